@@ -1,0 +1,32 @@
+#pragma once
+// The playfield, the mapping of its cells to the screen, the palette, and
+// the block drawing every other part of the game uses.
+
+#include <cstdint>
+
+constexpr int arena_rows = 17;     // 0 and 16 are margins
+constexpr int arena_columns = 39;  // 0 is a margin; 34 to 38 lie off screen
+
+// Cell values: 0 empty, 1 to 15 a block of that colour, -1 to -15 a super
+// block of colour -value.
+extern int16_t arena[arena_rows][arena_columns];
+inline int16_t& cell(int r, int c) { return arena[r][c]; }
+void clear_arena();
+
+struct ScreenGeometry {
+    int16_t cell_width = 19;
+    int16_t cell_height = 19;
+    int16_t arena_top = 30;
+    int16_t bottom_row = 24;
+};
+extern ScreenGeometry geometry;
+
+extern const uint32_t palette_table[16];
+
+// Draw a block (or super block) in the current colour; nothing for rows
+// outside 1 to 15, columns below 1, or a cell reaching x = 640.
+void draw_block(int16_t r, int16_t c);
+void draw_super_block(int16_t r, int16_t c);  // leaves the colour at 15
+void redraw_arena();
+void flash_background(int16_t k);
+void restore_background();

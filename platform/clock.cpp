@@ -1,0 +1,51 @@
+#include "platform/clock.h"
+
+#include "game/game_state.h"
+#include "platform/host/host.h"
+
+namespace {
+int64_t clock_start = 0;
+uint64_t readings = 0;
+constexpr int max_readings = 1500;
+
+// Reads the clock until a reading is greater than target, at most 1500
+// times. Between readings the host sleeps to the moment the reading
+// becomes greater, so a wait costs a handful of readings, not a busy loop.
+void wait_past(int32_t target) {
+    for (int i = 0; i < max_readings; ++i) {
+        if (elapsed_ms() > target) return;
+        tovlak::host().idle_until_us(ms_to_host_us(target + 1));
+    }
+}
+}  // namespace
+
+void start_clock() { clock_start = tovlak::host().monotonic_us(); }
+
+int32_t elapsed_ms() {
+    ++readings;
+    int64_t us = tovlak::host().monotonic_us() - clock_start;
+    return static_cast<int32_t>(us / 1000);
+}
+
+int64_t ms_to_host_us(int32_t ms) { return clock_start + static_cast<int64_t>(ms) * 1000; }
+
+void delay_ms(int16_t n) {
+    int32_t start = elapsed_ms();
+    int32_t target = start + n;
+    if (target < start) return;
+    wait_past(target);
+}
+
+int32_t pace_for_level(int16_t level) {
+    if (level < 4) return 50 + 30 * (4 - level);
+    return 50;
+}
+
+void wait_pace() {
+    int32_t now = elapsed_ms();
+    int32_t target = game.pace_base + pace_for_level(game.level);
+    if (now > target) return;
+    wait_past(target);
+}
+
+uint64_t clock_readings() { return readings; }

@@ -1,0 +1,36 @@
+#include "platform/console.h"
+
+#include "platform/host/host.h"
+#include "platform/startup.h"
+
+namespace {
+uint64_t calls = 0;
+
+void deliver_break() {
+    if (tovlak::host().break_requested()) quit_program();
+}
+}  // namespace
+
+int16_t key_waiting() {
+    ++calls;
+    deliver_break();
+    return tovlak::host().key_waiting() ? -1 : 0;
+}
+
+int16_t read_console_char() {
+    deliver_break();
+    int c = tovlak::host().read_char();
+    deliver_break();
+    return static_cast<int16_t>(c & 0xFF);
+}
+
+bool wait_until_key_waiting() {
+    auto& h = tovlak::host();
+    while (!key_waiting()) {
+        if (h.input_exhausted()) return false;
+        h.idle_until_us(h.monotonic_us() + 1000000);
+    }
+    return true;
+}
+
+uint64_t key_waiting_calls() { return calls; }

@@ -1,0 +1,23 @@
+#pragma once
+// The graphics operations the game draws with, over the framebuffer.
+// Arguments are signed 16-bit as on the original machine.
+
+#include <cstdint>
+
+// 16: 640 x 350 x 16; 6: 640 x 200 x 2; -1: the mode in force at start-up.
+// Clears the screen; drawing and text colours become the mode's highest.
+void set_video_mode(int16_t mode);
+
+void set_colour(int16_t colour);
+int16_t current_colour();
+void set_background(uint32_t bbggrr);
+void remap_palette(const uint32_t (&palette)[16]);
+void clear_screen(int16_t area);
+void move_to(int16_t x, int16_t y);
+void line_to(int16_t x, int16_t y);
+void set_pixel(int16_t x, int16_t y);
+
+constexpr int16_t fill_solid = 3;
+constexpr int16_t fill_border = 2;
+void draw_rectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -1,0 +1,52 @@
+#include "platform/host/headless_main.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/key_script.h"
+#include "platform/startup.h"
+#include "platform/video.h"
+
+namespace tovlak {
+
+int run_headless(const Options& options) {
+    HeadlessHost h;
+    h.echo_stdout = true;
+    if (options.calendar_set) h.set_calendar_seconds(options.calendar);
+    if (!options.keys_file.empty()) {
+        std::ifstream in(options.keys_file);
+        if (!in) {
+            std::cerr << "tovlak: cannot read keys file " << options.keys_file << "\n";
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<ScriptedKey> keys;
+        std::string error;
+        if (!parse_key_script(text.str(), keys, error)) {
+            std::cerr << "tovlak: " << options.keys_file << ": " << error << "\n";
+            return 2;
+        }
+        for (const auto& k : keys) h.schedule_key(k.at_ms, k.code);
+    }
+    if (options.until_ms >= 0) h.end_at_ms(options.until_ms);
+    for (const auto& s : options.shots) h.add_shot(s.at_ms, s.path);
+    if (options.speed == "period") h.set_drawing_cost_ns(40);
+
+    set_host(&h);
+    set_display_adapter(adapter_code(options.adapter));
+    start_clock();
+    int status = 0;
+    try {
+        run_program();
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    }
+    set_host(nullptr);
+    return status;
+}
+
+}  // namespace tovlak

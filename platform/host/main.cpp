@@ -1,0 +1,29 @@
+// The program's entry: parse the command line, pick the host, run.
+
+#include <iostream>
+#include <string>
+
+#include "platform/host/headless_main.h"
+#include "platform/host/sdl/sdl_main.h"
+#include "platform/options.h"
+#include "platform/replay.h"
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) {
+        std::cerr << "tovlak: " << error << "\nTry 'tovlak --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "TOVLAK v1.01\n";
+        return 0;
+    }
+    if (!options.replay_file.empty() && options.headless) return run_replay(options);
+    if (options.headless) return tovlak::run_headless(options);
+    return tovlak::run_in_window(options);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The command line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Shot {
+    int64_t at_ms;
+    std::string path;
+};
+
+struct Options {
+    bool headless = false;
+    std::string adapter = "vga";
+    bool calendar_set = false;
+    int64_t calendar = 0;
+    std::string keys_file;
+    int64_t until_ms = -1;
+    std::vector<Shot> shots;
+    std::string replay_file;
+    bool trace = false;
+    std::string scores_path;
+    std::string shell_path;
+    std::string speed;           // "period" or "instant"; empty: the host's default
+    int volume = -1;             // 0 to 100; -1: the remembered or default level
+    bool fullscreen = false;
+    bool window = false;
+    bool no_focus_pause = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv; on a bad command line fills error and returns false.
+bool parse_options(int argc, char** argv, Options& options, std::string& error);
+const char* usage_text();
+// The adapter code for a name (vga, ega, cga, mono, hercules, mcga), or 0.
+int16_t adapter_code(const std::string& name);

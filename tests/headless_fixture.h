@@ -1,0 +1,42 @@
+#pragma once
+// A fresh headless host for each test, with the game state, arena, clock
+// and generator reset, and the 16-colour (or 2-colour) mode set.
+
+#include <gtest/gtest.h>
+
+#include "game/arena.h"
+#include "game/game_state.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/host/headless_host.h"
+#include "platform/random.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(adapter_vga); }
+    void TearDown() override { tovlak::set_host(nullptr); }
+
+    // Restart everything on the given adapter.
+    void start(int16_t adapter) {
+        host_ = std::make_unique<tovlak::HeadlessHost>();
+        tovlak::set_host(host_.get());
+        start_clock();
+        game = GameState{};
+        clear_arena();
+        set_random_state(1);
+        set_display_adapter(adapter);
+        select_video_mode();
+        remap_palette(palette_table);
+        set_background(palette_table[0]);
+        game.weight_total = 148;
+        speaker_init();
+        clear_port_writes();
+    }
+
+    tovlak::HeadlessHost& host() { return *host_; }
+
+private:
+    std::unique_ptr<tovlak::HeadlessHost> host_;
+};
