@@ -1,6 +1,7 @@
 #include "platform/host/headless_host.h"
 
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 
 #include "platform/host/png_writer.h"
@@ -8,6 +9,9 @@
 namespace tovlak {
 
 namespace {
+volatile std::sig_atomic_t signalled = 0;
+void on_signal(int) { signalled = 1; }
+
 // A key code becomes the characters the console hands over.
 void enqueue(std::deque<int>& buffer, int code) {
     if (code >= 128 + 1 && code <= 128 + 127 && code != 128) {
@@ -99,7 +103,15 @@ int HeadlessHost::read_char() {
 
 bool HeadlessHost::break_requested() {
     deliver_due_keys();
+    if (signalled) break_ = true;
     return break_;
+}
+
+void HeadlessHost::catch_termination_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 int64_t HeadlessHost::monotonic_us() {

@@ -36,6 +36,8 @@ public:
     // The script has nothing more to deliver: waits for a key give up.
     void set_no_more_input(bool v) { no_more_input_ = v; }
     void request_break() { break_ = true; }
+    // SIGINT, SIGTERM and SIGHUP become the break key (async-signal-safe).
+    static void catch_termination_signals();
 
     // What happened.
     const std::vector<double>& tones() const { return tones_; }

@@ -36,6 +36,7 @@ int run_headless(const Options& options) {
     for (const auto& s : options.shots) h.add_shot(s.at_ms, s.path);
     if (options.speed == "period") h.set_drawing_cost_ns(40);
 
+    HeadlessHost::catch_termination_signals();
     set_host(&h);
     set_display_adapter(adapter_code(options.adapter));
     start_clock();

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "platform/host/key_script.h"
+
+using tovlak::ScriptedKey;
+
+TEST(KeyScript, NamesBecomeKeyCodes) {
+    struct Case { const char* name; int code; };
+    for (Case c : {Case{"Up", 200}, Case{"Down", 208}, Case{"Left", 203}, Case{"Right", 205},
+                   Case{"Space", 32}, Case{"Enter", 13}, Case{"Esc", 27}, Case{"Backspace", 8},
+                   Case{"Del", 211}, Case{"PgDn", 209}, Case{"F10", 196}, Case{"Break", -1},
+                   Case{"a", 'a'}, Case{"R", 'R'}, Case{"#", '#'}, Case{"Nope", 0}, Case{"ab", 0}}) {
+        EXPECT_EQ(tovlak::key_code_for_name(c.name), c.code) << c.name;
+    }
+}
+
+TEST(KeyScript, ParsesLinesCommentsAndBlankLines) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    ASSERT_TRUE(tovlak::parse_key_script("# start\n\n100 Up\n  250 x   # a letter\n300 #\n", keys, error))
+        << error;
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].at_ms, 100);
+    EXPECT_EQ(keys[0].code, 200);
+    EXPECT_EQ(keys[1].code, 'x');
+    EXPECT_EQ(keys[2].code, '#');
+}
+
+TEST(KeyScript, BadLinesAreNamed) {
+    struct Case { const char* text; const char* line; };
+    for (Case c : {Case{"100 Up\nsoon Up\n", "line 2"}, Case{"100\n", "line 1"},
+                   Case{"1 Up\n2 Down\n3 Warp\n", "line 3"}, Case{"5 Up Down\n", "line 1"},
+                   Case{"-5 Up\n", "line 1"}}) {
+        std::vector<ScriptedKey> keys;
+        std::string error;
+        EXPECT_FALSE(tovlak::parse_key_script(c.text, keys, error)) << c.text;
+        EXPECT_NE(error.find(c.line), std::string::npos) << error;
+    }
+}

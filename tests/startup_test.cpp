@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "headless_fixture.h"
+#include "platform/framebuffer.h"
+#include "platform/host/png_writer.h"
+#include "platform/startup.h"
+
+namespace {
+int run_whole_program(tovlak::HeadlessHost& h, int16_t adapter) {
+    tovlak::set_host(&h);
+    set_display_adapter(adapter);
+    start_clock();
+    int status = -1;
+    try {
+        run_program();
+    } catch (const tovlak::ProgramExit& e) {
+        status = e.status;
+    }
+    tovlak::set_host(nullptr);
+    return status;
+}
+}  // namespace
+
+TEST(Startup, UnsuitableAdaptersAreRefusedWithStatusZero) {
+    for (int16_t adapter : {adapter_mono, adapter_hercules, adapter_mcga}) {
+        tovlak::HeadlessHost h;
+        EXPECT_EQ(run_whole_program(h, adapter), 0);
+        EXPECT_EQ(h.stdout_text(), "Graphics capable Video Adapter required ... SORRY\n");
+        EXPECT_EQ(h.display_mode(), tovlak::DisplayMode::text) << "no mode was changed";
+    }
+}
+
+TEST(Startup, GeometryFollowsTheAdapter) {
+    struct Case { int16_t adapter; int width, height, colours; int16_t cell_height, arena_top; };
+    for (Case c : {Case{adapter_vga, 640, 350, 16, 19, 30}, Case{adapter_ega, 640, 350, 16, 19, 30},
+                   Case{adapter_cga, 640, 200, 2, 11, 16}}) {
+        tovlak::HeadlessHost h;
+        tovlak::set_host(&h);
+        start_clock();
+        set_display_adapter(c.adapter);
+        select_video_mode();
+        EXPECT_EQ(framebuffer.width, c.width);
+        EXPECT_EQ(framebuffer.height, c.height);
+        EXPECT_EQ(framebuffer.colours, c.colours);
+        EXPECT_EQ(geometry.cell_width, 19);
+        EXPECT_EQ(geometry.cell_height, c.cell_height);
+        EXPECT_EQ(geometry.arena_top, c.arena_top);
+        EXPECT_EQ(geometry.bottom_row, 24);
+        tovlak::set_host(nullptr);
+    }
+}
+
+TEST(Startup, BreakRestoresTheTextModeAndSilencesTheSpeaker) {
+    tovlak::HeadlessHost h;
+    h.schedule_key(2500, -1);  // Ctrl-C
+    EXPECT_EQ(run_whole_program(h, adapter_vga), 0);
+    EXPECT_EQ(h.display_mode(), tovlak::DisplayMode::text);
+    EXPECT_EQ(inp(0x61) & 0x03, 0);
+    EXPECT_GE(h.now_us(), 2500000);
+}
+
+TEST(Startup, KeysTypedBeforeTheStartAreDiscarded) {
+    tovlak::HeadlessHost h;
+    h.push_keystroke(27);  // would end the program on the first stage
+    h.schedule_key(3000, -1);
+    EXPECT_EQ(run_whole_program(h, adapter_vga), 0);
+    EXPECT_GE(h.now_us(), 3000000) << "the early Escape did not end the title stage";
+}
+
+TEST(Startup, ScorePathSitsInTheScoreDirectory) {
+    set_score_file_override(nullptr);
+    set_score_directory("/tmp/somewhere/");
+    build_score_path();
+    EXPECT_STREQ(score_path, "/tmp/somewhere/TOVLAK.SCR");
+    set_score_directory("");
+    build_score_path();
+    EXPECT_STREQ(score_path, "TOVLAK.SCR");
+    set_score_file_override("/x/y.scr");
+    build_score_path();
+    EXPECT_STREQ(score_path, "/x/y.scr");
+    set_score_file_override(nullptr);
+}
+
+// The real binary, as a user runs it.
+TEST(Program, MonoAdapterPrintsTheRefusal) {
+    std::string out = testing::TempDir() + "/mono.txt";
+    std::string cmd = std::string(TOVLAK_BINARY) + " --headless --adapter mono > " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    FILE* f = std::fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[128] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(text, n), "Graphics capable Video Adapter required ... SORRY\n");
+}
+
+TEST(Program, HeadlessShotWritesThePictureAtItsMoment) {
+    std::string png = testing::TempDir() + "/shot1000.png";
+    std::filesystem::remove(png);
+    std::string cmd = std::string(TOVLAK_BINARY) + " --headless --scores " + testing::TempDir() +
+                      "/shot.scr --until 3000 --shot 1000:" + png;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    ASSERT_TRUE(tovlak::read_png(png, w, h, rgb));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 350);
+}
+
+TEST(Program, BadOptionsAreAClearErrorWithStatusTwo) {
+    for (const char* args : {"--bogus", "--adapter tandy", "--until soon", "--shot nocolon"}) {
+        std::string cmd = std::string(TOVLAK_BINARY) + " --headless " + args + " 2>/dev/null";
+        int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 2) << args;
+    }
+}
