@@ -1,0 +1,26 @@
+#pragma once
+// Images of the action pieces and the box they are measured from. Parts
+// before the accent are drawn in the current colour; with accent -1 the rest
+// is drawn in the piece's accent colour, with 0 in the current colour too.
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+// The pixel box of cell (row, col): x from left to right, y from top,
+// h the cell's height.
+struct ImageBox {
+    int16_t left, right, top, height;
+};
+ImageBox image_box(int16_t row, int16_t col);
+
+// A filled rectangle and a polyline, the two shapes most images are made of.
+void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void polyline(std::initializer_list<std::pair<int16_t, int16_t>> points);
+
+void draw_tovlak(int16_t row, int16_t col, int16_t accent);
+void draw_popper(int16_t row, int16_t col);
+void draw_rubber(int16_t row, int16_t col, int16_t accent);
+void draw_raygun(int16_t row, int16_t col);
+void draw_ray(int16_t row, int16_t col);
+void draw_bomber(int16_t row, int16_t col, int16_t accent);
