@@ -1,8 +1,18 @@
 # The two commands of the README: `make run` and `make test`.
+# `make test` also checks the tree under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-sanitize) and runs the fuzzers for a
+# bounded time (build-fuzz, clang); each build directory is kept between
+# runs so only what changed is rebuilt.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+# Seconds each fuzzer runs in `make test`.
+FUZZ_SECONDS ?= 20
 
-.PHONY: run test build deps clean
+.PHONY: run test build deps clean install check-sanitize build-sanitize \
+        fuzz build-fuzz bench timedemo icons
 
 deps:
 	@bash scripts/install-deps.sh
@@ -16,6 +26,42 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory check-sanitize
+	@$(MAKE) --no-print-directory fuzz
+
+# The whole suite again, built with ASan and UBSan. Any report fails the run.
+build-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOVLAK_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+check-sanitize: build-sanitize
+	cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets, built with clang; each runs FUZZ_SECONDS on its corpus.
+build-fuzz: deps
+	@scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
+
+fuzz: build-fuzz
+	@scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Installs into PREFIX (DESTDIR is honoured).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: build
+	./$(BUILD)/bench/tovlak_bench
+
+# The regression games timed headless.
+timedemo: build
+	@scripts/timedemo-all.sh ./$(BUILD)/tovlak
+
+# Redraws the icons in data/icons from the title picture.
+icons: build
+	@scripts/make-icons.sh ./$(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

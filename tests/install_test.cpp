@@ -1,0 +1,118 @@
+// Installs the build into a temporary prefix and checks what a Debian user
+// gets: the binary that runs headless, the desktop entry, the icons and the
+// man page, each in its place and each passing its format's checker.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandResult {
+    int status;
+    std::string output;   // stdout and stderr together
+};
+
+CommandResult run_command(const std::string& command) {
+    CommandResult r{-1, {}};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+    return r;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+const fs::path source_dir = TOVLAK_SOURCE_DIR;
+const fs::path build_dir = fs::path(TOVLAK_BINARY).parent_path();
+
+// One installation for the whole suite: installing is the slow part.
+class InstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tovlak-install-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        prefix_ = root_ / "usr";
+        install_ = run_command("cmake --install " + quoted(build_dir) + " --prefix " + quoted(prefix_));
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    void SetUp() override {
+        ASSERT_EQ(install_.status, 0) << install_.output;
+    }
+
+    static inline fs::path root_;
+    static inline fs::path prefix_;
+    static inline CommandResult install_;
+};
+
+TEST_F(InstallTest, FilesLandWhereADebianUserExpectsThem) {
+    for (const char* file : {"bin/tovlak", "share/applications/tovlak.desktop",
+                             "share/man/man6/tovlak.6"}) {
+        EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+    }
+    auto perms = fs::status(prefix_ / "bin/tovlak").permissions();
+    EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(InstallTest, IconsAreInTheHicolorThemeAtEverySize) {
+    if (!fs::exists(source_dir / "data/icons/tovlak-32.png"))
+        GTEST_SKIP() << "data/icons not drawn yet (make icons)";
+    for (int size : {32, 64, 128, 256}) {
+        std::string dir = std::to_string(size) + "x" + std::to_string(size);
+        fs::path icon = prefix_ / "share/icons/hicolor" / dir / "apps/tovlak.png";
+        ASSERT_TRUE(fs::is_regular_file(icon)) << icon;
+        // The PNG header's IHDR holds the width and height, big-endian.
+        FILE* f = std::fopen(icon.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        unsigned char head[24];
+        ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+        std::fclose(f);
+        auto be32 = [&](int at) {
+            return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+        };
+        EXPECT_EQ(be32(16), size) << icon;
+        EXPECT_EQ(be32(20), size) << icon;
+    }
+}
+
+TEST_F(InstallTest, InstalledBinaryRunsHeadless) {
+    fs::path home = root_ / "home";
+    fs::create_directories(home);
+    // Started from elsewhere, the program never puts its scores in the
+    // current directory.
+    CommandResult r = run_command("cd " + quoted(root_) + " && env HOME=" + quoted(home) +
+                " XDG_DATA_HOME=" + quoted(home / "data") + " " +
+                quoted(prefix_ / "bin/tovlak") + " --headless --until 500");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::exists(root_ / "TOVLAK.SCR"));
+}
+
+}  // namespace
+
+// The checked-in data files pass their format's own checkers without a
+// single warning.
+TEST(DataFiles, DesktopEntryValidates) {
+    CommandResult r = run_command("desktop-file-validate " + quoted(source_dir / "data/tovlak.desktop"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
+
+TEST(DataFiles, ManPageRendersWithoutWarnings) {
+    CommandResult r = run_command("groff -ww -man -z " + quoted(source_dir / "data/tovlak.6"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
