@@ -1,0 +1,32 @@
+#pragma once
+// The console's type-ahead buffer: 15 keystrokes, as the PC's held; a
+// keystroke typed into a full buffer is lost. An extended key is one
+// keystroke that reads as two characters, 0 and then its scan code.
+
+#include <cstddef>
+#include <deque>
+
+namespace tovlak {
+
+class KeyBuffer {
+public:
+    static constexpr std::size_t capacity = 15;
+
+    // False when the buffer was full and the keystroke was dropped.
+    bool push(int ascii, int scan);
+    bool empty() const { return keys_.empty() && !scan_pending_; }
+    // The next character; -1 when there is none.
+    int read_char();
+    void clear();
+
+private:
+    struct Keystroke {
+        int ascii;
+        int scan;
+    };
+    std::deque<Keystroke> keys_;
+    bool scan_pending_ = false;
+    int pending_scan_ = 0;
+};
+
+}  // namespace tovlak

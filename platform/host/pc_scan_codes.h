@@ -1,0 +1,25 @@
+#pragma once
+// The PC keyboard's scan codes for the keys the console delivers as an
+// extended key (the character 0, then the scan code). Keys are named by their
+// USB HID usage id, the numbering SDL's scancodes follow.
+
+namespace tovlak {
+
+namespace hid {
+enum : int {
+    c = 6,
+    enter = 40, escape = 41, backspace = 42, tab = 43,
+    f1 = 58, f10 = 67, f11 = 68, f12 = 69,
+    pause = 72, insert = 73, home = 74, page_up = 75, del = 76, end = 77, page_down = 78,
+    right = 79, left = 80, down = 81, up = 82,
+    kp_enter = 88, kp_1 = 89, kp_9 = 97, kp_0 = 98, kp_period = 99,
+};
+}  // namespace hid
+
+// The PC scan code of an extended key, or 0 when the key is not one.
+int pc_scan_code(int hid_usage);
+// The same for the keypad with Num Lock off, where it acts as the cursor
+// block (keypad 8 is Up, keypad 3 is PgDn, keypad . is Del); 0 for others.
+int pc_keypad_scan_code(int hid_usage);
+
+}  // namespace tovlak

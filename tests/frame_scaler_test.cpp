@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/host/frame_scaler.h"
+
+using namespace tovlak;
+
+TEST(FrameScaler, LetterboxKeepsFourToThreeCentred) {
+    struct Case { int w, h; Area a; };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},   {1280, 960, {0, 0, 1280, 960}}, {1920, 1080, {240, 0, 1440, 1080}},
+        {800, 1000, {0, 200, 800, 600}}, {0, 100, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(letterbox(c.w, c.h), c.a) << c.w << "x" << c.h;
+}
+
+TEST(FrameScaler, EverySourceRowCoversTheSameShareOfTheOutput) {
+    // 350 rows into 480, 200 into 480 and 1080, 640 columns into 1440: each
+    // source pixel's total weight differs from the ideal by under one output
+    // pixel, and only boundary pixels blend.
+    struct Case { int src, out; };
+    for (Case c : {Case{350, 480}, Case{200, 480}, Case{350, 1080}, Case{200, 1080}, Case{640, 1440}, Case{640, 640}}) {
+        auto taps = axis_taps(c.src, c.out);
+        std::vector<double> share(static_cast<size_t>(c.src), 0.0);
+        int blended = 0;
+        for (const auto& t : taps) {
+            ASSERT_GE(t.a, 0);
+            ASSERT_LT(t.b, c.src);
+            ASSERT_LE(t.b - t.a, 1);
+            share[static_cast<size_t>(t.a)] += (256 - t.weight_b) / 256.0;
+            share[static_cast<size_t>(t.b)] += t.weight_b / 256.0;
+            blended += t.weight_b != 0;
+        }
+        double ideal = static_cast<double>(c.out) / c.src;
+        for (int i = 0; i < c.src; ++i) {
+            EXPECT_NEAR(share[static_cast<size_t>(i)], ideal, 1.0) << c.src << "->" << c.out << " row " << i;
+        }
+        EXPECT_LE(blended, c.src) << "at most one blended pixel per source boundary";
+        if (c.out % c.src == 0) {
+            EXPECT_EQ(blended, 0) << "a whole multiple is pure nearest-neighbour";
+        }
+    }
+}
+
+TEST(FrameScaler, RendersColoursAndOnlyTheRowsThatChanged) {
+    FrameScaler s;
+    s.configure(4, 2, 8, 6);  // 2x across, 3x down: whole multiples, no blending
+    std::vector<uint8_t> src = {1, 2, 1, 2, 3, 3, 3, 3};
+    uint32_t rgb[256] = {};
+    rgb[1] = 0xFF0000;
+    rgb[2] = 0x00FF00;
+    rgb[3] = 0x0000FF;
+    std::vector<uint32_t> out(8 * 6, 0xDEAD);
+    auto rows = s.render(src.data(), rgb, 0, 2, out.data(), 8);
+    EXPECT_EQ(rows.first, 0);
+    EXPECT_EQ(rows.end, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint32_t want = y < 3 ? (x / 2 % 2 == 0 ? 0xFF0000u : 0x00FF00u) : 0x0000FFu;
+            ASSERT_EQ(out[static_cast<size_t>(y) * 8 + x], want) << x << "," << y;
+        }
+    std::fill(out.begin(), out.end(), 0xDEAD);
+    src[5] = 1;
+    rows = s.render(src.data(), rgb, 1, 2, out.data(), 8);
+    EXPECT_EQ(rows.first, 3);
+    EXPECT_EQ(rows.end, 6);
+    EXPECT_EQ(out[0], 0xDEADu) << "rows of the unchanged source row are left alone";
+    EXPECT_EQ(out[3 * 8 + 2], 0xFF0000u);
+    EXPECT_EQ(out[3 * 8 + 0], 0x0000FFu);
+}
+
+TEST(FrameScaler, BlendedEdgesMixNeighbouringColours) {
+    FrameScaler s;
+    s.configure(2, 1, 3, 1);  // 2 columns into 3: the middle one blends
+    std::vector<uint8_t> src = {1, 2};
+    uint32_t rgb[256] = {};
+    rgb[1] = 0x000000;
+    rgb[2] = 0xFFFFFF;
+    std::vector<uint32_t> out(3);
+    s.render(src.data(), rgb, 0, 1, out.data(), 3);
+    EXPECT_EQ(out[0], 0x000000u);
+    EXPECT_EQ(out[2], 0xFFFFFFu);
+    uint32_t mid = out[1] & 0xFF;
+    EXPECT_GT(mid, 0x40u);
+    EXPECT_LT(mid, 0xC0u);
+}
