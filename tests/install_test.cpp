@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/host/png_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +102,31 @@ TEST_F(InstallTest, InstalledBinaryRunsHeadless) {
                 quoted(prefix_ / "bin/tovlak") + " --headless --until 500");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(fs::exists(root_ / "TOVLAK.SCR"));
+}
+
+// The checked-in icons are what the program draws from its title page now.
+TEST(DataFiles, IconsMatchTheTitlePage) {
+    char pattern[] = "/tmp/tovlak-icons-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path dir = pattern;
+    CommandResult r = run_command(quoted(build_dir / "tovlak_icons") + " " + quoted(dir));
+    bool checked_in = fs::exists(source_dir / "data/icons/tovlak-32.png");
+    if (r.status != 0 && !checked_in) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no title page to draw icons from yet: " << r.output;
+    }
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (int size : {32, 64, 128, 256}) {
+        std::string name = "tovlak-" + std::to_string(size) + ".png";
+        int w1, h1, w2, h2;
+        std::vector<uint32_t> fresh, stored;
+        ASSERT_TRUE(tovlak::read_png((dir / name).string(), w1, h1, fresh)) << name;
+        ASSERT_TRUE(tovlak::read_png((source_dir / "data/icons" / name).string(), w2, h2, stored))
+            << name << " is not checked in (make icons)";
+        EXPECT_TRUE(w1 == w2 && h1 == h2 && fresh == stored)
+            << name << " differs from the title page: review it, then make icons";
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
