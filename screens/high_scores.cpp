@@ -1,15 +1,115 @@
-// Placeholder until the high-score table lands.
 #include "screens/high_scores.h"
 
-#include "platform/keyboard.h"
-#include "screens/status_bar.h"
+#include <cstdio>
+#include <cstring>
 
-HighScoreTable high_scores;
-void load_high_scores() {}
-void save_high_scores() {}
-void show_high_scores() {}
-int16_t run_game_over() {
-    draw_status_frame();
-    show_status();
-    return read_key();
+#include "game/game_state.h"
+#include "platform/startup.h"
+#include "platform/text_screen.h"
+#include "screens/high_score_file.h"
+
+namespace {
+
+// A name of exactly 39 characters, the text padded with spaces.
+void set_padded_name(HighScoreEntry& e, const char* text) {
+    std::memset(e.name, ' ', 39);
+    std::memcpy(e.name, text, std::strlen(text));
+    e.name[39] = '\0';
+}
+
+HighScoreTable make_default_table() {
+    HighScoreTable t{};
+    for (int i = 0; i < 10; ++i) {
+        t.entries[i].score = 100000 - 10000 * i;
+        t.entries[i].level = 0;
+        set_padded_name(t.entries[i], "");
+    }
+    set_padded_name(t.entries[0], "TOVLAK - blocks falling sideways");
+    set_padded_name(t.entries[1], "Built again by the TOVLAK project");
+    set_padded_name(t.entries[9], "The TOVLAK project, 2026");
+    return t;
+}
+
+void reset_scores_and_levels() {
+    for (int i = 0; i < 10; ++i) {
+        high_scores.entries[i].score = default_high_scores.entries[i].score;
+        high_scores.entries[i].level = default_high_scores.entries[i].level;
+    }
+}
+
+void write_at(int16_t row, int16_t column, const char* text) {
+    set_text_position(row, column);
+    output_text(text);
+}
+
+// 4 blanks, the left character, 69 fill characters, the right one, 5 blanks.
+void write_frame_row(int16_t row, char left, char fill, char right) {
+    char line[81];
+    std::memset(line, ' ', 80);
+    line[4] = left;
+    std::memset(line + 5, fill, 69);
+    line[74] = right;
+    line[80] = '\0';
+    write_at(row, 1, line);
+}
+
+}  // namespace
+
+const HighScoreTable default_high_scores = make_default_table();
+HighScoreTable high_scores = default_high_scores;
+
+void load_high_scores() {
+    if (!read_high_score_file(score_path, high_scores, 10)) {
+        reset_scores_and_levels();
+        write_high_score_file(score_path, high_scores);
+    }
+    game.high_score = high_scores.entries[0].score;
+}
+
+void save_high_scores() { write_high_score_file(score_path, high_scores); }
+
+void read_first_high_score_record() {
+    if (read_high_score_file(score_path, high_scores, 1)) game.high_score = high_scores.entries[0].score;
+}
+
+void show_high_scores() {
+    const char double_h = '\xCD', single_h = '\xC4', double_v = '\xBA';
+    write_frame_row(3, ' ', ' ', ' ');
+    write_frame_row(4, '\xC9', double_h, '\xBB');
+    write_at(5, 1,
+             "    \xBA       H I G H   S C O R E S   -   L I S T   O F   G R E A T S       \xBA     ");
+    write_frame_row(6, '\xC7', single_h, '\xB6');
+    for (int16_t row = 7; row <= 18; ++row) write_frame_row(row, double_v, ' ', double_v);
+    write_frame_row(19, '\xC8', double_h, '\xBC');
+    for (int16_t row = 20; row <= 22; ++row) write_frame_row(row, ' ', ' ', ' ');
+
+    char number[20];
+    for (int16_t i = 0; i < 10; ++i) {
+        const HighScoreEntry& e = high_scores.entries[i];
+        std::snprintf(number, sizeof number, "%-ld", static_cast<long>(e.score));
+        write_at(8 + i, 7, number);
+        write_at(8 + i, 20, e.name);
+        std::snprintf(number, sizeof number, "%-d", e.level);
+        write_at(8 + i, 65, number);
+    }
+}
+
+int16_t insert_high_score(int32_t score, int16_t level) {
+    int16_t i = 8;
+    while (i >= 0 && high_scores.entries[i].score < score) --i;
+    int16_t place = static_cast<int16_t>(i + 1);
+    // Each name is copied up to its zero byte; the bytes behind it in the
+    // receiving buffer stay, as in the DOS files.
+    for (int16_t j = 8; j >= place; --j) {
+        HighScoreEntry& to = high_scores.entries[j + 1];
+        const HighScoreEntry& from = high_scores.entries[j];
+        std::memcpy(to.name, from.name, std::strlen(from.name) + 1);
+        to.score = from.score;
+        to.level = from.level;
+    }
+    HighScoreEntry& e = high_scores.entries[place];
+    e.score = score;
+    e.level = level;
+    e.name[0] = '\0';
+    return place;
 }

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "headless_fixture.h"
+#include "platform/startup.h"
+#include "screens/high_score_file.h"
+#include "screens/high_scores.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// The hand-made file of tests/fixtures/dos_scores.scr: names with bytes of
+// no meaning behind their zero, a 39-character name, an empty one, CP437
+// letters, equal scores, a score and a level that need all their bytes, and
+// a negative score and level.
+struct FixtureRecord { const char* name; int32_t score; int16_t level; };
+const FixtureRecord fixture_records[10] = {
+    {"Sideways Champion", 0x01020304, 0x0102},
+    {"Player One", 150000, 12},
+    {"Player Two", 150000, 11},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abc", 99999, 9},
+    {"", 70000, 7},
+    {"x", 50000, 5},
+    {"Box \x81\x94\xE1", 40000, 4},
+    {"Blocks", 30000, 3},
+    {"Lefty", 20000, 2},
+    {"Last Place", -5, -1},
+};
+
+Bytes read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes fixture_bytes() { return read_bytes(fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/dos_scores.scr"); }
+
+bool same_entry(const HighScoreEntry& a, const HighScoreEntry& b) {
+    return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.score == b.score && a.level == b.level;
+}
+
+class ScoreFileTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        char name[] = "/tmp/tovlak-scores-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        use_path(dir_ / "TOVLAK.SCR");
+        high_scores = default_high_scores;
+        score_save_step_hook = nullptr;
+    }
+    void TearDown() override {
+        score_save_step_hook = nullptr;
+        set_score_file_override("");
+        fs::remove_all(dir_);
+        HeadlessTest::TearDown();
+    }
+    void use_path(const fs::path& path) {
+        file_ = path;
+        set_score_file_override(path.c_str());
+        build_score_path();
+    }
+    // Files in the directory other than the score file.
+    std::vector<std::string> strays() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path() != file_) names.push_back(e.path().filename());
+        return names;
+    }
+
+    fs::path dir_, file_;
+};
+
+}  // namespace
+
+TEST_F(ScoreFileTest, DosFileLoadsFieldByField) {
+    write_bytes(file_, fixture_bytes());
+    game.high_score = 0;
+    load_high_scores();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(high_scores.entries[i].name, fixture_records[i].name);
+        EXPECT_EQ(high_scores.entries[i].score, fixture_records[i].score);
+        EXPECT_EQ(high_scores.entries[i].level, fixture_records[i].level);
+    }
+    EXPECT_EQ(game.high_score, 0x01020304);
+    EXPECT_EQ(read_bytes(file_), fixture_bytes()) << "loading a file does not write it";
+}
+
+TEST_F(ScoreFileTest, DosFileIsWrittenBackByteForByte) {
+    write_bytes(file_, fixture_bytes());
+    load_high_scores();
+    fs::remove(file_);
+    save_high_scores();
+    EXPECT_EQ(read_bytes(file_), fixture_bytes());
+}
+
+TEST_F(ScoreFileTest, NewEntryChangesOnlyTheRecordsItMoves) {
+    const Bytes old_file = fixture_bytes();
+    write_bytes(file_, old_file);
+    load_high_scores();
+    // Equal to entries 1 and 2: goes below them, to index 3.
+    ASSERT_EQ(insert_high_score(150000, 20), 3);
+    save_high_scores();
+    const Bytes now = read_bytes(file_);
+    ASSERT_EQ(now.size(), 460u);
+
+    Bytes expected = old_file;
+    auto record = [](Bytes& b, int i) { return b.data() + i * 46; };
+    for (int i = 9; i >= 4; --i) {
+        // The name is copied up to its zero byte over the old buffer, whose
+        // remaining bytes stay; score and level move whole.
+        const uint8_t* from = old_file.data() + (i - 1) * 46;
+        size_t name_length = std::strlen(reinterpret_cast<const char*>(from));
+        std::memcpy(record(expected, i), from, name_length + 1);
+        std::memcpy(record(expected, i) + 40, from + 40, 6);
+    }
+    uint8_t* place = record(expected, 3);
+    place[0] = 0;
+    const uint8_t score_and_level[6] = {0xF0, 0x49, 0x02, 0x00, 20, 0};
+    std::memcpy(place + 40, score_and_level, 6);
+    EXPECT_EQ(now, expected);
+}
+
+TEST_F(ScoreFileTest, MissingFileIsCreatedWithDefaultScoresAndTheNamesInMemory) {
+    game.high_score = 0;
+    load_high_scores();
+    const Bytes created = read_bytes(file_);
+    ASSERT_EQ(created.size(), 460u);
+    HighScoreTable read_back{};
+    decode_high_scores(created.data(), created.size(), read_back, 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(read_back.entries[i].score, 100000 - 10000 * i);
+        EXPECT_EQ(read_back.entries[i].level, 0);
+        EXPECT_EQ(std::strlen(read_back.entries[i].name), 39u);
+        EXPECT_TRUE(same_entry(read_back.entries[i], default_high_scores.entries[i]));
+    }
+    EXPECT_EQ(game.high_score, 100000);
+
+    // Once a file has been read, its names stay when the file disappears;
+    // only scores and levels go back to the defaults.
+    write_bytes(file_, fixture_bytes());
+    load_high_scores();
+    fs::remove(file_);
+    load_high_scores();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_STREQ(high_scores.entries[i].name, fixture_records[i].name);
+        EXPECT_EQ(high_scores.entries[i].score, 100000 - 10000 * i);
+        EXPECT_EQ(high_scores.entries[i].level, 0);
+    }
+    EXPECT_EQ(read_bytes(file_).size(), 460u);
+}
+
+TEST_F(ScoreFileTest, ShortFileLeavesTheFieldsItDoesNotSupply) {
+    const Bytes full = fixture_bytes();
+    for (size_t size : std::vector<size_t>{0, 20, 40, 42, 44, 45, 46, 47, 230, 459}) {
+        SCOPED_TRACE(size);
+        high_scores = default_high_scores;
+        write_bytes(file_, Bytes(full.begin(), full.begin() + static_cast<long>(size)));
+        load_high_scores();
+        for (size_t i = 0; i < 10; ++i) {
+            const HighScoreEntry& e = high_scores.entries[i];
+            const HighScoreEntry& d = default_high_scores.entries[i];
+            size_t at = i * 46;
+            if (at + 40 <= size) EXPECT_STREQ(e.name, fixture_records[i].name);
+            else EXPECT_STREQ(e.name, d.name);
+            EXPECT_EQ(e.score, at + 44 <= size ? fixture_records[i].score : d.score);
+            EXPECT_EQ(e.level, at + 46 <= size ? fixture_records[i].level : d.level);
+        }
+        EXPECT_EQ(game.high_score, high_scores.entries[0].score);
+        EXPECT_EQ(read_bytes(file_).size(), size) << "a file that opens is only read";
+    }
+}
+
+TEST_F(ScoreFileTest, NameWithoutZeroByteIsCutTo39Characters) {
+    Bytes damaged = fixture_bytes();
+    std::memset(damaged.data(), 'Q', 40);       // record 0: no zero byte at all
+    std::memset(damaged.data() + 46 * 9, 0xDB, 40);  // record 9 too
+    write_bytes(file_, damaged);
+    load_high_scores();
+    EXPECT_EQ(std::string(high_scores.entries[0].name), std::string(39, 'Q'));
+    EXPECT_EQ(std::string(high_scores.entries[9].name), std::string(39, '\xDB'));
+    EXPECT_EQ(high_scores.entries[0].score, fixture_records[0].score) << "the other fields are read as usual";
+    EXPECT_EQ(high_scores.entries[1].score, 150000);
+    show_high_scores();  // draws without running past the buffer
+}
+
+TEST_F(ScoreFileTest, UnwritableLocationKeepsTheTableInMemorySilently) {
+    write_bytes(dir_ / "not-a-directory", {1, 2, 3});
+    use_path(dir_ / "not-a-directory" / "TOVLAK.SCR");
+    high_scores.entries[3].score = 1;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    load_high_scores();
+    EXPECT_EQ(high_scores.entries[3].score, 70000) << "defaults in memory";
+    EXPECT_EQ(game.high_score, 100000);
+    insert_high_score(500000, 3);
+    save_high_scores();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(high_scores.entries[0].score, 500000) << "the new entry stays in memory";
+    EXPECT_EQ(host().stdout_text(), "");
+    EXPECT_EQ(strays(), std::vector<std::string>{"not-a-directory"});
+}
+
+TEST_F(ScoreFileTest, FirstRecordAloneIsReRead) {
+    write_bytes(file_, fixture_bytes());
+    load_high_scores();
+    HighScoreTable before = high_scores;
+
+    // Another copy of the game writes a better first record.
+    HighScoreTable other = high_scores;
+    std::strcpy(other.entries[0].name, "Elsewhere");
+    other.entries[0].score = 0x7FFFFFFF;
+    other.entries[0].level = 30;
+    other.entries[5].score = 55555;
+    ASSERT_TRUE(write_high_score_file(file_.c_str(), other));
+
+    read_first_high_score_record();
+    EXPECT_TRUE(same_entry(high_scores.entries[0], other.entries[0]));
+    EXPECT_EQ(game.high_score, 0x7FFFFFFF);
+    for (int i = 1; i < 10; ++i) EXPECT_TRUE(same_entry(high_scores.entries[i], before.entries[i])) << i;
+
+    // No file, or a file shorter than the score field: score and high_score stay.
+    for (size_t size : {size_t{0}, size_t{30}, size_t{41}}) {
+        SCOPED_TRACE(size);
+        if (size == 0) fs::remove(file_);
+        else write_bytes(file_, Bytes(size, 'n'));
+        read_first_high_score_record();
+        EXPECT_EQ(high_scores.entries[0].score, 0x7FFFFFFF);
+        EXPECT_EQ(game.high_score, 0x7FFFFFFF);
+    }
+}
+
+TEST_F(ScoreFileTest, FailedSaveAtAnyStepLeavesTheOldFile) {
+    const Bytes old_file = fixture_bytes();
+    for (ScoreSaveStep failing : {ScoreSaveStep::create_temporary, ScoreSaveStep::write, ScoreSaveStep::flush,
+                                  ScoreSaveStep::close, ScoreSaveStep::rename}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        write_bytes(file_, old_file);
+        HighScoreTable table = default_high_scores;
+        static ScoreSaveStep fail_at;
+        fail_at = failing;
+        score_save_step_hook = [](ScoreSaveStep s) { return s != fail_at; };
+        EXPECT_FALSE(write_high_score_file(file_.c_str(), table));
+        EXPECT_EQ(read_bytes(file_), old_file);
+        EXPECT_TRUE(strays().empty()) << "no temporary file is left";
+    }
+}
+
+TEST_F(ScoreFileTest, SaveKilledAtAnyStepLeavesTheOldOrTheNewFile) {
+    const Bytes old_file = fixture_bytes();
+    HighScoreTable new_table = default_high_scores;
+    std::strcpy(new_table.entries[4].name, "New");
+    uint8_t new_file[score_file_size];
+    encode_high_scores(new_table, new_file);
+
+    struct Case { ScoreSaveStep killed_before; bool renamed; };
+    for (Case c : {Case{ScoreSaveStep::create_temporary, false}, Case{ScoreSaveStep::write, false},
+                   Case{ScoreSaveStep::flush, false}, Case{ScoreSaveStep::close, false},
+                   Case{ScoreSaveStep::rename, false}, Case{ScoreSaveStep::flush_directory, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.killed_before));
+        write_bytes(file_, old_file);
+        static ScoreSaveStep kill_at;
+        kill_at = c.killed_before;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The saving process dies at this step without any clean-up.
+            score_save_step_hook = [](ScoreSaveStep s) {
+                if (s == kill_at) _exit(0);
+                return true;
+            };
+            write_high_score_file(file_.c_str(), new_table);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child reached the step";
+
+        const Bytes now = read_bytes(file_);
+        if (c.renamed) EXPECT_EQ(now, Bytes(std::begin(new_file), std::end(new_file)));
+        else EXPECT_EQ(now, old_file);
+        for (const auto& stray : strays()) fs::remove(dir_ / stray);
+    }
+
+    // A save after a killed one still works.
+    write_bytes(file_, old_file);
+    EXPECT_TRUE(write_high_score_file(file_.c_str(), new_table));
+    EXPECT_EQ(read_bytes(file_), Bytes(std::begin(new_file), std::end(new_file)));
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(ScoreFileTest, SaveKeepsThePermissionsOfTheOldFile) {
+    write_bytes(file_, fixture_bytes());
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    load_high_scores();
+    save_high_scores();
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
