@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/window_config.h"
+#include "platform/score_location.h"
 #include "platform/startup.h"
 #include "platform/video.h"
 
@@ -37,6 +38,7 @@ int run_in_window(const Options& options) {
 
     set_host(&h);
     set_display_adapter(adapter_code(options.adapter));
+    configure_score_location(options);
     start_clock();
     int status = 0;
     try {

@@ -78,7 +78,11 @@ bool SdlWindow::surface_wanted() const {
 }
 
 bool SdlWindow::open_presentation(std::string& error) {
-    if (surface_wanted() && surface_format_usable(SDL_GetWindowSurface(window_))) return true;
+    if (surface_wanted()) {
+        // Otherwise SDL backs the window surface with an OpenGL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (surface_format_usable(SDL_GetWindowSurface(window_))) return true;
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
         error = SDL_GetError();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The window host under Xvfb beside two peers (Debian's ltris and
+# quadrapassel, when installed): time from start to the window mapped, CPU
+# of the process and of the X server over a stretch of play, peak memory.
+# Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [SKIP_SECONDS]
+#   SKIP_SECONDS: how long to let each program run before measuring (for
+#   TOVLAK, the title pages before its demonstration game).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+seconds=${2:-30}
+skip=${3:-20}
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${game:-}" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+gcc -O2 -o "$work/map_time" "$here/bench/map_time.c" -lX11
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+while [ ! -s "$work/display" ]; do sleep 0.05; done
+export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$work HOME=$work
+hz=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+measure() {  # name, command...
+    local name=$1; shift
+    read -r map_ms game < <("$work/map_time" "$@")
+    sleep "$skip"
+    local g0 x0 g1 x1 t0 t1
+    g0=$(cpu_ticks "$game"); x0=$(cpu_ticks "$xvfb"); t0=$(date +%s.%N)
+    sleep "$seconds"
+    g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
+    local peak
+    peak=$(awk '/VmHWM/ {print $2}' "/proc/$game/status")
+    awk -v n="$name" -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v p="$peak" \
+        'BEGIN { s = t1 - t0; printf "%-14s map %6.1f ms   CPU %5.1f %% (X server %4.1f %%)   peak %6.1f MB\n", n, m, 100 * g / hz / s, 100 * x / hz / s, p / 1024 }'
+    kill -TERM "$game" 2>/dev/null || true
+    wait "$game" 2>/dev/null || true
+    game=
+    sleep 0.5
+}
+
+measure tovlak "$build/tovlak" --scores "$work/tovlak.scr"
+if [ -n "${TOVLAK_PRESENT_COMPARE:-}" ]; then
+    TOVLAK_PRESENT=renderer measure "tovlak(GL)" "$build/tovlak" --scores "$work/tovlak.scr"
+fi
+[ -x /usr/games/ltris ] && measure ltris /usr/games/ltris
+[ -x /usr/games/quadrapassel ] && measure quadrapassel /usr/games/quadrapassel
+exit 0
