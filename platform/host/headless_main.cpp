@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/key_script.h"
+#include "platform/score_location.h"
 #include "platform/startup.h"
 #include "platform/video.h"
 
@@ -36,6 +37,7 @@ int run_headless(const Options& options) {
     for (const auto& s : options.shots) h.add_shot(s.at_ms, s.path);
     if (options.speed == "period") h.set_drawing_cost_ns(40);
 
+    configure_score_location(options);
     HeadlessHost::catch_termination_signals();
     set_host(&h);
     set_display_adapter(adapter_code(options.adapter));
