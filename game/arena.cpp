@@ -1,5 +1,7 @@
-// Placeholder until the block drawing lands.
+// The arena grid, the palette table and the drawing of blocks.
 #include "game/arena.h"
+
+#include "platform/graphics.h"
 
 int16_t arena[arena_rows][arena_columns];
 ScreenGeometry geometry;
@@ -7,12 +9,81 @@ const uint32_t palette_table[16] = {
     0x150000, 0x002A3F, 0x00153F, 0x3F002A, 0x002A00, 0x003F00, 0x3F2A3F, 0x3F003F,
     0x3F2A00, 0x3F3F00, 0x00003F, 0x3F2A2A, 0x3F0000, 0x00002A, 0x003F3F, 0x3F3F3F,
 };
+
 void clear_arena() {
     for (auto& row : arena)
         for (auto& v : row) v = 0;
 }
-void draw_block(int16_t, int16_t) {}
-void draw_super_block(int16_t, int16_t) {}
-void redraw_arena() {}
-void flash_background(int16_t) {}
-void restore_background() {}
+
+namespace {
+
+struct CellBox {
+    int16_t x0, y0, right, bottom;
+};
+
+// The cell's box, or false when the cell is not drawn at all.
+bool cell_box(int16_t r, int16_t c, CellBox& box) {
+    if (r <= 0 || r > 15 || c <= 0) return false;
+    box.x0 = static_cast<int16_t>((c - 1) * geometry.cell_width);
+    box.right = static_cast<int16_t>(box.x0 + geometry.cell_width - 2);
+    if (box.right >= 640) return false;
+    box.y0 = static_cast<int16_t>(geometry.arena_top + (r - 1) * geometry.cell_height);
+    box.bottom = static_cast<int16_t>(box.y0 + geometry.cell_height - 2);
+    return true;
+}
+
+void draw_box(const CellBox& b) {
+    draw_rectangle(fill_solid, b.x0 + 1, b.y0 + 1, b.x0 + geometry.cell_width - 4,
+                   b.y0 + geometry.cell_height - 4);
+    move_to(b.right, b.y0 + 3);
+    line_to(b.right, b.bottom);
+    line_to(b.x0 + 3, b.bottom);
+}
+
+}  // namespace
+
+void draw_block(int16_t r, int16_t c) {
+    CellBox b;
+    if (cell_box(r, c, b)) draw_box(b);
+}
+
+void draw_super_block(int16_t r, int16_t c) {
+    CellBox b;
+    if (!cell_box(r, c, b)) return;
+    draw_box(b);
+
+    // The dollar mark: an S curve through these points.
+    const int L = b.x0 + 1, T = b.y0 + 1, B = b.bottom;
+    const int mark[][2] = {
+        {L + 10, T + 4}, {L + 8, T + 3}, {L + 6, T + 3}, {L + 4, T + 4},
+        {L + 4, T + 6},  {L + 5, T + 7}, {L + 9, B - 9}, {L + 10, B - 8},
+        {L + 10, B - 6}, {L + 9, B - 5}, {L + 4, B - 6},
+    };
+    set_colour(0);
+    move_to(static_cast<int16_t>(mark[0][0]), static_cast<int16_t>(mark[0][1]));
+    for (const auto& p : mark) line_to(static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1]));
+
+    set_colour(15);
+    draw_rectangle(fill_border, b.x0 + 2, b.y0 + 2, b.x0 + geometry.cell_width - 5,
+                   b.y0 + geometry.cell_height - 5);
+}
+
+void redraw_arena() {
+    for (int16_t r = 1; r <= 15; ++r)
+        for (int16_t c = 1; c <= 22; ++c) {
+            const int16_t v = cell(r, c);
+            if (v < 0) {
+                set_colour(static_cast<int16_t>(-v));
+                draw_super_block(r, c);
+            } else {
+                set_colour(v);
+                draw_block(r, c);
+            }
+        }
+}
+
+void flash_background(int16_t k) {
+    if (k >= 0 && k < 16) set_background(palette_table[k]);
+}
+
+void restore_background() { set_background(palette_table[0]); }

@@ -1,14 +1,91 @@
-// Placeholder until the graphics layer lands.
+// Lines, rectangles, ellipses and pixels over the indexed framebuffer.
+// Every figure is clipped to the screen; each operation tells the host how
+// many pixels it touched so the host can spend the time the original
+// adapter took.
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/framebuffer.h"
 #include "platform/host/host.h"
+#include "platform/text_screen.h"
 
 namespace {
+
 int16_t colour = 15;
+int cursor_x = 0, cursor_y = 0;
+
+// The palette an EGA card loads with every mode change (0x00BBGGRR).
+constexpr uint32_t default_palette[16] = {
+    0x000000, 0x2A0000, 0x002A00, 0x2A2A00, 0x00002A, 0x2A002A, 0x00152A, 0x2A2A2A,
+    0x151515, 0x3F1515, 0x153F15, 0x3F3F15, 0x15153F, 0x3F153F, 0x153F3F, 0x3F3F3F,
+};
+
+int16_t highest_colour() { return static_cast<int16_t>(framebuffer.colours - 1); }
+
+// Fills x1..x2 of row y (already ordered) after clipping; returns pixels written.
+int span(int y, int x1, int x2) {
+    auto& fb = framebuffer;
+    if (y < 0 || y >= fb.height) return 0;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, fb.width - 1);
+    if (x1 > x2) return 0;
+    std::fill_n(fb.pixels.begin() + static_cast<std::ptrdiff_t>(y) * fb.width + x1, x2 - x1 + 1,
+                static_cast<uint8_t>(colour));
+    return x2 - x1 + 1;
 }
+
+int plot(int x, int y) {
+    auto& fb = framebuffer;
+    if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return 0;
+    fb.pixels[static_cast<std::size_t>(y) * fb.width + x] = static_cast<uint8_t>(colour);
+    return 1;
+}
+
+// Bresenham's line, both ends included. It always runs from the same end, so
+// a line drawn again in colour 0 erases itself whichever way it was drawn.
+int line(int x0, int y0, int x1, int y1) {
+    if (y0 == y1) return span(y0, std::min(x0, x1), std::max(x0, x1));
+    if (y0 > y1 || (y0 == y1 && x0 > x1)) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy, n = 0;
+    for (;;) {
+        n += plot(x0, y0);
+        if (x0 == x1 && y0 == y1) break;
+        int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x0 += sx; }
+        if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+    return n;
+}
+
+void finish(int pixels) {
+    ++framebuffer.version;
+    tovlak::host().charge_drawing(pixels);
+}
+
+// Half-width (in doubled coordinates, same parity as `parity`) of the ellipse
+// row at doubled offset Y from the centre; -1 when the row lies outside.
+// The ellipse passes through the outer edges of the box's edge pixels:
+// inside means X^2 / W^2 + Y^2 / H^2 <= 1 with W, H the box's pixel counts.
+int64_t half_width(int64_t Y, int64_t W, int64_t H, int64_t parity) {
+    const int64_t rhs = W * W * (H * H - Y * Y);  // X^2 * H^2 must not exceed it
+    if (rhs < 0) return -1;
+    int64_t X = static_cast<int64_t>(std::sqrt(static_cast<double>(rhs) / static_cast<double>(H * H)));
+    while (X * X * H * H > rhs) --X;
+    while ((X + 1) * (X + 1) * H * H <= rhs) ++X;
+    if ((X & 1) != (parity & 1)) --X;
+    // A row the curve crosses between two pixel centres keeps those two.
+    return std::max<int64_t>(X, parity & 1);
+}
+
+}  // namespace
 
 void set_video_mode(int16_t mode) {
     auto& fb = framebuffer;
@@ -22,20 +99,105 @@ void set_video_mode(int16_t mode) {
         fb.graphics = false;
         tovlak::host().set_display_mode(tovlak::DisplayMode::text);
     }
-    fb.pixels.assign(static_cast<size_t>(fb.width) * fb.height, 0);
-    colour = static_cast<int16_t>(fb.colours - 1);
+    fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
+    std::copy(std::begin(default_palette), std::end(default_palette), fb.palette.begin());
+    fb.background = default_palette[0];
+    colour = highest_colour();
+    cursor_x = cursor_y = 0;
+    set_text_colour(highest_colour());
+    set_text_position(1, 1);
     ++fb.version;
 }
-void set_colour(int16_t c) { colour = std::min<int16_t>(c, static_cast<int16_t>(framebuffer.colours - 1)); }
+
+void set_colour(int16_t c) { colour = std::clamp<int16_t>(c, 0, highest_colour()); }
 int16_t current_colour() { return colour; }
-void set_background(uint32_t v) { framebuffer.background = v; ++framebuffer.version; }
+
+void set_background(uint32_t v) {
+    framebuffer.background = v;
+    ++framebuffer.version;
+}
+
 void remap_palette(const uint32_t (&p)[16]) {
     std::copy(std::begin(p), std::end(p), framebuffer.palette.begin());
     ++framebuffer.version;
 }
-void clear_screen(int16_t) { std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), 0); ++framebuffer.version; }
-void move_to(int16_t, int16_t) {}
-void line_to(int16_t, int16_t) {}
-void set_pixel(int16_t, int16_t) {}
-void draw_rectangle(int16_t, int16_t, int16_t, int16_t, int16_t) {}
-void draw_ellipse(int16_t, int16_t, int16_t, int16_t, int16_t) {}
+
+void clear_screen(int16_t) {
+    std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), 0);
+    finish(static_cast<int>(framebuffer.pixels.size()));
+}
+
+void move_to(int16_t x, int16_t y) {
+    cursor_x = x;
+    cursor_y = y;
+}
+
+void line_to(int16_t x, int16_t y) {
+    int n = line(cursor_x, cursor_y, x, y);
+    cursor_x = x;
+    cursor_y = y;
+    finish(n);
+}
+
+void set_pixel(int16_t x, int16_t y) { finish(plot(x, y)); }
+
+void draw_rectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    int left = std::min(x1, x2), right = std::max(x1, x2);
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    int n = 0;
+    if (fill == fill_solid || right - left < 2 || bottom - top < 2) {
+        // A border with no inside is the same as the filled box.
+        for (int y = std::max(top, 0); y <= std::min(bottom, framebuffer.height - 1); ++y)
+            n += span(y, left, right);
+    } else {
+        n += span(top, left, right);
+        n += span(bottom, left, right);
+        for (int y = std::max(top + 1, 0); y <= std::min(bottom - 1, framebuffer.height - 1); ++y)
+            n += plot(left, y) + plot(right, y);
+    }
+    finish(n);
+}
+
+void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    int left = std::min(x1, x2), right = std::max(x1, x2);
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (left == right || top == bottom) {
+        finish(0);
+        return;
+    }
+    // Doubled coordinates keep the centre on the pixel grid for even sizes.
+    const int64_t W = right - left + 1, H = bottom - top + 1;
+    const int64_t cx2 = left + right, cy2 = top + bottom;
+    auto row_extent = [&](int y, int& l, int& r) {
+        int64_t hw = half_width(2 * y - cy2, W, H, cx2);
+        if (hw < 0) return false;
+        l = static_cast<int>((cx2 - hw) / 2);
+        r = static_cast<int>((cx2 + hw) / 2);
+        return true;
+    };
+    int n = 0;
+    for (int y = top; y <= bottom; ++y) {
+        int l, r;
+        if (!row_extent(y, l, r)) continue;
+        if (fill == fill_solid) {
+            n += span(y, l, r);
+            continue;
+        }
+        // Outline: the pixels of the filled shape with a neighbour outside it.
+        int ul, ur, dl, dr;
+        bool up = y > top && row_extent(y - 1, ul, ur);
+        bool down = y < bottom && row_extent(y + 1, dl, dr);
+        if (!up || !down) {
+            n += span(y, l, r);
+            continue;
+        }
+        int inner_l = std::max({ul, dl, l + 1}), inner_r = std::min({ur, dr, r - 1});
+        if (inner_l > inner_r) {
+            n += span(y, l, r);
+        } else {
+            n += span(y, l, inner_l - 1);
+            n += span(y, inner_r + 1, r);
+        }
+    }
+    finish(n);
+}
