@@ -1,7 +1,105 @@
-// Placeholder until the falling piece lands.
 #include "game/falling_piece.h"
 
+#include "game/arena.h"
+#include "game/columns.h"
+#include "game/game_state.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+
 ActivePiece active_piece;
-void step_piece(int16_t) {}
-void erase_piece() {}
-int16_t rotate_piece(int16_t, int16_t) { return 0; }
+
+namespace {
+// Draws one block of the moving piece: positive colours plainly, negative
+// ones with the super mark, and the See Thru piece (0) only as a white
+// flash while it passes column 19.
+void draw_moving_block(int16_t colour, int16_t i, int16_t j) {
+    if (colour > 0) {
+        set_colour(colour);
+        draw_block(i, j);
+    } else if (colour < 0) {
+        set_colour(static_cast<int16_t>(-colour));
+        draw_super_block(i, j);
+    } else if (j == 19) {
+        set_colour(15);
+        draw_block(i, j);
+    }
+}
+
+void land_piece() {
+    for (int16_t r = 0; r < 4; ++r) {
+        for (int16_t k = 0; k < 4; ++k) {
+            if (active_piece.matrix[r][k] == 0) continue;
+            int16_t i = static_cast<int16_t>(game.piece_row + r);
+            int16_t j = static_cast<int16_t>(game.piece_col + k);
+            if (game.piece_colour != 0) {
+                cell(i, j) = game.piece_colour;
+            } else {
+                cell(i, j) = 15;
+                set_colour(15);
+                draw_block(i, j);
+            }
+        }
+    }
+    game.score += static_cast<int32_t>(game.level + 10) * game.piece_blocks;
+    settle_columns();
+}
+}  // namespace
+
+void step_piece(int16_t colour) {
+    game.rest_state = 0;
+    game.blocked_below = 0;
+    game.blocked_above = 0;
+    if (!game.slamming) game.pace_base = elapsed_ms();
+
+    for (int16_t r = 0; r < 4; ++r) {
+        for (int16_t k = 0; k < 4; ++k) {
+            if (active_piece.matrix[r][k] == 0) continue;
+            int16_t i = static_cast<int16_t>(game.piece_row + r);
+            int16_t j = static_cast<int16_t>(game.piece_col + k);
+            draw_moving_block(colour, i, j);
+            if (!game.rest_state && (j == 1 || cell(i, j - 1) != 0)) game.rest_state = -1;
+            if (!game.blocked_above && (i == 1 || cell(i - 1, j - 1) != 0)) game.blocked_above = -1;
+            if (!game.blocked_below && (i >= 15 || cell(i + 1, j - 1) != 0)) game.blocked_below = -1;
+        }
+    }
+
+    if (!game.slamming) wait_pace();
+    if (game.rest_state != 0) land_piece();
+}
+
+void erase_piece() {
+    set_colour(0);
+    for (int16_t r = 0; r < 4; ++r)
+        for (int16_t k = 0; k < 4; ++k)
+            if (active_piece.matrix[r][k] != 0)
+                draw_block(static_cast<int16_t>(game.piece_row + r), static_cast<int16_t>(game.piece_col + k));
+}
+
+int16_t rotate_piece(int16_t old_row, int16_t old_col) {
+    if (active_piece.rotation_span < 0) return 0;
+    const int n = 4 - active_piece.rotation_span;
+
+    int16_t turned[4][4] = {};
+    for (int r = 0; r < n; ++r)
+        for (int k = 0; k < n; ++k) turned[k][n - 1 - r] = active_piece.matrix[r][k];
+
+    for (int r = 0; r < n; ++r) {
+        for (int k = 0; k < n; ++k) {
+            int i = game.piece_row + r;
+            int j = game.piece_col + k;
+            if (j < 1 || i > 15 || i < 1) return 0;
+            if (turned[r][k] != 0 && cell(i, j) != 0) return 0;
+        }
+    }
+
+    int16_t new_row = game.piece_row;
+    int16_t new_col = game.piece_col;
+    game.piece_row = old_row;
+    game.piece_col = old_col;
+    erase_piece();
+    game.piece_row = new_row;
+    game.piece_col = new_col;
+    for (int r = 0; r < n; ++r)
+        for (int k = 0; k < n; ++k) active_piece.matrix[r][k] = turned[r][k];
+    return -1;
+}

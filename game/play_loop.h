@@ -5,3 +5,7 @@
 
 int16_t play_game();
 void show_level_banner();
+
+// True when the last banner gave up waiting because no key can ever come
+// (a finished replay or key script); the game then ends as on Escape.
+bool level_banner_gave_up();

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/replay.h"
+#include "platform/replay_file.h"
+
+namespace {
+// Until every action piece is in, the traces are compared only up to the
+// line before the first `action` line; set to true to compare them whole.
+constexpr bool compare_whole_traces = true;
+
+const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / ".." / "shared" / "replays";
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> up_to_first_action(std::vector<std::string> lines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("action ", 0) == 0) {
+            lines.resize(i);
+            break;
+        }
+    return lines;
+}
+
+std::vector<std::filesystem::path> reference_replays() {
+    std::vector<std::filesystem::path> found;
+    if (!std::filesystem::is_directory(replay_dir)) return found;
+    for (const auto& e : std::filesystem::directory_iterator(replay_dir))
+        if (e.path().extension() == ".replay") found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string replay_trace(const std::string& replay_text) {
+    ReplayFile replay;
+    std::string error;
+    EXPECT_TRUE(parse_replay(replay_text, replay, error)) << error;
+    std::string trace;
+    play_replay(replay, trace);
+    return trace;
+}
+}  // namespace
+
+TEST(Replay, ReferenceReplaysTraceAsRecorded) {
+    auto replays = reference_replays();
+    ASSERT_FALSE(replays.empty()) << "no replays in " << replay_dir;
+    for (const auto& path : replays) {
+        SCOPED_TRACE(path.filename().string());
+        auto expected = lines_of(read_text(std::filesystem::path(path).replace_extension(".trace")));
+        auto actual = lines_of(replay_trace(read_text(path)));
+        if (!compare_whole_traces) {
+            expected = up_to_first_action(expected);
+            actual.resize(std::min(actual.size(), expected.size()));
+        }
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << "line " << i + 1;
+    }
+}
+
+TEST(Replay, SameReplayGivesTheSameTraceTwice) {
+    auto replays = reference_replays();
+    ASSERT_FALSE(replays.empty());
+    std::string text = read_text(replays.front());
+    EXPECT_EQ(replay_trace(text), replay_trace(text));
+}
+
+TEST(ReplayFile, ParsesEveryKindOfLine) {
+    ReplayFile r;
+    std::string error;
+    ASSERT_TRUE(parse_replay("# a comment\n\ntovlak-replay 1\nadapter cga   # two colours\n"
+                             "calendar 1766400000\nmode demo\nkey 3 200\nkey 3 32\nkey 9 27\n",
+                             r, error))
+        << error;
+    EXPECT_EQ(r.adapter, "cga");
+    EXPECT_EQ(r.calendar, 1766400000);
+    EXPECT_TRUE(r.demo);
+    ASSERT_EQ(r.keys.size(), 3u);
+    EXPECT_EQ(r.keys[1].call_index, 3u);
+    EXPECT_EQ(r.keys[1].code, 32);
+    EXPECT_EQ(r.keys[2].code, 27);
+}
+
+TEST(ReplayFile, MalformedFilesNameTheLine) {
+    const std::string head = "tovlak-replay 1\nadapter vga\ncalendar 5\nmode game\n";
+    struct Case { std::string text; std::string error_start; };
+    const Case cases[] = {
+        {"tovlak-replay 2\n", "line 1:"},
+        {"adapter vga\n", "line 1:"},
+        {"tovlak-replay 1\nadapter hercules\n", "line 2:"},
+        {"tovlak-replay 1\nadapter vga\ncalendar soon\n", "line 3:"},
+        {head + "mode play\n", "line 5:"},
+        {head + "key 10 200\nkey 9 200\n", "line 6:"},
+        {head + "key 10\n", "line 5:"},
+        {head + "key 10 0\n", "line 5:"},
+        {head + "key 10 256\n", "line 5:"},
+        {head + "key -1 200\n", "line 5:"},
+        {head + "jump 3\n", "line 5:"},
+        {head + "adapter ega\n", "line 5:"},
+        {"tovlak-replay 1\nadapter vga\ncalendar 5\n", "end of file"},
+    };
+    for (const Case& c : cases) {
+        ReplayFile r;
+        std::string error;
+        EXPECT_FALSE(parse_replay(c.text, r, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << c.text << " gave: " << error;
+    }
+}
+
+TEST(ReplayBinary, MalformedFileExitsWithStatusTwo) {
+    auto path = std::filesystem::temp_directory_path() / "tovlak_bad.replay";
+    std::ofstream(path) << "tovlak-replay 1\nadapter vga\ncalendar x\n";
+    std::string command = std::string(TOVLAK_BINARY) + " --replay " + path.string() + " --headless --trace 2>/dev/null";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::filesystem::remove(path);
+}
+
+TEST(ReplayBinary, PrintsTheTraceOfAReplay) {
+    auto replays = reference_replays();
+    ASSERT_FALSE(replays.empty());
+    const auto& path = replays.front();
+    std::string command = std::string(TOVLAK_BINARY) + " --replay " + path.string() + " --headless --trace";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(out, replay_trace(read_text(path)));
+}
