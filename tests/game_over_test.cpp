@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "headless_fixture.h"
+#include "platform/keyboard.h"
+#include "platform/startup.h"
+#include "screens/high_score_file.h"
+#include "screens/high_scores.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The default scores 100000 down to 10000, with names that show where each
+// entry went.
+HighScoreTable starting_table() {
+    HighScoreTable t = default_high_scores;
+    for (int i = 0; i < 10; ++i) std::snprintf(t.entries[i].name, 40, "was %d", i);
+    return t;
+}
+
+class GameOverTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        char name[] = "/tmp/tovlak-gameover-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        file_ = dir_ / "TOVLAK.SCR";
+        set_score_file_override(file_.c_str());
+        build_score_path();
+        ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
+        original_ = read_bytes(file_);
+        high_scores = default_high_scores;  // the screen reads the file again
+        game.level = 7;
+    }
+    void TearDown() override {
+        set_score_file_override("");
+        fs::remove_all(dir_);
+        HeadlessTest::TearDown();
+    }
+
+    // Types the keys 100 ms apart, starting after the prompt is up.
+    void type(const std::vector<int>& keys) {
+        int64_t at = 100;
+        for (int k : keys) host().schedule_key(at += 100, k);
+    }
+    static std::vector<int> text(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
+
+    int16_t game_over(int32_t score) {
+        game.score = score;
+        return run_game_over();
+    }
+    HighScoreTable file_table() {
+        HighScoreTable t{};
+        Bytes b = read_bytes(file_);
+        decode_high_scores(b.data(), b.size(), t, 10);
+        return t;
+    }
+
+    fs::path dir_, file_;
+    Bytes original_;
+};
+
+}  // namespace
+
+TEST_F(GameOverTest, ScoreNotAboveTheTenthPlaceWaitsAndLeavesTheFile) {
+    struct Case { int32_t score; int key_at_ms; int key; int16_t result; int64_t ends_at_ms; };
+    for (Case c : {Case{10000, -1, 0, -1, 15000},          // equal to the tenth place; time runs out
+                   Case{0, 3000, 'x', 'x', 3000},          // a key ends the wait with its code
+                   Case{-20, 2000, key_pgdn, 0, 2000},     // PgDn continues like a timeout
+                   Case{9999, 14000, key_escape, 27, 14000}}) {  // Escape: the program ends
+        SCOPED_TRACE(c.score);
+        start(adapter_vga);
+        if (c.key_at_ms >= 0) host().schedule_key(c.key_at_ms, c.key);
+        EXPECT_EQ(game_over(c.score), c.result);
+        int64_t ended_ms = host().now_us() / 1000;  // the screen itself takes no virtual time
+        EXPECT_GE(ended_ms, c.ends_at_ms);
+        EXPECT_LT(ended_ms, c.ends_at_ms + 100);
+        EXPECT_EQ(read_bytes(file_), original_);
+        EXPECT_STREQ(high_scores.entries[9].name, "was 9") << "the table was read from the file";
+    }
+}
+
+TEST_F(GameOverTest, TypedNameWithBackspaceAndDeleteIsSaved) {
+    type({'A', 'b', 'X', key_backspace, 'c', 'Y', 'Z', key_del, key_del, '!', key_enter});
+    EXPECT_EQ(game_over(55000), 13);
+    HighScoreTable t = file_table();
+    EXPECT_STREQ(t.entries[5].name, "Abc!");
+    EXPECT_EQ(t.entries[5].score, 55000);
+    EXPECT_EQ(t.entries[5].level, 7);
+    EXPECT_STREQ(t.entries[4].name, "was 4");
+    EXPECT_STREQ(t.entries[6].name, "was 5");
+    EXPECT_STREQ(t.entries[9].name, "was 8") << "the old tenth place dropped out";
+    EXPECT_EQ(game.high_score, 100000);
+}
+
+TEST_F(GameOverTest, NameEntryTakesOnlyPrintableKeysUpTo39) {
+    struct Case { const char* what; std::vector<int> keys; std::string name; };
+    std::vector<int> forty_one = text(std::string(20, 'a') + std::string(21, 'b'));
+    forty_one.push_back(key_enter);
+    std::vector<int> ignored = {key_backspace, key_del, key_escape, key_up, key_f10, 31, 127, 9,
+                                '~', ' ', key_escape, key_enter};
+    for (const Case& c : {Case{"Enter at once", {key_enter}, ""},
+                          Case{"a fortieth character", forty_one, std::string(20, 'a') + std::string(19, 'b')},
+                          Case{"keys that are not printable", ignored, "~ "}}) {
+        SCOPED_TRACE(c.what);
+        start(adapter_vga);
+        ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
+        type(c.keys);
+        EXPECT_EQ(game_over(10001), 13);
+        EXPECT_EQ(std::string(file_table().entries[9].name), c.name);
+        EXPECT_EQ(std::string(high_scores.entries[9].name), c.name);
+    }
+}
+
+TEST_F(GameOverTest, FullNameCanStillBeCorrected) {
+    std::vector<int> keys = text(std::string(39, 'n'));
+    keys.insert(keys.end(), {'x', key_backspace, key_backspace, 'e', 'w', key_enter});
+    type(keys);
+    EXPECT_EQ(game_over(10001), 13);
+    EXPECT_EQ(std::string(file_table().entries[9].name), std::string(37, 'n') + "ew");
+}
+
+TEST_F(GameOverTest, KeysTypedBeforeThePromptAreDiscarded) {
+    host().push_keystroke('Q');
+    host().push_keystroke(key_enter);
+    type(text("ok"));
+    host().schedule_key(1000, key_enter);
+    EXPECT_EQ(game_over(95000), 13);
+    EXPECT_STREQ(file_table().entries[1].name, "ok");
+}
+
+TEST_F(GameOverTest, PlaceFollowsTheStoredScores) {
+    struct Case { int32_t score; int16_t place; };
+    for (Case c : {Case{100000, 1}, Case{100001, 0}, Case{50000, 6}, Case{50001, 5}, Case{10001, 9},
+                   Case{0x7FFFFFFF, 0}}) {
+        SCOPED_TRACE(c.score);
+        start(adapter_vga);
+        ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
+        type(text("me"));
+        host().schedule_key(1000, key_enter);
+        EXPECT_EQ(game_over(c.score), 13);
+        HighScoreTable t = file_table();
+        for (int16_t i = 0; i < 10; ++i) {
+            std::string expected = i < c.place ? "was " + std::to_string(i)
+                                 : i == c.place ? "me" : "was " + std::to_string(i - 1);
+            EXPECT_EQ(std::string(t.entries[i].name), expected) << i;
+        }
+        EXPECT_EQ(t.entries[c.place].score, c.score);
+        EXPECT_EQ(game.high_score, t.entries[0].score);
+    }
+}
+
+TEST_F(GameOverTest, MissingFileUsesTheTableInMemory) {
+    fs::remove(file_);
+    high_scores = starting_table();
+    EXPECT_EQ(game_over(10000), -1);
+    EXPECT_FALSE(fs::exists(file_)) << "nothing is written without a new entry";
+
+    start(adapter_vga);
+    type(text("z"));
+    host().schedule_key(1000, key_enter);
+    EXPECT_EQ(game_over(10001), 13);
+    HighScoreTable t = file_table();
+    EXPECT_STREQ(t.entries[0].name, "was 0");
+    EXPECT_STREQ(t.entries[9].name, "z");
+}
