@@ -81,7 +81,7 @@ protected:
     // Draws the image at (3, 5) in both modes, with and without accent, and
     // checks its pixels, that it stays inside its cell (up to x = right),
     // that colour 0 without accent erases it, and that column 34 shows nothing.
-    void check_image(const char* name, void (*draw)(int16_t, int16_t, int16_t), int16_t colour,
+    void check_piece_image(const char* name, void (*draw)(int16_t, int16_t, int16_t), int16_t colour,
                      int16_t accent_colour, ImagePoints points) {
         for (int16_t adapter : {adapter_vga, adapter_cga}) {
             for (int16_t accent : {int16_t{-1}, int16_t{0}}) {

@@ -137,7 +137,7 @@ void raygun_image(int16_t row, int16_t col, int16_t) { draw_raygun(row, col); }
 void ray_image(int16_t row, int16_t col, int16_t) { draw_ray(row, col); }
 
 TEST_F(RayGunBomberTest, Images) {
-    check_image("raygun", raygun_image, 11, 11, [](const ImageBox& b) {
+    check_piece_image("raygun", raygun_image, 11, 11, [](const ImageBox& b) {
         const int l = b.left, r = b.right, y = b.top, h = b.height;
         return std::vector<ImagePoint>{
             {l + 3, y + 1, 'm'}, {l + 4, y + 1, 'm'}, {l + 5, y + 1, '0'},    // front sight
@@ -147,14 +147,14 @@ TEST_F(RayGunBomberTest, Images) {
             {l + 1, y + 2, 'm'}, {l + 1, y + 3, 'm'}, {l, y + 2, '0'},        // muzzle
         };
     });
-    check_image("ray", ray_image, 10, 10, [](const ImageBox& b) {
+    check_piece_image("ray", ray_image, 10, 10, [](const ImageBox& b) {
         const int l = b.left, r = b.right, y = b.top;
         return std::vector<ImagePoint>{
             {l + 1, y + 2, 'm'}, {l + 10, y + 7, 'm'}, {r, y + 2, 'm'}, {r, y + 3, 'm'},
             {l + 10, y + 8, 'm'}, {l + 1, y + 3, 'm'}, {l, y + 2, '0'}, {l + 10, y + 9, '0'},
         };
     });
-    check_image("bomber", draw_bomber, 2, 15, [](const ImageBox& b) {
+    check_piece_image("bomber", draw_bomber, 2, 15, [](const ImageBox& b) {
         const int l = b.left, r = b.right, y = b.top, h = b.height;
         return std::vector<ImagePoint>{
             {(l + 1 + r - 3) / 2, (y + 6 + y + h - 9) / 2, 'm'},  // the body

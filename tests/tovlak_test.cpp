@@ -60,7 +60,7 @@ TEST_F(TovlakTest, RCallsATovlakOnceWhileTovlaksAreInHand) {
 }
 
 TEST_F(TovlakTest, Image) {
-    check_image("tovlak", draw_tovlak, 12, 1, [](const ImageBox& b) {
+    check_piece_image("tovlak", draw_tovlak, 12, 1, [](const ImageBox& b) {
         const int l = b.left, r = b.right, y = b.top, h = b.height;
         return std::vector<ImagePoint>{
             {l + 1, y + 1, 'm'}, {l + 7, y + h - 2, 'm'}, {l, y + 1, '0'}, {l + 1, y, '0'},
