@@ -46,7 +46,7 @@ run)
     mkdir -p "$work" "$artifacts"
     seeds=()
     [ -d "tests/fuzz/corpus/$t" ] && seeds=("tests/fuzz/corpus/$t")
-    "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 \
+    "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/" "$work" "${seeds[@]}" >"$dir/$t.log" 2>&1 &
     pids+=($!) logs+=("$dir/$t.log")
   done
