@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/host/png_writer.h"
+#include "platform/host/shell_runner.h"
 
 namespace tovlak {
 
@@ -144,6 +145,11 @@ bool HeadlessHost::input_exhausted() {
 void HeadlessHost::write_stdout(std::string_view text) {
     stdout_.append(text);
     if (echo_stdout) std::cout << text << std::flush;
+}
+
+bool HeadlessHost::run_shell() {
+    if (shell_.empty()) return false;
+    return run_and_wait(shell_, true);
 }
 
 }  // namespace tovlak

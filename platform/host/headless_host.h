@@ -36,6 +36,8 @@ public:
     // The script has nothing more to deliver: waits for a key give up.
     void set_no_more_input(bool v) { no_more_input_ = v; }
     void request_break() { break_ = true; }
+    // The program F10 runs, without a terminal; none unless one is set.
+    void set_shell(std::string path) { shell_ = std::move(path); }
     // SIGINT, SIGTERM and SIGHUP become the break key (async-signal-safe).
     static void catch_termination_signals();
 
@@ -60,6 +62,7 @@ public:
     bool input_exhausted() override;
     void set_tone(double hz) override { tones_.push_back(hz); }
     void write_stdout(std::string_view text) override;
+    bool run_shell() override;
 
 private:
     void advance_to(int64_t t);
@@ -83,6 +86,7 @@ private:
     uint64_t key_waiting_calls_ = 0;
     bool break_ = false;
     bool no_more_input_ = false;
+    std::string shell_;
 };
 
 }  // namespace tovlak

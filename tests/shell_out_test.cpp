@@ -1,0 +1,393 @@
+// The boss key: the user's shell is found without looking in the current
+// directory, run and waited for, and the game's screen and best score come
+// back after it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "action/action_pieces.h"
+#include "action_fixture.h"
+#include "headless_fixture.h"
+#include "platform/console.h"
+#include "platform/framebuffer.h"
+#include "platform/host/shell_runner.h"
+#include "platform/keyboard.h"
+#include "platform/shell_out.h"
+#include "platform/startup.h"
+#include "screens/high_score_file.h"
+#include "screens/high_scores.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixture_shell = fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/shell_edits_scores.sh";
+
+// A fresh directory for one test, removed with everything in it.
+class Scratch {
+public:
+    Scratch() {
+        char pattern[] = "/tmp/tovlak-shell-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~Scratch() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// Sets (or with nullptr unsets) an environment variable until destroyed.
+class EnvSetting {
+public:
+    EnvSetting(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvSetting() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void write_file(const fs::path& path, const std::string& text, bool executable) {
+    std::ofstream(path) << text;
+    fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Replaces standard input with `fd` until destroyed.
+class StdinAs {
+public:
+    explicit StdinAs(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+    ~StdinAs() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+TEST(ShellRunner, FindsTheShellWithoutLookingInTheCurrentDirectory) {
+    Scratch s;
+    fs::create_directories(s / "bin");
+    fs::create_directories(s / "here");
+    write_file(s / "bin/sh", "#!/bin/sh\n", true);
+    write_file(s / "bin/myshell", "#!/bin/sh\n", true);
+    write_file(s / "bin/plain", "#!/bin/sh\n", false);
+    write_file(s / "here/sh", "#!/bin/sh\n", true);   // must never be chosen
+    const std::string bin = (s / "bin").string(), bin_sh = bin + "/sh", my = bin + "/myshell";
+    const fs::path cwd = fs::current_path();
+    fs::current_path(s / "here");
+
+    struct Case { const char* configured; std::string shell; bool shell_set; std::string path; std::string expected; };
+    const Case cases[] = {
+        {"/chosen/on/the/command/line", my, true, bin, "/chosen/on/the/command/line"},
+        {"", my, true, bin, my},                          // $SHELL, absolute and executable
+        {"", "myshell", true, bin, bin_sh},               // relative $SHELL is not used
+        {"", bin + "/plain", true, bin, bin_sh},          // not executable
+        {"", bin, true, bin, bin_sh},                     // a directory
+        {"", bin + "/missing", true, bin, bin_sh},
+        {"", "", false, ":.:../here:" + bin, bin_sh},     // empty, "." and relative entries skipped
+        {"", "", false, ".::../here", ""},                // only the current directory: none
+        {"", "", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        EnvSetting shell("SHELL", c.shell_set ? c.shell.c_str() : nullptr);
+        EnvSetting path("PATH", c.path.c_str());
+        EXPECT_EQ(tovlak::find_command_shell(c.configured), c.expected)
+            << "SHELL=" << c.shell << " PATH=" << c.path;
+    }
+    fs::current_path(cwd);
+}
+
+TEST(ShellRunner, RunsTheProgramWithoutArgumentsInTheGamesEnvironmentAndWaits) {
+    Scratch s;
+    const fs::path out = s / "out";
+    write_file(s / "shell", "#!/bin/sh\nread line\necho \"$# $TOVLAK_TEST_MARK [$line]\" > '" + out.string() + "'\n",
+               true);
+    EnvSetting mark("TOVLAK_TEST_MARK", "inherited");
+    // Without a terminal the program reads an empty standard input.
+    EXPECT_TRUE(tovlak::run_and_wait((s / "shell").string(), true));
+    EXPECT_EQ(read_file(out), "0 inherited []\n");
+}
+
+TEST(ShellRunner, ReportsAProgramThatCannotStart) {
+    Scratch s;
+    write_file(s / "plain", "#!/bin/sh\n", false);
+    for (const std::string& program : {std::string(), (s / "missing").string(), (s / "plain").string(),
+                                       s.path().string()})
+        EXPECT_FALSE(tovlak::run_and_wait(program, true)) << program;
+}
+
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+void note_interrupt(int) { interrupted = 1; }
+}  // namespace
+
+TEST(ShellRunner, AnInterruptReachesTheShellButNotTheGame) {
+    Scratch s;
+    const fs::path out = s / "out";
+    // The shell interrupts the game, then itself: it must die of it.
+    write_file(s / "shell",
+               "#!/bin/sh\nkill -INT $PPID\nkill -INT $$\necho survived > '" + out.string() + "'\n", true);
+    struct sigaction handler {}, old {};
+    handler.sa_handler = note_interrupt;
+    sigemptyset(&handler.sa_mask);
+    sigaction(SIGINT, &handler, &old);
+    interrupted = 0;
+
+    EXPECT_TRUE(tovlak::run_and_wait((s / "shell").string(), true));
+    EXPECT_EQ(interrupted, 0);
+    EXPECT_FALSE(fs::exists(out)) << "the shell inherited an ignored SIGINT";
+    raise(SIGINT);   // the game's own handler is back
+    EXPECT_EQ(interrupted, 1);
+    sigaction(SIGINT, &old, nullptr);
+}
+
+TEST(ShellRunner, RunsInTheTerminalOrElseInATerminalWindow) {
+    Scratch s;
+    fs::create_directories(s / "bin");
+    const fs::path out = s / "out";
+    const std::string shell = (s / "myshell").string();
+    write_file(shell, "#!/bin/sh\necho shell >> '" + out.string() + "'\n", true);
+    write_file(s / "bin/x-terminal-emulator", "#!/bin/sh\necho \"window $*\" >> '" + out.string() + "'\n", true);
+    const std::string with_terminal = (s / "bin").string(), without = (s / "none").string();
+
+    int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    int tty = open(ptsname(pty), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    int null = open("/dev/null", O_RDONLY);
+
+    struct Case { int stdin_fd; const std::string& path; bool started; std::string ran; };
+    const Case cases[] = {
+        {tty, without, true, "shell\n"},                        // in the game's terminal
+        {null, with_terminal, true, "window -e " + shell + "\n"},  // in a new terminal window
+        {null, without, false, ""},                             // neither: nothing runs
+    };
+    for (const Case& c : cases) {
+        fs::remove(out);
+        EnvSetting path("PATH", c.path.c_str());
+        StdinAs in(c.stdin_fd);
+        EXPECT_EQ(tovlak::run_command_shell(shell), c.started) << c.ran;
+        EXPECT_EQ(read_file(out), c.ran);
+    }
+    close(null);
+    close(tty);
+    close(pty);
+}
+
+namespace {
+
+// Notes what the game looked like while its shell ran.
+class WatchingHost : public tovlak::HeadlessHost {
+public:
+    bool run_shell() override {
+        ++calls;
+        mode_during_shell = display_mode();
+        graphics_during_shell = framebuffer.graphics;
+        started = HeadlessHost::run_shell();
+        return started;
+    }
+    int calls = 0;
+    tovlak::DisplayMode mode_during_shell = tovlak::DisplayMode::ega_640x350;
+    bool graphics_during_shell = true;
+    bool started = false;
+};
+
+HighScoreTable table_with_best(int32_t best, const char* name, int32_t second) {
+    HighScoreTable t = default_high_scores;
+    std::memset(t.entries[0].name, 0, sizeof t.entries[0].name);
+    std::strcpy(t.entries[0].name, name);
+    t.entries[0].score = best;
+    t.entries[0].level = 7;
+    t.entries[1].score = second;
+    return t;
+}
+
+bool same_entry(const HighScoreEntry& a, const HighScoreEntry& b) {
+    return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.score == b.score && a.level == b.level;
+}
+
+}  // namespace
+
+class ShellOutTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        use_watching_host(adapter_vga);
+        std::strcpy(score_path, (scratch_ / "TOVLAK.SCR").c_str());
+        new_scores_ = scratch_ / "new.scr";
+        high_scores = table_with_best(50000, "Before", 40000);
+        game.high_score = 50000;
+        ASSERT_TRUE(write_high_score_file(score_path, high_scores));
+    }
+    void TearDown() override {
+        tovlak::set_host(nullptr);
+        HeadlessTest::TearDown();
+    }
+
+    void use_watching_host(int16_t adapter) {
+        watcher_ = std::make_unique<WatchingHost>();
+        tovlak::set_host(watcher_.get());
+        start_clock();
+        set_display_adapter(adapter);
+        select_video_mode();
+        remap_palette(palette_table);
+        set_background(palette_table[0]);
+    }
+
+    // The shell changes the score file: "replace" with new_scores_,
+    // "delete", or "" to leave it.
+    void shell_does(const char* action) {
+        setenv("TOVLAK_TEST_SCORE_ACTION", action, 1);
+        setenv("TOVLAK_TEST_SCORE_FILE", score_path, 1);
+        setenv("TOVLAK_TEST_NEW_SCORES", new_scores_.c_str(), 1);
+        watcher_->set_shell(fixture_shell.string());
+    }
+
+    Scratch scratch_;
+    fs::path new_scores_;
+    std::unique_ptr<WatchingHost> watcher_;
+};
+
+TEST_F(ShellOutTest, HidesTheGameAndComesBackInTheSameModeWithThePalette) {
+    struct Case { int16_t adapter; tovlak::DisplayMode mode; int height; int16_t cell_height; };
+    const Case cases[] = {
+        {adapter_vga, tovlak::DisplayMode::ega_640x350, 350, 19},
+        {adapter_ega, tovlak::DisplayMode::ega_640x350, 350, 19},
+        {adapter_cga, tovlak::DisplayMode::cga_640x200, 200, 11},
+    };
+    for (const Case& c : cases) {
+        use_watching_host(c.adapter);
+        shell_does("");
+        const uint32_t scrambled[16] = {};
+        remap_palette(scrambled);
+        cell(3, 2) = 9;
+        game.score = 1234;
+        const GameState before = game;
+
+        shell_out();
+
+        EXPECT_EQ(watcher_->calls, 1);
+        EXPECT_TRUE(watcher_->started);
+        EXPECT_EQ(watcher_->mode_during_shell, tovlak::DisplayMode::text);
+        EXPECT_FALSE(watcher_->graphics_during_shell);
+        EXPECT_EQ(watcher_->display_mode(), c.mode);
+        EXPECT_EQ(framebuffer.height, c.height);
+        EXPECT_EQ(geometry.cell_height, c.cell_height);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(framebuffer.palette[i], palette_table[i]) << i;
+        EXPECT_EQ(cell(3, 2), 9);
+        EXPECT_EQ(game.score, before.score);
+        EXPECT_EQ(game.piece_col, before.piece_col);
+        EXPECT_EQ(game.high_score, 50000);
+    }
+}
+
+TEST_F(ShellOutTest, TakesTheBestScoreFromTheFileAfterTheShell) {
+    HighScoreTable file = table_with_best(900000, "Another copy", 800000);
+    ASSERT_TRUE(write_high_score_file(new_scores_.c_str(), file));
+    const HighScoreTable memory = high_scores;
+    struct Case { const char* action; bool shell_available; int32_t high_score; const HighScoreEntry& first; };
+    const Case cases[] = {
+        {"replace", true, 900000, file.entries[0]},    // a better score written meanwhile
+        {"delete", true, 50000, memory.entries[0]},    // no file: nothing read
+        {"", false, 50000, memory.entries[0]},         // no shell: only a flash
+    };
+    for (const Case& c : cases) {
+        high_scores = memory;
+        game.high_score = 50000;
+        ASSERT_TRUE(write_high_score_file(score_path, memory));
+        shell_does(c.action);
+        if (!c.shell_available) watcher_->set_shell("");
+        watcher_->calls = 0;
+
+        shell_out();
+
+        EXPECT_EQ(watcher_->calls, 1) << c.action;
+        EXPECT_EQ(watcher_->started, c.shell_available) << c.action;
+        EXPECT_EQ(game.high_score, c.high_score) << c.action;
+        EXPECT_TRUE(same_entry(high_scores.entries[0], c.first)) << c.action;
+        // Only the first record is read; the rest waits for the next pass.
+        for (int i = 1; i < 10; ++i) EXPECT_TRUE(same_entry(high_scores.entries[i], memory.entries[i])) << i;
+        EXPECT_EQ(watcher_->display_mode(), tovlak::DisplayMode::ega_640x350);
+    }
+    EXPECT_TRUE(fs::exists(score_path)) << "the last case keeps the file";
+}
+
+TEST_F(ShellOutTest, ADeletedScoreFileIsNotWrittenAgainByTheShellOut) {
+    shell_does("delete");
+    shell_out();
+    EXPECT_FALSE(fs::exists(score_path));
+    EXPECT_EQ(game.high_score, 50000);
+}
+
+// F10 in an action piece's tick: the shell runs inside that tick and the
+// piece goes on from where it was, to the same end as without F10.
+class ActionShellOutTest : public ActionTest {};
+
+TEST_F(ActionShellOutTest, F10DuringAnActionPieceResumesItsRun) {
+    Scratch scratch;
+    std::strcpy(score_path, (scratch / "TOVLAK.SCR").c_str());
+    const fs::path new_scores = scratch / "new.scr";
+    high_scores = table_with_best(50000, "Before", 40000);
+    ASSERT_TRUE(write_high_score_file(score_path, high_scores));
+    ASSERT_TRUE(write_high_score_file(new_scores.c_str(), table_with_best(777777, "Meanwhile", 1)));
+    setenv("TOVLAK_TEST_SCORE_ACTION", "replace", 1);
+    setenv("TOVLAK_TEST_SCORE_FILE", score_path, 1);
+    setenv("TOVLAK_TEST_NEW_SCORES", new_scores.c_str(), 1);
+
+    auto run = [&](bool f10) {
+        set_row(6, "G..AB..");
+        game.high_score = 50000;
+        if (f10) {
+            host().set_shell(fixture_shell.string());
+            key_at_tick(20, key_f10);
+        }
+        enter_at_row(6);
+        const uint64_t polls_before = key_waiting_calls();
+        const int16_t key = run_tovlak();
+        return std::make_tuple(key, row_text(6, 8), key_waiting_calls() - polls_before);
+    };
+    const auto plain = run(false);
+    EXPECT_EQ(game.high_score, 50000);
+    TearDown();
+    SetUp();
+    const auto with_shell = run(true);
+
+    EXPECT_EQ(std::get<0>(with_shell), key_f10);
+    EXPECT_EQ(std::get<1>(with_shell), std::get<1>(plain));
+    EXPECT_EQ(std::get<1>(with_shell), "GAB.....");
+    // As many ticks as without the shell: the piece neither restarted nor
+    // skipped a column.
+    EXPECT_EQ(std::get<2>(with_shell), std::get<2>(plain));
+    EXPECT_EQ(game.high_score, 777777);
+    EXPECT_EQ(host().display_mode(), tovlak::DisplayMode::ega_640x350);
+    unsetenv("TOVLAK_TEST_SCORE_ACTION");
+}
