@@ -1,0 +1,22 @@
+# The text fonts: the PC character set taken from Debian's console fonts
+# (package console-setup-linux) at build time and compiled into tovlak_core.
+set(TOVLAK_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Directory of the PSF console fonts")
+set(font_14 ${TOVLAK_CONSOLE_FONTS}/FullGreek-VGA14.psf.gz)
+set(font_8 ${TOVLAK_CONSOLE_FONTS}/FullGreek-VGA8.psf.gz)
+foreach(font ${font_14} ${font_8})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} not found: install console-setup-linux (scripts/install-deps.sh)")
+  endif()
+endforeach()
+
+add_executable(make_font tools/make_font.cpp)
+target_link_libraries(make_font PRIVATE ZLIB::ZLIB)
+
+set(font_source ${CMAKE_CURRENT_BINARY_DIR}/generated/font_data.cpp)
+add_custom_command(
+  OUTPUT ${font_source}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND make_font ${font_source} ${font_14} ${font_8}
+  DEPENDS make_font ${font_14} ${font_8}
+  COMMENT "Building the CP437 glyphs from the console fonts")
+target_sources(tovlak_core PRIVATE ${font_source})
