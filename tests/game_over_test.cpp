@@ -10,6 +10,8 @@
 #include "headless_fixture.h"
 #include "platform/keyboard.h"
 #include "platform/startup.h"
+#include "platform/text_screen.h"
+#include "screen_text.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 
@@ -56,6 +58,15 @@ protected:
     void type(const std::vector<int>& keys) {
         int64_t at = 100;
         for (int k : keys) host().schedule_key(at += 100, k);
+    }
+    // A table row: the frame, the score at column 7, the name at 20, the
+    // level at 65.
+    static std::string table_row(const std::string& score, const std::string& name, const std::string& level) {
+        std::string row = "    \xBA" + std::string(69, ' ') + "\xBA     ";
+        row.replace(6, score.size(), score);
+        row.replace(19, name.size(), name);
+        row.replace(64, level.size(), level);
+        return row;
     }
     static std::vector<int> text(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
 
@@ -177,4 +188,47 @@ TEST_F(GameOverTest, MissingFileUsesTheTableInMemory) {
     HighScoreTable t = file_table();
     EXPECT_STREQ(t.entries[0].name, "was 0");
     EXPECT_STREQ(t.entries[9].name, "z");
+}
+
+TEST_F(GameOverTest, ScreenShowsTheBoxedTableAndTheNameBeingTyped) {
+    for (int16_t adapter : {adapter_vga, adapter_cga}) {
+        SCOPED_TRACE(adapter);
+        start(adapter);
+        set_text_colour(15);
+        ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
+        game.level = 7;
+        type({'a', 'b', 'c', key_backspace, key_backspace, 'd', key_enter});
+        ASSERT_EQ(game_over(85000), 13);
+
+        // The picture is left standing when the screen returns.
+        EXPECT_EQ(text_at(24, 63, 9), "GAME Over");
+        EXPECT_EQ(text_at(3, 1, 80), std::string(80, ' '));
+        EXPECT_EQ(text_at(4, 1, 80), "    \xC9" + std::string(69, '\xCD') + "\xBB     ");
+        EXPECT_EQ(text_at(5, 1, 80),
+                  "    \xBA       H I G H   S C O R E S   -   L I S T   O F   G R E A T S       \xBA     ");
+        EXPECT_EQ(text_at(6, 1, 80), "    \xC7" + std::string(69, '\xC4') + "\xB6     ");
+        EXPECT_EQ(text_at(7, 1, 80), "    \xBA" + std::string(69, ' ') + "\xBA     ");
+        EXPECT_EQ(text_at(18, 1, 80), "    \xBA" + std::string(69, ' ') + "\xBA     ");
+        EXPECT_EQ(text_at(19, 1, 80), "    \xC8" + std::string(69, '\xCD') + "\xBC     ");
+        EXPECT_EQ(text_at(20, 1, 80), std::string(80, ' '));
+        EXPECT_EQ(text_at(21, 1, 80), std::string(18, ' ') + "Enter Name and Press Enter to CONTINUE....." +
+                                          std::string(19, ' '));
+        EXPECT_EQ(text_at(22, 1, 80), std::string(80, ' '));
+
+        EXPECT_EQ(text_at(8, 1, 80), table_row("100000", "was 0", "0"));
+        // The new row: the name, the cursor mark behind it and the blank
+        // that wiped the mark's earlier place; the erased "c" is covered.
+        EXPECT_EQ(text_at(10, 1, 80), table_row("85000", "ad\x16", "7"));
+        EXPECT_EQ(text_at(17, 1, 80), table_row("20000", "was 8", "0"));
+    }
+}
+
+TEST_F(GameOverTest, ScreenWithoutANewEntryWishesBetterLuck) {
+    set_text_colour(15);
+    host().schedule_key(1000, 'n');
+    ASSERT_EQ(game_over(5000), 'n');
+    EXPECT_EQ(text_at(24, 63, 9), "GAME Over");
+    EXPECT_EQ(text_at(21, 1, 80), std::string(27, ' ') + "Better Luck next time....." + std::string(27, ' '));
+    EXPECT_EQ(text_at(17, 1, 80), table_row("10000", "was 9", "0"));
+    EXPECT_EQ(text_at(1, 49, 4), "5000");
 }
