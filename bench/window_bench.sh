@@ -4,7 +4,8 @@
 # of the process and of the X server over a stretch of play, peak memory.
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [SKIP_SECONDS]
 #   SKIP_SECONDS: how long to let each program run before measuring (for
-#   TOVLAK, the title pages before its demonstration game).
+#   TOVLAK, the title pages before its demonstration game). The peers are
+#   put into play first: ltris's demo game, a game of quadrapassel.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -25,14 +26,30 @@ export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$wo
 hz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-measure() {  # name, command...
-    local name=$1; shift
-    read -r map_ms game < <("$work/map_time" "$@")
+# Puts a peer into play once its window is up.
+start_ltris() {  # New Game, then Start Game with the game type Demo
+    local w; w=$(xdotool search --name LTris | head -1)
+    xdotool windowfocus --sync "$w" key Down; sleep 0.3; xdotool key Return; sleep 0.5
+    xdotool mousemove --window "$w" 160 225; sleep 0.3; xdotool click 1
+}
+start_quadrapassel() {  # the play button
+    local w; w=$(xdotool search --name Quadrapassel | tail -1)
+    xdotool mousemove --window "$w" 492 536 click 1
+}
+
+measure() {  # name, start hook (or -), command...
+    local name=$1 hook=$2; shift 2
+    read -r map_ms game < <(timeout 30 "$work/map_time" "$@")
+    [ -n "${game:-}" ] || { echo "$name: no window"; return; }
+    sleep 2
+    [ "$hook" != - ] && "$hook"
     sleep "$skip"
     local g0 x0 g1 x1 t0 t1
     g0=$(cpu_ticks "$game"); x0=$(cpu_ticks "$xvfb"); t0=$(date +%s.%N)
     sleep "$seconds"
     g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
+    # BENCH_SHOTS=DIR keeps a screenshot of what each program was doing.
+    [ -n "${BENCH_SHOTS:-}" ] && import -window root "$BENCH_SHOTS/${name// /-}.png"
     local peak
     peak=$(awk '/VmHWM/ {print $2}' "/proc/$game/status")
     awk -v n="$name" -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v p="$peak" \
@@ -43,10 +60,13 @@ measure() {  # name, command...
     sleep 0.5
 }
 
-measure tovlak "$build/tovlak" --scores "$work/tovlak.scr"
+measure tovlak - "$build/tovlak" --scores "$work/tovlak.scr"
 if [ -n "${TOVLAK_PRESENT_COMPARE:-}" ]; then
-    TOVLAK_PRESENT=renderer measure "tovlak(GL)" "$build/tovlak" --scores "$work/tovlak.scr"
+    TOVLAK_PRESENT=renderer measure "tovlak (GL)" - "$build/tovlak" --scores "$work/tovlak.scr"
 fi
-[ -x /usr/games/ltris ] && measure ltris /usr/games/ltris
-[ -x /usr/games/quadrapassel ] && measure quadrapassel /usr/games/quadrapassel
+if [ -x /usr/games/ltris ]; then
+    mkdir -p "$HOME/.lgames" && cp "$here/bench/ltris-demo.conf" "$HOME/.lgames/ltris.conf"
+    measure "ltris demo" start_ltris /usr/games/ltris
+fi
+[ -x /usr/games/quadrapassel ] && measure quadrapassel start_quadrapassel /usr/games/quadrapassel
 exit 0
