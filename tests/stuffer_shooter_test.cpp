@@ -148,6 +148,36 @@ TEST_F(ShooterTest, PumpsAnOrdinaryBlockAndPopsASuperBlock) {
     }
 }
 
+namespace {
+// Notes the background colour at every drawing operation.
+class BackgroundWatch : public tovlak::HeadlessHost {
+public:
+    std::vector<uint32_t> seen;
+    void charge_drawing(int pixels) override {
+        seen.push_back(framebuffer.background);
+        HeadlessHost::charge_drawing(pixels);
+    }
+};
+}  // namespace
+
+TEST_F(ShooterTest, PopFlashesTheBackgroundInTheBlocksColour) {
+    BackgroundWatch watch;
+    tovlak::set_host(&watch);
+    start_clock();
+    cell(3, 5) = -6;
+    shoot_cell(3, 5);
+    ASSERT_FALSE(watch.seen.empty());
+    for (uint32_t bg : watch.seen) EXPECT_EQ(bg, palette_table[6]);
+    EXPECT_EQ(framebuffer.background, palette_table[0]) << "restored";
+
+    watch.seen.clear();
+    cell(3, 5) = 6;
+    shoot_cell(3, 5);
+    ASSERT_FALSE(watch.seen.empty());
+    for (uint32_t bg : watch.seen) EXPECT_EQ(bg, palette_table[0]) << "no flash for a pump";
+    tovlak::set_host(&host());
+}
+
 TEST_F(ShooterTest, RunActsOnTheFirstCellItMeets) {
     set_row(12, "..F.K");
     enter_at_row(12);
