@@ -1,0 +1,165 @@
+// A recorded game replays exactly: the trace of the game as it was played
+// and the trace of its replay are the same, line for line.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/arena.h"
+#include "game/falling_piece.h"
+#include "game/game_state.h"
+#include "game/pieces.h"
+#include "game/play_loop.h"
+#include "platform/clock.h"
+#include "platform/framebuffer.h"
+#include "platform/graphics.h"
+#include "platform/host/headless_host.h"
+#include "platform/keyboard.h"
+#include "platform/record.h"
+#include "platform/replay.h"
+#include "platform/replay_file.h"
+#include "platform/speaker.h"
+#include "platform/startup.h"
+#include "platform/video.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string temp_path(const char* what) {
+    return "/tmp/tovlak-record-test-" + std::to_string(getpid()) + "-" + what;
+}
+
+// The game state a replay starts from.
+void prepare_real_game() {
+    start_clock();
+    game = GameState{};
+    clear_arena();
+    active_piece = ActivePiece{};
+    set_display_adapter(adapter_vga);
+    select_video_mode();
+    remap_palette(palette_table);
+    set_background(palette_table[0]);
+    game.weight_total = sum_of_weights();
+    speaker_init();
+}
+
+struct Keys {
+    const char* name;
+    int64_t calendar;
+    int64_t every_ms;     // one key this often
+    int burst;            // keys typed at the same moment
+    std::vector<int16_t> cycle;
+};
+
+// Plays a real game on the headless host through a recorder, with keys
+// scripted at virtual times; returns the recorder's trace.
+std::string record_game(const Keys& k, const std::string& path, ReplayFile& recorded) {
+    tovlak::HeadlessHost host;
+    host.set_calendar_seconds(k.calendar);
+    size_t n = 0;
+    for (int64_t ms = k.every_ms; ms < 20 * 60 * 1000; ms += k.every_ms)
+        for (int b = 0; b < k.burst; ++b) host.schedule_key(ms, k.cycle[n++ % k.cycle.size()]);
+    host.schedule_key(20 * 60 * 1000, key_escape);
+    tovlak::RecordingHost recorder(host, path, "vga");
+    tovlak::set_host(&recorder);
+    prepare_real_game();
+    try {
+        play_game();
+        // The game-over screen's keys come after the game: never recorded.
+        read_key();
+    } catch (const tovlak::ProgramExit&) {
+    }
+    tovlak::set_host(nullptr);
+    EXPECT_TRUE(recorder.finished());
+    EXPECT_TRUE(recorder.ok()) << recorder.error();
+    recorded = recorder.replay();
+    return recorder.trace();
+}
+
+class RecordTest : public ::testing::TestWithParam<Keys> {};
+
+TEST_P(RecordTest, ReplayOfTheRecordingPrintsTheTraceOfThePlayedGame) {
+    const Keys& k = GetParam();
+    std::string path = temp_path(k.name);
+    ReplayFile recorded;
+    std::string played = record_game(k, path, recorded);
+    std::vector<uint8_t> played_picture = framebuffer.pixels;
+    ASSERT_NE(played.find("end result"), std::string::npos) << played;
+
+    std::string text = read_text(path);
+    std::remove(path.c_str());
+    ReplayFile parsed;
+    std::string error;
+    ASSERT_TRUE(parse_replay(text, parsed, error)) << error << "\n" << text;
+    EXPECT_EQ(parsed.calendar, k.calendar);
+    EXPECT_FALSE(parsed.demo);
+    EXPECT_EQ(parsed.adapter, "vga");
+    ASSERT_GT(parsed.keys.size(), 10u);
+
+    std::string replayed;
+    play_replay(parsed, replayed);
+    EXPECT_EQ(replayed, played);
+    EXPECT_TRUE(framebuffer.pixels == played_picture) << "the last pictures differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RecordTest,
+    ::testing::Values(
+        Keys{"steering", 1766400000, 700, 1, {key_up, key_down, key_down, key_space, key_up}},
+        Keys{"every_key", 1766400321, 450, 1,
+             {key_up, key_space, key_down, key_R, key_left, key_up, 'x', key_r, key_down, key_pgdn, key_f10}},
+        Keys{"bursts", 1766401999, 1300, 3, {key_down, key_down, key_space, key_up, key_left, key_r}},
+        Keys{"flood", 1766402047, 3, 1, {key_up, key_down, key_space}}),
+    [](const ::testing::TestParamInfo<Keys>& info) { return std::string(info.param.name); });
+
+// The attract cycle's demonstration game is not the game asked for.
+TEST(Record, DemonstrationGamesAreNotRecorded) {
+    tovlak::HeadlessHost host;
+    std::string path = temp_path("demo");
+    tovlak::RecordingHost recorder(host, path, "vga");
+    tovlak::set_host(&recorder);
+    prepare_real_game();
+    host.set_no_more_input(true);
+    game.demo_mode = -1;
+    game.level = 5;
+    try {
+        play_game();
+    } catch (const tovlak::ProgramExit&) {
+    }
+    tovlak::set_host(nullptr);
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_FALSE(recorder.finished());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Record, FormatIsWhatTheParserReads) {
+    ReplayFile r;
+    r.adapter = "cga";
+    r.calendar = 1234567;
+    r.keys = {{0, 32}, {0, 200}, {17, 27}};
+    ReplayFile back;
+    std::string error;
+    ASSERT_TRUE(parse_replay(tovlak::format_replay(r), back, error)) << error;
+    EXPECT_EQ(back.adapter, "cga");
+    EXPECT_EQ(back.calendar, 1234567);
+    EXPECT_FALSE(back.demo);
+    ASSERT_EQ(back.keys.size(), 3u);
+    EXPECT_EQ(back.keys[1].call_index, 0u);
+    EXPECT_EQ(back.keys[1].code, 200);
+    EXPECT_EQ(back.keys[2].call_index, 17u);
+}
+
+}  // namespace
