@@ -1,0 +1,78 @@
+// The timed replay counts what the game did; its speed is bench's business.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/replay_file.h"
+#include "platform/timedemo.h"
+
+namespace {
+
+const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / ".." / "shared" / "replays";
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+uint64_t lines_starting(const std::string& text, const std::string& word) {
+    std::istringstream in(text);
+    std::string line;
+    uint64_t n = 0;
+    while (std::getline(in, line)) n += line.rfind(word, 0) == 0;
+    return n;
+}
+
+struct Case {
+    const char* name;
+};
+
+class TimedemoTest : public ::testing::TestWithParam<Case> {};
+
+// The counts agree with the reference trace of the same game.
+TEST_P(TimedemoTest, CountsPiecesAndActionPiecesOfTheTrace) {
+    auto replay_path = replay_dir / (std::string(GetParam().name) + ".replay");
+    auto trace_path = replay_dir / (std::string(GetParam().name) + ".trace");
+    if (!std::filesystem::exists(replay_path)) GTEST_SKIP() << "no " << replay_path;
+    ReplayFile replay;
+    std::string error;
+    ASSERT_TRUE(parse_replay(read_text(replay_path), replay, error)) << error;
+    std::string trace = read_text(trace_path);
+
+    tovlak::TimedemoFigures f = tovlak::time_replay(replay);
+    EXPECT_EQ(f.pieces, lines_starting(trace, "piece "));
+    EXPECT_EQ(f.action_pieces, lines_starting(trace, "action "));
+    // A piece crosses at most 34 columns, one a tick; every one takes at least one.
+    EXPECT_GE(f.ticks, f.pieces + f.action_pieces);
+    EXPECT_LE(f.ticks, 34 * (f.pieces + f.action_pieces));
+    EXPECT_GT(f.real_ms, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reference, TimedemoTest,
+                         ::testing::Values(Case{"demo_900"}, Case{"demo_905"}, Case{"smart_77_000"},
+                                           Case{"smart_77_002"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Timedemo, FigureLineHasEveryField) {
+    tovlak::TimedemoFigures f{1200, 40, 3, 2.5, 480000};
+    EXPECT_EQ(tovlak::format_figures(f),
+              "ticks 1200 pieces 40 action_pieces 3 real_ms 2.50 ticks_per_second 480000");
+}
+
+TEST(Timedemo, UnreadableOrMalformedFileIsStatusTwo) {
+    EXPECT_EQ(tovlak::run_timedemo("/nonexistent/game.replay"), 2);
+    std::string bad = "/tmp/tovlak-timedemo-bad-" + std::to_string(getpid());
+    std::ofstream(bad) << "tovlak-replay 1\nadapter vga\nkey x y\n";
+    EXPECT_EQ(tovlak::run_timedemo(bad), 2);
+    std::filesystem::remove(bad);
+}
+
+}  // namespace
