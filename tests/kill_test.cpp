@@ -1,0 +1,212 @@
+// The real program, killed at random moments of a headless game and of its
+// score-file save: the score file is always the old table or the new one,
+// byte for byte, and SIGTERM and SIGINT still end it cleanly.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int trials = 200;
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Ten records of 46 bytes with low scores, so that any game qualifies.
+std::string old_table() {
+    std::string bytes;
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "Old " + std::to_string(i);
+        name.resize(40, '\0');
+        int32_t score = 10 - i;
+        int16_t level = 1;
+        bytes += name;
+        bytes.append(reinterpret_cast<const char*>(&score), 4);
+        bytes.append(reinterpret_cast<const char*>(&level), 2);
+    }
+    return bytes;
+}
+
+// Start a game from the title page, let it overflow, type a name at the
+// game-over screen (which saves the table), then leave from the next title.
+constexpr const char* keys = "500 Space\n600000 K\n600001 Enter\n600500 Esc\n";
+
+struct Child {
+    pid_t pid = -1;
+    int pidfd = -1;
+};
+
+Child start(const fs::path& dir) {
+    std::string scores = (dir / "TOVLAK.SCR").string();
+    std::string key_file = (dir / "keys").string();
+    std::vector<std::string> args = {TOVLAK_BINARY, "--headless", "--scores", scores, "--calendar",
+                                     "1766400000",  "--keys",     key_file, "--until", "700000"};
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    c.pidfd = static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0));
+    return c;
+}
+
+// Waits up to timeout for the child to end; false if it is still running.
+bool wait_for_end(const Child& c, std::chrono::microseconds timeout) {
+    pollfd p{c.pidfd, POLLIN, 0};
+    timespec ts{static_cast<time_t>(timeout.count() / 1000000), static_cast<long>(timeout.count() % 1000000) * 1000};
+    return ppoll(&p, 1, &ts, nullptr) > 0;
+}
+
+// The child's wait status; kills it if it does not end within ten seconds.
+int reap(const Child& c) {
+    if (!wait_for_end(c, std::chrono::seconds(10))) {
+        ADD_FAILURE() << "the program did not end within 10 s of the signal";
+        kill(c.pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    close(c.pidfd);
+    return status;
+}
+
+enum class Moment { play, save };
+
+struct Case {
+    const char* name;
+    int signal;
+    Moment moment;
+};
+
+class KillTest : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tovlak-kill-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        old_ = old_table();
+        // One run to the end gives the new table and the length of a run.
+        prepare();
+        auto begin = std::chrono::steady_clock::now();
+        Child c = start(dir_);
+        int status = reap(c);
+        run_length_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        new_ = read_bytes(dir_ / "TOVLAK.SCR");
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static void prepare() {
+        for (auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        write_bytes(dir_ / "TOVLAK.SCR", old_);
+        write_bytes(dir_ / "keys", keys);
+    }
+
+    static inline fs::path dir_;
+    static inline std::string old_, new_;
+    static inline std::chrono::microseconds run_length_{};
+};
+
+TEST_P(KillTest, ScoreFileIsTheOldOrTheNewTable) {
+    const Case& k = GetParam();
+    ASSERT_EQ(old_.size(), 460u);
+    ASSERT_EQ(new_.size(), 460u);
+    ASSERT_NE(new_, old_) << "the game did not save a new table";
+    std::mt19937 random(static_cast<unsigned>(k.signal * 31 + static_cast<int>(k.moment)));
+    int clean_exits = 0, killed = 0, saw_new = 0;
+
+    for (int trial = 0; trial < trials; ++trial) {
+        prepare();
+        int watch = -1;
+        if (k.moment == Moment::save) {
+            watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+        }
+        Child c = start(dir_);
+        ASSERT_GT(c.pid, 0);
+        if (k.moment == Moment::play) {
+            // Anywhere in the run, start-up and save included.
+            std::uniform_int_distribution<int64_t> at(0, run_length_.count() * 3 / 4);
+            wait_for_end(c, std::chrono::microseconds(at(random)));
+        } else {
+            // The first write to the directory is the save beginning; then
+            // up to a few hundred microseconds more, into the write, the
+            // flush and the rename.
+            pollfd fds[2] = {{watch, POLLIN, 0}, {c.pidfd, POLLIN, 0}};
+            poll(fds, 2, 10000);
+            std::uniform_int_distribution<int64_t> after(0, 400);
+            wait_for_end(c, std::chrono::microseconds(after(random)));
+            close(watch);
+        }
+        kill(c.pid, k.signal);
+        int status = reap(c);
+
+        std::string now = read_bytes(dir_ / "TOVLAK.SCR");
+        ASSERT_TRUE(now == old_ || now == new_)
+            << "trial " << trial << ": a torn score file of " << now.size() << " bytes";
+        saw_new += now == new_;
+        if (WIFSIGNALED(status)) {
+            ASSERT_EQ(WTERMSIG(status), k.signal) << "trial " << trial << ": died of another signal";
+            ++killed;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "trial " << trial;
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "trial " << trial;
+            ++clean_exits;
+        }
+        if (k.signal != SIGKILL && k.moment == Moment::save) {
+            // The break waits for the next console service: the save
+            // completes and the program leaves cleanly.
+            EXPECT_TRUE(WIFEXITED(status)) << "trial " << trial;
+            EXPECT_EQ(now, new_) << "trial " << trial << ": the save was broken off";
+        }
+    }
+    if (k.signal == SIGKILL && k.moment == Moment::save) {
+        // The kills really landed both before and after the rename.
+        EXPECT_GT(saw_new, 0);
+        EXPECT_LT(saw_new, trials);
+    }
+    RecordProperty("clean_exits", clean_exits);
+    RecordProperty("killed", killed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, KillTest,
+    ::testing::Values(Case{"KillDuringPlay", SIGKILL, Moment::play}, Case{"TermDuringPlay", SIGTERM, Moment::play},
+                      Case{"IntDuringPlay", SIGINT, Moment::play}, Case{"KillDuringSave", SIGKILL, Moment::save},
+                      Case{"TermDuringSave", SIGTERM, Moment::save}, Case{"IntDuringSave", SIGINT, Moment::save}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
