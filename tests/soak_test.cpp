@@ -81,8 +81,7 @@ TEST(Soak, DemoGamesBackToBackForADayOfVirtualTime) {
         tovlak::set_host(nullptr);
         ASSERT_EQ(result, 0) << "game " << games << " did not end by overflowing, after "
                              << host.now_us() / second_us << " virtual seconds";
-        if (games == 0 && host.now_us() < second_us)
-            GTEST_SKIP() << "a demonstration game takes no time yet: the play loop is a placeholder";
+        ASSERT_GT(host.now_us(), second_us) << "game " << games << " took no time";
         virtual_us += host.now_us();
         ++games;
         // Buffers that grow to the longest game so far have settled by then.
