@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "action/action_pieces.h"
+#include "game/falling_piece.h"
+#include "game/play_loop.h"
 #include "action_fixture.h"
 #include "headless_fixture.h"
 #include "platform/console.h"
@@ -231,6 +233,29 @@ HighScoreTable table_with_best(int32_t best, const char* name, int32_t second) {
     return t;
 }
 
+// The palette index at the centre of arena cell (r, c).
+int cell_pixel(int r, int c) {
+    return framebuffer.at((c - 1) * geometry.cell_width + geometry.cell_width / 2,
+                          geometry.arena_top + (r - 1) * geometry.cell_height + geometry.cell_height / 2);
+}
+// Lit pixels of colour `colour` (any colour when -1) in text cells
+// first_column to last_column of text row `row`, 16-colour mode.
+int lit_in_text(int row, int first_column, int last_column, int colour = -1) {
+    int lit = 0;
+    for (int y = (row - 1) * 14; y < row * 14; ++y)
+        for (int x = (first_column - 1) * 8; x < last_column * 8; ++x)
+            lit += colour < 0 ? framebuffer.at(x, y) != 0 : framebuffer.at(x, y) == colour;
+    return lit;
+}
+// Every pixel of arena cell (r, c) is background.
+bool cell_empty_on_screen(int r, int c) {
+    for (int y = 0; y < geometry.cell_height; ++y)
+        for (int x = 0; x < geometry.cell_width; ++x)
+            if (framebuffer.at((c - 1) * geometry.cell_width + x, geometry.arena_top + (r - 1) * geometry.cell_height + y))
+                return false;
+    return true;
+}
+
 bool same_entry(const HighScoreEntry& a, const HighScoreEntry& b) {
     return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.score == b.score && a.level == b.level;
 }
@@ -390,4 +415,80 @@ TEST_F(ActionShellOutTest, F10DuringAnActionPieceResumesItsRun) {
     EXPECT_EQ(game.high_score, 777777);
     EXPECT_EQ(host().display_mode(), tovlak::DisplayMode::ega_640x350);
     unsetenv("TOVLAK_TEST_SCORE_ACTION");
+}
+
+// What the screen shows at the tick after the shell: the status bar with the
+// best score from the file, the next piece's name, the stored blocks.
+void expect_game_screen_rebuilt(int32_t high_score) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(high_score));
+    EXPECT_GT(lit_in_text(1, 32, 31 + static_cast<int>(std::strlen(digits)), 14), 0) << "high score";
+    EXPECT_GT(lit_in_text(2, 1, 80), 0) << "frame line";
+    EXPECT_GT(lit_in_text(geometry.bottom_row, 63, 71), 0) << "next piece's name";
+    for (int r = 1; r <= 15; ++r)
+        for (int c = 1; c <= 22; ++c)
+            if (cell(r, c) > 0) EXPECT_EQ(cell_pixel(r, c), cell(r, c)) << r << "," << c;
+}
+
+TEST_F(ShellOutTest, F10DuringAnOrdinaryPieceResumesOneColumnFurtherLeft) {
+    ASSERT_TRUE(write_high_score_file(new_scores_.c_str(), table_with_best(777777, "Meanwhile", 1)));
+    shell_does("replace");
+    int16_t col_at_f10 = 0, row_at_f10 = 0;
+    bool checked = false;
+    watcher_->before_key_waiting = [&](uint64_t) {
+        if (checked || watcher_->buffered_keystrokes()) return;
+        // The second piece, well inside the arena: the first one has landed.
+        if (!col_at_f10 && game.score > 0 && game.piece_col == 25 && game.rest_state == 0) {
+            col_at_f10 = game.piece_col;
+            row_at_f10 = game.piece_row;
+            watcher_->push_keystroke(key_f10);
+        } else if (col_at_f10 && watcher_->calls == 1) {
+            // The next tick: the piece stands where the F10 tick put it and
+            // moves on from there.
+            EXPECT_EQ(game.piece_col, col_at_f10 - 1);
+            EXPECT_EQ(game.piece_row, row_at_f10);
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    if (active_piece.matrix[r][k])
+                        EXPECT_EQ(cell_pixel(row_at_f10 + r, col_at_f10 + k), game.piece_colour);
+            expect_game_screen_rebuilt(777777);
+            checked = true;
+            watcher_->push_keystroke(key_escape);
+        }
+    };
+    EXPECT_EQ(play_game(), key_escape);
+    watcher_->before_key_waiting = nullptr;
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(watcher_->calls, 1);
+    EXPECT_EQ(watcher_->mode_during_shell, tovlak::DisplayMode::text);
+    EXPECT_EQ(game.high_score, 777777);
+}
+
+TEST_F(ActionShellOutTest, TheActionPieceReappearsAtItsNextCell) {
+    Scratch scratch;
+    std::strcpy(score_path, (scratch / "TOVLAK.SCR").c_str());
+    high_scores = table_with_best(50000, "Before", 40000);
+    ASSERT_TRUE(write_high_score_file(score_path, high_scores));
+    setenv("TOVLAK_TEST_SCORE_ACTION", "", 1);
+    host().set_shell(fixture_shell.string());
+    set_row(6, "G..AB..");
+    set_row(9, "CCC");
+    game.high_score = 50000;
+    game.next_piece = 3;
+    int poll = 0;
+    bool checked = false;
+    host().before_key_waiting = [&](uint64_t) {
+        if (poll == 20) host().push_keystroke(key_f10);   // in the tick that targets column 13
+        if (poll == 21) {
+            EXPECT_FALSE(cell_empty_on_screen(6, 13)) << "the Tovlak at its next cell";
+            EXPECT_TRUE(cell_empty_on_screen(6, 14)) << "nothing where it stood at F10";
+            expect_game_screen_rebuilt(50000);
+            checked = true;
+        }
+        ++poll;
+    };
+    enter_at_row(6);
+    run_tovlak();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(row_text(6, 8), "GAB.....");
 }

@@ -1,8 +1,11 @@
 // The attract cycle: its pages, waits and keys, the piece introductions
 // and the self-playing game, on the headless host's virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "game/pieces.h"
 #include "headless_fixture.h"
 #include "platform/host/key_translation.h"
+#include "platform/host/png_writer.h"
 #include "platform/text_screen.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
@@ -48,6 +52,35 @@ int16_t see_thru_index() {
     return -1;
 }
 
+// Text as the game writes it: the lines go through the independent UTF-8
+// translation of the window host, not the pages' own.
+std::string cp437(const char* utf8) {
+    std::string out;
+    for (int c : tovlak::cp437_from_utf8(utf8)) out += static_cast<char>(c);
+    return out;
+}
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+};
+
+// Compares text rows first to last of a screenshot with the screen as it is
+// now; returns the number of differing pixels.
+int differing_pixels(const Shot& shot, int first_row, int last_row) {
+    int differ = 0;
+    for (int y = (first_row - 1) * 14; y < last_row * 14; ++y)
+        for (int x = 0; x < 640; ++x) differ += shot.rgb[static_cast<size_t>(y) * 640 + x] != framebuffer.rgb_at(x, y);
+    return differ;
+}
+
+int lit_pixels(int first_row, int last_row) {
+    int lit = 0;
+    for (int y = (first_row - 1) * 14; y < last_row * 14; ++y)
+        for (int x = 0; x < 640; ++x) lit += framebuffer.at(x, y) != 0;
+    return lit;
+}
+
 }  // namespace
 
 class TitleSequenceTest : public HeadlessTest {
@@ -67,6 +100,27 @@ protected:
         TearDown();
         SetUp();
         return t;
+    }
+
+    // Runs a cycle with a screenshot at `at_ms`.
+    Shot shoot(int64_t at_ms) {
+        const std::string path = "/tmp/tovlak-title-test-" + std::to_string(getpid()) + ".png";
+        host().add_shot(at_ms, path);
+        Timeline t;
+        run(t);
+        Shot shot;
+        EXPECT_TRUE(tovlak::read_png(path, shot.width, shot.height, shot.rgb));
+        std::remove(path.c_str());
+        return shot;
+    }
+
+    // Writes lines from (row, column) on a cleared screen, in white.
+    static void write_expected(int16_t row, int16_t column, std::initializer_list<const char*> lines) {
+        set_text_colour(15);
+        for (const char* line : lines) {
+            set_text_position(row++, column);
+            output_text(cp437(line).c_str());
+        }
     }
 
     // After the sequence: the state it promises to leave.
@@ -216,4 +270,74 @@ TEST_F(TitleSequenceTest, AKeyDuringAnAnimationFrameOnlyMovesToTheNextPage) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(TitleSequenceTest, AHelpPageShowsItsLinesUnderTheTitle) {
+    const Shot shot = shoot(25000);   // the third page: "What Scores"
+    ASSERT_EQ(shot.height, 350);
+    clear_screen(0);
+    write_expected(14, 1, {
+        "       ┌────────────────────────┤ What Scores ├─────────────────────────┐  ",
+        "       │  Placing a piece in the arena scores : #Blocks x [Level + 10]  │  ",
+        "       │  Completing a column in the arena scroes       :  500 x Level  │  ",
+        "       │  Completing extra columns in the arena scores  : 1000 x Level  │  ",
+        "       │  Super Piece in a completed column scores      :  150 x Level  │  ",
+        "       └────────────────────────────────────────────────────────────────┘  ",
+    });
+    write_expected(21, 23, {"Press any key to start TOVLAK....."});
+    ASSERT_GT(lit_pixels(14, 21), 1000) << "no text drawn";
+    EXPECT_EQ(differing_pixels(shot, 14, 21), 0);
+    // The credits line keeps the version at its end.
+    clear_screen(0);
+    write_expected(12, 75, {"v1.01"});
+    int differ = 0;
+    for (int y = 11 * 14; y < 12 * 14; ++y)
+        for (int x = 74 * 8; x < 640; ++x) differ += shot.rgb[static_cast<size_t>(y) * 640 + x] != framebuffer.rgb_at(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(TitleSequenceTest, AnActionPageShowsItsBoxAndDescription) {
+    const Timeline p = probe();
+    // The Stamper's page, second of ten, after the Tovlak's 7 seconds and
+    // before its first frame: it has no heap, only its text.
+    const Shot shot = shoot(p.start[2] + 8000);
+    clear_screen(0);
+    write_expected(12, 18, {"Introducing the Action Pieces of TOVLAK....."});
+    write_expected(14, 1, {
+        "    ┌─────────╥───────────────────┤ Stamper ├─────────────────────────────┐     ",
+        "    │                                                                     │     ",
+        "    │                     Fills those wide open spaces quickly and easly  │     ",
+        "    │                     with such a wonderfully colored piece ($$$)     │     ",
+        "    │                                                                     │     ",
+        "    └─────────╨───────────────────────────────────────────────────────────┘     ",
+    });
+    ASSERT_GT(lit_pixels(12, 19), 1000) << "no text drawn";
+    EXPECT_EQ(differing_pixels(shot, 12, 20), 0);
+}
+
+TEST_F(TitleSequenceTest, TheSeeThruPieceIsShownAndNamedInWhite) {
+    const int16_t see_thru = see_thru_index();
+    ASSERT_GE(see_thru, 0);
+    std::vector<uint8_t> seen;
+    int16_t colour = -1;
+    Timeline t;
+    run(t, [&](Phase phase) {
+        if (phase == Phase::pieces && game.next_piece == see_thru && game.piece_col == 20 && seen.empty()) {
+            seen = framebuffer.pixels;
+            colour = game.piece_colour;
+        }
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(colour, 15);
+    auto colours_in = [&](int x0, int x1, int y0, int y1) {
+        std::set<int> found;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (seen[static_cast<size_t>(y) * 640 + x]) found.insert(seen[static_cast<size_t>(y) * 640 + x]);
+        return found;
+    };
+    // Its name on the bottom line, columns 63 to 71.
+    EXPECT_EQ(colours_in(62 * 8, 71 * 8, 23 * 14, 24 * 14), std::set<int>{15});
+    // The piece in arena rows 9 to 12, the only drawing there.
+    EXPECT_EQ(colours_in(0, 640, geometry.arena_top + 8 * 19, geometry.arena_top + 12 * 19), std::set<int>{15});
 }
