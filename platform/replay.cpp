@@ -1,5 +1,6 @@
 #include "platform/replay.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "platform/host/headless_host.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
+#include "platform/startup.h"
 #include "platform/video.h"
 
 namespace {
@@ -63,6 +65,10 @@ int16_t play_replay(const ReplayFile& replay, std::string& trace) {
     tovlak::HeadlessHost host;
     tovlak::set_host(&host);
     start_clock();
+    // F10 re-reads the best score; a replay reads no score file.
+    char saved_score_path[sizeof score_path];
+    std::memcpy(saved_score_path, score_path, sizeof score_path);
+    score_path[0] = '\0';
     int16_t result = 0;
     try {
         prepare_game_state(replay);
@@ -73,8 +79,9 @@ int16_t play_replay(const ReplayFile& replay, std::string& trace) {
         set_trace_sink(&trace);
         result = play_game();
     } catch (const tovlak::ProgramExit&) {
-        trace.append("break\n");
+        result = replay_interrupted;
     }
+    std::memcpy(score_path, saved_score_path, sizeof score_path);
     set_trace_sink(nullptr);
     host.before_key_waiting = nullptr;
     tovlak::set_host(nullptr);
@@ -96,7 +103,11 @@ int run_replay(const Options& options) {
         return 2;
     }
     std::string trace;
-    play_replay(replay, trace);
+    int16_t result = play_replay(replay, trace);
     if (options.trace) std::cout << trace << std::flush;
+    if (result == replay_interrupted) {
+        std::cerr << "tovlak: replay interrupted\n";
+        return 1;
+    }
     return 0;
 }

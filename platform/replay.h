@@ -11,5 +11,7 @@
 int run_replay(const Options& options);
 
 // Plays one replay on a fresh headless host of its own, appending the trace
-// to trace. Returns what play_game returned.
+// to trace. Returns what play_game returned, or replay_interrupted when a
+// break ended the program.
+constexpr int16_t replay_interrupted = -1;
 int16_t play_replay(const ReplayFile& replay, std::string& trace);
