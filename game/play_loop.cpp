@@ -9,7 +9,7 @@
 #include "game/pieces.h"
 #include "game/trace.h"
 #include "platform/console.h"
-#include "platform/host/host.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/shell_out.h"
@@ -22,7 +22,7 @@ void empty_keyboard() {
 }
 
 void seed_from_calendar() {
-    int64_t t = tovlak::host().calendar_seconds() & 2047;
+    int64_t t = calendar_seconds() & 2047;
     seed_random(static_cast<uint16_t>((-17 * t) & 0xFFFF));
 }
 

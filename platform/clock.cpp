@@ -48,4 +48,6 @@ void wait_pace() {
     wait_past(target);
 }
 
+int64_t calendar_seconds() { return tovlak::host().calendar_seconds(); }
+
 uint64_t clock_readings() { return readings; }

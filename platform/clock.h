@@ -17,5 +17,8 @@ void delay_ms(int16_t n);
 void wait_pace();
 int32_t pace_for_level(int16_t level);
 
+// The calendar clock in whole seconds (the game's seed comes from it).
+int64_t calendar_seconds();
+
 // Readings of elapsed_ms since start-up, for tests of the waits.
 uint64_t clock_readings();

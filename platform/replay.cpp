@@ -26,9 +26,6 @@ class KeyFeeder {
 public:
     KeyFeeder(tovlak::HeadlessHost& host, const std::vector<ReplayKey>& keys) : host_(host), keys_(keys) {
         host_.set_no_more_input(keys_.empty());
-        // The host counts itself out of input once its own script is empty;
-        // a far-off end keeps it waiting for the keys fed here instead.
-        host_.end_at_ms(int64_t{1} << 50);
     }
     void before_call() {
         uint64_t index = calls_++;
@@ -60,9 +57,10 @@ void prepare_game_state(const ReplayFile& replay) {
 }
 }  // namespace
 
-int16_t play_replay(const ReplayFile& replay, std::string& trace) {
+int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
     // A host of its own, without a shell: F10 in a replay starts nothing.
     tovlak::HeadlessHost host;
+    for (const auto& s : shots) host.add_shot(s.at_ms, s.path);
     tovlak::set_host(&host);
     start_clock();
     // F10 re-reads the best score; a replay reads no score file.
@@ -103,7 +101,7 @@ int run_replay(const Options& options) {
         return 2;
     }
     std::string trace;
-    int16_t result = play_replay(replay, trace);
+    int16_t result = play_replay(replay, trace, options.shots);
     if (options.trace) std::cout << trace << std::flush;
     if (result == replay_interrupted) {
         std::cerr << "tovlak: replay interrupted\n";

@@ -14,4 +14,5 @@ int run_replay(const Options& options);
 // to trace. Returns what play_game returned, or replay_interrupted when a
 // break ended the program.
 constexpr int16_t replay_interrupted = -1;
-int16_t play_replay(const ReplayFile& replay, std::string& trace);
+// Screenshots are taken at the virtual times of shots.
+int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots = {});

@@ -26,7 +26,6 @@ protected:
         on_call = nullptr;
         game.weight_total = sum_of_weights();
         host().set_calendar_seconds(1766400000);
-        host().end_at_ms(int64_t{1} << 40);  // keys come from the hook, not the host's script
     }
     void TearDown() override {
         set_trace_sink(nullptr);

@@ -125,7 +125,9 @@ TEST_F(RayGunBomberTest, BomberClearsItsSquareAndThrowsBlocksInDrawOrder) {
                 // The square around the impact is empty, column c - 1 only from c = 2.
                 for (int16_t dr = -1; dr <= 1; ++dr)
                     for (int16_t dc = c.c > 1 ? -1 : 0; dc <= 1; ++dc)
-                        if (!(dr == 0 && dc == 1)) EXPECT_EQ(cell(c.r + dr, c.c + dc), 0);
+                        if (!(dr == 0 && dc == 1)) {
+                            EXPECT_EQ(cell(c.r + dr, c.c + dc), 0);
+                        }
                 for (int16_t row = 0; row < arena_rows; ++row) EXPECT_EQ(cell(row, 0), 0) << "column 0 stays empty";
             }
             TearDown();

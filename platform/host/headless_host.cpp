@@ -139,7 +139,10 @@ void HeadlessHost::charge_drawing(int pixels) {
 }
 
 bool HeadlessHost::input_exhausted() {
-    return buffer_.empty() && (no_more_input_ || (script_.empty() && until_us_ < 0));
+    if (!buffer_.empty()) return false;
+    // Keys fed through the hook: only the feeder knows when they run out.
+    if (before_key_waiting) return no_more_input_;
+    return no_more_input_ || (script_.empty() && until_us_ < 0);
 }
 
 void HeadlessHost::write_stdout(std::string_view text) {

@@ -33,7 +33,8 @@ public:
     void set_drawing_cost_ns(int64_t per_pixel_ns) { cost_ns_per_pixel_ = per_pixel_ns; }
     // Called before every key_waiting, with the number of earlier calls.
     std::function<void(uint64_t)> before_key_waiting;
-    // The script has nothing more to deliver: waits for a key give up.
+    // The script has nothing more to deliver: waits for a key give up. When
+    // keys are fed through before_key_waiting, this is the only signal.
     void set_no_more_input(bool v) { no_more_input_ = v; }
     void request_break() { break_ = true; }
     // The program F10 runs, without a terminal; none unless one is set.
