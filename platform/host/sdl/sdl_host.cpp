@@ -14,6 +14,7 @@
 #include "platform/host/pc_scan_codes.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/screenshot_path.h"
+#include "platform/host/shell_runner.h"
 
 namespace tovlak {
 
@@ -249,7 +250,11 @@ void SdlHost::write_stdout(std::string_view text) {
 
 bool SdlHost::run_shell() {
     window_.hide();
-    return false;
+    SDL_PumpEvents();
+    bool ran = run_command_shell(settings_.shell_path);
+    // Whatever was typed at the window meanwhile is not the game's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    return ran;
 }
 
 }  // namespace tovlak

@@ -19,6 +19,7 @@ struct SdlHostSettings {
     int volume = 50;
     bool instant_drawing = false;
     bool focus_pause = true;
+    std::string shell_path;  // --shell; empty: the user's shell
 };
 
 class SdlHost : public Host {

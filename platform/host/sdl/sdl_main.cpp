@@ -25,6 +25,7 @@ int run_in_window(const Options& options) {
     settings.volume = wanted.volume;
     settings.instant_drawing = options.speed == "instant";
     settings.focus_pause = !options.no_focus_pause;
+    settings.shell_path = options.shell_path;
 
     SdlHost::catch_termination_signals();
     SdlHost h(settings);
