@@ -1,5 +1,7 @@
 #include "platform/host/sdl/sdl_speaker.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 
 namespace tovlak {
@@ -7,13 +9,25 @@ namespace tovlak {
 namespace {
 // Full volume is a moderate level, well below clipping.
 constexpr double full_volume_amplitude = 0.3;
+
+// libasound prints its own complaints on stderr when there is no sound card;
+// SDL's one-line reason is enough. SDL loads the same library later.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+void silence_alsa_errors() {
+    void* lib = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&quiet_alsa);
 }
+}  // namespace
 
 SdlSpeaker::~SdlSpeaker() { close(); }
 
 void SdlSpeaker::open(int volume) {
     if (volume <= 0) return;
     amplitude_ = full_volume_amplitude * volume / 100.0;
+    silence_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "tovlak: no sound: %s\n", SDL_GetError());
         return;
