@@ -328,6 +328,8 @@ TEST_F(ShellOutTest, HidesTheGameAndComesBackInTheSameModeWithThePalette) {
         EXPECT_EQ(framebuffer.height, c.height);
         EXPECT_EQ(geometry.cell_height, c.cell_height);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(framebuffer.palette[i], palette_table[i]) << i;
+        if (c.height == 350)   // the 2-colour mode has no background colour of its own
+            EXPECT_EQ(framebuffer.rgb_of_index(0), vga_to_rgb(palette_table[0])) << "the background";
         EXPECT_EQ(cell(3, 2), 9);
         EXPECT_EQ(game.score, before.score);
         EXPECT_EQ(game.piece_col, before.piece_col);
