@@ -12,6 +12,8 @@
 
 namespace {
 int run_whole_program(tovlak::HeadlessHost& h, int16_t adapter) {
+    std::string scores = testing::TempDir() + "/startup_test.scr";
+    set_score_file_override(scores.c_str());
     tovlak::set_host(&h);
     set_display_adapter(adapter);
     start_clock();
@@ -22,6 +24,7 @@ int run_whole_program(tovlak::HeadlessHost& h, int16_t adapter) {
         status = e.status;
     }
     tovlak::set_host(nullptr);
+    set_score_file_override(nullptr);
     return status;
 }
 }  // namespace
