@@ -328,8 +328,9 @@ TEST_F(ShellOutTest, HidesTheGameAndComesBackInTheSameModeWithThePalette) {
         EXPECT_EQ(framebuffer.height, c.height);
         EXPECT_EQ(geometry.cell_height, c.cell_height);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(framebuffer.palette[i], palette_table[i]) << i;
-        if (c.height == 350)   // the 2-colour mode has no background colour of its own
+        if (c.height == 350) {   // the 2-colour mode has no background colour of its own
             EXPECT_EQ(framebuffer.rgb_of_index(0), vga_to_rgb(palette_table[0])) << "the background";
+        }
         EXPECT_EQ(cell(3, 2), 9);
         EXPECT_EQ(game.score, before.score);
         EXPECT_EQ(game.piece_col, before.piece_col);
@@ -429,7 +430,9 @@ void expect_game_screen_rebuilt(int32_t high_score) {
     EXPECT_GT(lit_in_text(geometry.bottom_row, 63, 71), 0) << "next piece's name";
     for (int r = 1; r <= 15; ++r)
         for (int c = 1; c <= 22; ++c)
-            if (cell(r, c) > 0) EXPECT_EQ(cell_pixel(r, c), cell(r, c)) << r << "," << c;
+            if (cell(r, c) > 0) {
+                EXPECT_EQ(cell_pixel(r, c), cell(r, c)) << r << "," << c;
+            }
 }
 
 TEST_F(ShellOutTest, F10DuringAnOrdinaryPieceResumesOneColumnFurtherLeft) {
@@ -451,8 +454,9 @@ TEST_F(ShellOutTest, F10DuringAnOrdinaryPieceResumesOneColumnFurtherLeft) {
             EXPECT_EQ(game.piece_row, row_at_f10);
             for (int r = 0; r < 4; ++r)
                 for (int k = 0; k < 4; ++k)
-                    if (active_piece.matrix[r][k])
+                    if (active_piece.matrix[r][k]) {
                         EXPECT_EQ(cell_pixel(row_at_f10 + r, col_at_f10 + k), game.piece_colour);
+                    }
             expect_game_screen_rebuilt(777777);
             checked = true;
             watcher_->push_keystroke(key_escape);
