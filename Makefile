@@ -10,6 +10,8 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Seconds each fuzzer runs in `make test`.
 FUZZ_SECONDS ?= 20
+# No single test may hang the run.
+TEST_TIMEOUT ?= 300
 
 .PHONY: run test build deps clean install check-sanitize build-sanitize \
         fuzz build-fuzz bench timedemo icons
@@ -25,7 +27,7 @@ run: build
 	./$(BUILD)/tovlak
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 	@$(MAKE) --no-print-directory check-sanitize
 	@$(MAKE) --no-print-directory fuzz
 
@@ -39,7 +41,7 @@ check-sanitize: build-sanitize
 	cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # libFuzzer targets, built with clang; each runs FUZZ_SECONDS on its corpus.
 build-fuzz: deps
