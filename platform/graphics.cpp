@@ -119,6 +119,8 @@ void set_background(uint32_t v) {
 
 void remap_palette(const uint32_t (&p)[16]) {
     std::copy(std::begin(p), std::end(p), framebuffer.palette.begin());
+    // On the card the background is palette register 0 itself.
+    framebuffer.background = p[0];
     ++framebuffer.version;
 }
 

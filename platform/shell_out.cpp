@@ -13,10 +13,6 @@ void shell_out() {
     (void)tovlak::host().run_shell();
     set_video_mode(game_video_mode());
     remap_palette(palette_table);
-    // The mode change reset the background, which this graphics layer keeps
-    // apart from palette entry 0; without this the game would come back on
-    // black.
-    set_background(palette_table[0]);
     // Another copy of the game may have written a better score meanwhile.
     read_first_high_score_record();
     draw_status_frame();

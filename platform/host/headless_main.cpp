@@ -35,6 +35,7 @@ int run_headless(const Options& options) {
     }
     if (options.until_ms >= 0) h.end_at_ms(options.until_ms);
     for (const auto& s : options.shots) h.add_shot(s.at_ms, s.path);
+    if (!options.shell_path.empty()) h.set_shell(options.shell_path);
     if (options.speed == "period") h.set_drawing_cost_ns(40);
 
     configure_score_location(options);
