@@ -72,8 +72,6 @@ TEST_F(InstallTest, FilesLandWhereADebianUserExpectsThem) {
 }
 
 TEST_F(InstallTest, IconsAreInTheHicolorThemeAtEverySize) {
-    if (!fs::exists(source_dir / "data/icons/tovlak-32.png"))
-        GTEST_SKIP() << "data/icons not drawn yet (make icons)";
     for (int size : {32, 64, 128, 256}) {
         std::string dir = std::to_string(size) + "x" + std::to_string(size);
         fs::path icon = prefix_ / "share/icons/hicolor" / dir / "apps/tovlak.png";
@@ -110,11 +108,6 @@ TEST(DataFiles, IconsMatchTheTitlePage) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path dir = pattern;
     CommandResult r = run_command(quoted(build_dir / "tovlak_icons") + " " + quoted(dir));
-    bool checked_in = fs::exists(source_dir / "data/icons/tovlak-32.png");
-    if (r.status != 0 && !checked_in) {
-        fs::remove_all(dir);
-        GTEST_SKIP() << "no title page to draw icons from yet: " << r.output;
-    }
     ASSERT_EQ(r.status, 0) << r.output;
     for (int size : {32, 64, 128, 256}) {
         std::string name = "tovlak-" + std::to_string(size) + ".png";
