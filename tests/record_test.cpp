@@ -145,6 +145,26 @@ TEST(Record, DemonstrationGamesAreNotRecorded) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Games recorded here (every key used, three adapters) replay to their
+// checked-in traces; scripts/regen-traces.sh rewrites those for review.
+TEST(Record, OwnRecordedGamesReplayToTheirTraces) {
+    const std::filesystem::path dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays";
+    int games = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".replay") continue;
+        ++games;
+        ReplayFile replay;
+        std::string error;
+        ASSERT_TRUE(parse_replay(read_text(e.path().string()), replay, error)) << e.path() << ": " << error;
+        std::string trace;
+        play_replay(replay, trace);
+        auto trace_path = e.path();
+        trace_path.replace_extension(".trace");
+        EXPECT_EQ(trace, read_text(trace_path.string())) << e.path().filename();
+    }
+    EXPECT_GE(games, 3);
+}
+
 TEST(Record, FormatIsWhatTheParserReads) {
     ReplayFile r;
     r.adapter = "cga";
