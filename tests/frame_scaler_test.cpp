@@ -44,7 +44,7 @@ TEST(FrameScaler, EverySourceRowCoversTheSameShareOfTheOutput) {
     }
 }
 
-TEST(FrameScaler, RendersColoursAndOnlyTheRowsThatChanged) {
+TEST(FrameScaler, RendersColoursAndOnlyWhatChanged) {
     FrameScaler s;
     s.configure(4, 2, 8, 6);  // 2x across, 3x down: whole multiples, no blending
     std::vector<uint8_t> src = {1, 2, 1, 2, 3, 3, 3, 3};
@@ -53,22 +53,21 @@ TEST(FrameScaler, RendersColoursAndOnlyTheRowsThatChanged) {
     rgb[2] = 0x00FF00;
     rgb[3] = 0x0000FF;
     std::vector<uint32_t> out(8 * 6, 0xDEAD);
-    auto rows = s.render(src.data(), rgb, 0, 2, out.data(), 8);
-    EXPECT_EQ(rows.first, 0);
-    EXPECT_EQ(rows.end, 6);
+    EXPECT_EQ(s.render(src.data(), rgb, Area{0, 0, 4, 2}, out.data(), 8), (Area{0, 0, 8, 6}));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             uint32_t want = y < 3 ? (x / 2 % 2 == 0 ? 0xFF0000u : 0x00FF00u) : 0x0000FFu;
             ASSERT_EQ(out[static_cast<size_t>(y) * 8 + x], want) << x << "," << y;
         }
     std::fill(out.begin(), out.end(), 0xDEAD);
-    src[5] = 1;
-    rows = s.render(src.data(), rgb, 1, 2, out.data(), 8);
-    EXPECT_EQ(rows.first, 3);
-    EXPECT_EQ(rows.end, 6);
-    EXPECT_EQ(out[0], 0xDEADu) << "rows of the unchanged source row are left alone";
-    EXPECT_EQ(out[3 * 8 + 2], 0xFF0000u);
-    EXPECT_EQ(out[3 * 8 + 0], 0x0000FFu);
+    src[5] = 1;  // source pixel (1, 1)
+    EXPECT_EQ(s.render(src.data(), rgb, Area{1, 1, 1, 1}, out.data(), 8), (Area{2, 3, 2, 3}));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool inside = x >= 2 && x < 4 && y >= 3;
+            ASSERT_EQ(out[static_cast<size_t>(y) * 8 + x], inside ? 0xFF0000u : 0xDEADu) << x << "," << y;
+        }
+    EXPECT_EQ(s.render(src.data(), rgb, Area{4, 0, 3, 2}, out.data(), 8), Area{}) << "outside the source";
 }
 
 TEST(FrameScaler, BlendedEdgesMixNeighbouringColours) {
@@ -79,7 +78,7 @@ TEST(FrameScaler, BlendedEdgesMixNeighbouringColours) {
     rgb[1] = 0x000000;
     rgb[2] = 0xFFFFFF;
     std::vector<uint32_t> out(3);
-    s.render(src.data(), rgb, 0, 1, out.data(), 3);
+    s.render(src.data(), rgb, Area{0, 0, 2, 1}, out.data(), 3);
     EXPECT_EQ(out[0], 0x000000u);
     EXPECT_EQ(out[2], 0xFFFFFFu);
     uint32_t mid = out[1] & 0xFF;

@@ -60,36 +60,49 @@ void FrameScaler::configure(int src_w, int src_h, int out_w, int out_h) {
     scaled_rows_.assign(static_cast<size_t>(src_h) * std::max(out_w, 0), 0);
 }
 
-FrameScaler::Rows FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], int y0, int y1,
-                                      uint32_t* out, int pitch) {
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, src_h_);
-    if (y0 >= y1 || out_w_ <= 0 || out_h_ <= 0) return {};
+namespace {
+// The output range [first, end) whose taps touch source range [from, to).
+void reach(const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
+    first = static_cast<int>(taps.size());
+    end = 0;
+    for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+        const Tap& t = taps[static_cast<size_t>(i)];
+        if ((t.a >= from && t.a < to) || (t.b >= from && t.b < to)) {
+            first = std::min(first, i);
+            end = i + 1;
+        }
+    }
+}
+}  // namespace
+
+Area FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], Area source, uint32_t* out, int pitch) {
+    int x0 = std::max(source.x, 0), x1 = std::min(source.x + source.w, src_w_);
+    int y0 = std::max(source.y, 0), y1 = std::min(source.y + source.h, src_h_);
+    if (x0 >= x1 || y0 >= y1 || out_w_ <= 0 || out_h_ <= 0) return {};
+    int ox0, ox1, oy0, oy1;
+    reach(x_taps_, x0, x1, ox0, ox1);
+    reach(y_taps_, y0, y1, oy0, oy1);
+    if (ox0 >= ox1 || oy0 >= oy1) return {};
     for (int y = y0; y < y1; ++y) {
         const uint8_t* s = src + static_cast<size_t>(y) * src_w_;
         uint32_t* d = &scaled_rows_[static_cast<size_t>(y) * out_w_];
-        for (int x = 0; x < out_w_; ++x) {
+        for (int x = ox0; x < ox1; ++x) {
             const Tap& t = x_taps_[static_cast<size_t>(x)];
             d[x] = blend(rgb[s[t.a]], rgb[s[t.b]], t.weight_b);
         }
     }
-    Rows rows{out_h_, 0};
-    for (int oy = 0; oy < out_h_; ++oy) {
+    for (int oy = oy0; oy < oy1; ++oy) {
         const Tap& t = y_taps_[static_cast<size_t>(oy)];
-        bool touched = (t.a >= y0 && t.a < y1) || (t.b >= y0 && t.b < y1);
-        if (!touched) continue;
-        rows.first = std::min(rows.first, oy);
-        rows.end = oy + 1;
         const uint32_t* ra = &scaled_rows_[static_cast<size_t>(t.a) * out_w_];
         const uint32_t* rb = &scaled_rows_[static_cast<size_t>(t.b) * out_w_];
         uint32_t* d = out + static_cast<size_t>(oy) * pitch;
         if (t.weight_b == 0) {
-            std::copy(ra, ra + out_w_, d);
+            std::copy(ra + ox0, ra + ox1, d + ox0);
         } else {
-            for (int x = 0; x < out_w_; ++x) d[x] = blend(ra[x], rb[x], t.weight_b);
+            for (int x = ox0; x < ox1; ++x) d[x] = blend(ra[x], rb[x], t.weight_b);
         }
     }
-    return rows;
+    return {ox0, oy0, ox1 - ox0, oy1 - oy0};
 }
 
 }  // namespace tovlak

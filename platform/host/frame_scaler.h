@@ -33,13 +33,11 @@ public:
     int out_width() const { return out_w_; }
     int out_height() const { return out_h_; }
 
-    // Recomputes what source rows [y0, y1) reach, writing 0x00RRGGBB pixels
-    // into out (pitch in pixels, row 0 = the area's top). rgb maps a
-    // palette index to its colour. Returns the output rows written.
-    struct Rows {
-        int first = 0, end = 0;
-    };
-    Rows render(const uint8_t* src, const uint32_t (&rgb)[256], int y0, int y1, uint32_t* out, int pitch);
+    // Recomputes the output pixels that source pixels [x0, x1) x [y0, y1)
+    // reach, writing 0x00RRGGBB pixels into out (pitch in pixels, (0, 0) =
+    // the area's top left). rgb maps a palette index to its colour. Returns
+    // the output area written (empty when nothing was).
+    Area render(const uint8_t* src, const uint32_t (&rgb)[256], Area source, uint32_t* out, int pitch);
 
 private:
     int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;

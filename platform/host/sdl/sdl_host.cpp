@@ -41,7 +41,7 @@ void on_signal(int) { signalled = 1; }
 
 // The last stretch before a deadline is polled rather than slept, as a sleep
 // now and then wakes milliseconds late.
-constexpr int64_t poll_before_deadline_us = 500;
+constexpr int64_t poll_before_deadline_us = 300;
 // The longest sleep between two looks at the signal flag.
 constexpr int64_t longest_sleep_us = 50000;
 // Drawing time is slept off once this much has gathered.
@@ -51,6 +51,12 @@ int64_t clock_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 void sleep_until_ns(int64_t when) {
@@ -181,6 +187,8 @@ void SdlHost::present_if_due(int64_t now) {
 }
 
 void SdlHost::rest_until(int64_t t, bool stop_on_input) {
+    // The game's own waits end on the exact moment; drawing time need not.
+    const bool exact = stop_on_input;
     const uint64_t keys_before = keystrokes_;
     for (;;) {
         pump_events();
@@ -190,12 +198,16 @@ void SdlHost::rest_until(int64_t t, bool stop_on_input) {
         if (now >= t) return;
         int64_t wake = std::min(t, now + longest_sleep_us);
         if (window_.has_pending()) wake = std::min(wake, last_flip_us_ + window_.frame_period_us());
-        int64_t sleep_us = wake - now - poll_before_deadline_us;
+        int64_t margin = exact && wake == t ? poll_before_deadline_us : 0;
+        int64_t sleep_us = wake - now - margin;
         if (sleep_us >= 1000) {
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, static_cast<int>(sleep_us / 1000))) handle(e);
         } else if (sleep_us > 0) {
-            sleep_until_ns(clock_origin_ns_ + (wake - poll_before_deadline_us) * 1000);
+            sleep_until_ns(clock_origin_ns_ + (wake - margin) * 1000);
+        } else {
+            // The last stretch watches the clock alone.
+            while (monotonic_us() < wake && !signalled) cpu_relax();
         }
     }
 }

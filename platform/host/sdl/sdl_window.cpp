@@ -161,20 +161,34 @@ void SdlWindow::capture() {
     if (fb.width != shown_width_ || fb.height != shown_height_) full_redraw_ = true;
     if (full_redraw_ && !reconfigure()) return;
 
-    int y0 = 0, y1 = fb.height;
+    int y0 = 0, y1 = fb.height, x0 = 0, x1 = fb.width;
     if (!full_redraw_ && std::memcmp(rgb, shown_rgb_, sizeof rgb) == 0) {
-        // Only the rows that differ from the picture last rendered.
-        auto row_differs = [&](int y) {
-            size_t at = static_cast<size_t>(y) * fb.width;
-            return std::memcmp(&fb.pixels[at], &shown_pixels_[at], fb.width) != 0;
-        };
+        // Only the box around the pixels that differ from the picture last
+        // rendered.
+        auto row = [&](const std::vector<uint8_t>& p, int y) { return &p[static_cast<size_t>(y) * fb.width]; };
+        auto row_differs = [&](int y) { return std::memcmp(row(fb.pixels, y), row(shown_pixels_, y), fb.width) != 0; };
         while (y0 < y1 && !row_differs(y0)) ++y0;
         while (y1 > y0 && !row_differs(y1 - 1)) --y1;
         if (y0 == y1) return;
+        x0 = fb.width;
+        x1 = 0;
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* now = row(fb.pixels, y);
+            const uint8_t* was = row(shown_pixels_, y);
+            int left = 0, right = fb.width;
+            while (left < right && now[left] == was[left]) ++left;
+            while (right > left && now[right - 1] == was[right - 1]) --right;
+            if (left < right) {
+                x0 = std::min(x0, left);
+                x1 = std::max(x1, right);
+            }
+        }
     }
     std::memcpy(shown_rgb_, rgb, sizeof rgb);
-    size_t from = static_cast<size_t>(y0) * fb.width, to = static_cast<size_t>(y1) * fb.width;
-    std::copy(fb.pixels.begin() + from, fb.pixels.begin() + to, shown_pixels_.begin() + from);
+    for (int y = y0; y < y1; ++y) {
+        size_t at = static_cast<size_t>(y) * fb.width;
+        std::copy(fb.pixels.begin() + at + x0, fb.pixels.begin() + at + x1, shown_pixels_.begin() + at + x0);
+    }
 
     uint32_t* out;
     int pitch;
@@ -189,14 +203,14 @@ void SdlWindow::capture() {
         pitch = surface->pitch / 4;
         out = static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(area_.y) * pitch + area_.x;
     }
-    FrameScaler::Rows rows = scaler_.render(fb.pixels.data(), rgb, y0, y1, out, pitch);
-    if (rows.end <= rows.first) return;
+    Area done = scaler_.render(fb.pixels.data(), rgb, Area{x0, y0, x1 - x0, y1 - y0}, out, pitch);
+    if (done.w <= 0 || done.h <= 0) return;
     if (renderer_) {
-        SDL_Rect r{0, rows.first, area_.w, rows.end - rows.first};
-        SDL_UpdateTexture(texture_, &r, out + static_cast<size_t>(rows.first) * pitch, pitch * 4);
+        SDL_Rect r{done.x, done.y, done.w, done.h};
+        SDL_UpdateTexture(texture_, &r, out + static_cast<size_t>(done.y) * pitch + done.x, pitch * 4);
     }
     flip_rect_ = full_redraw_ ? SDL_Rect{0, 0, out_w_, out_h_}
-                              : SDL_Rect{area_.x, area_.y + rows.first, area_.w, rows.end - rows.first};
+                              : SDL_Rect{area_.x + done.x, area_.y + done.y, done.w, done.h};
     full_redraw_ = false;
     pending_ = true;
 }
