@@ -68,12 +68,13 @@ TEST_F(FallingPieceTest, FlagsDescribeTheCellsOneColumnLeft) {
 }
 
 TEST_F(FallingPieceTest, LandingStoresThePieceAndScoresByLevel) {
-    struct Case { int16_t piece, level, colour; int32_t points; };
-    for (Case c : {Case{2, 3, 3, 65}, Case{6, 1, 5, 176}, Case{2, 6, -3, 80}}) {
+    // col puts the piece's leftmost block in column 1, where it must land.
+    struct Case { int16_t piece, col, level, colour; int32_t points; };
+    for (Case c : {Case{2, 0, 3, 3, 65}, Case{6, 1, 1, 5, 176}, Case{2, 0, 6, -3, 80}}) {
         clear_arena();
         game.score = 1000;
         game.level = c.level;
-        make_current(c.piece, 3, 0);
+        make_current(c.piece, 3, c.col);
         game.piece_colour = c.colour;
         game.slamming = -1;
         step_piece(game.piece_colour);
@@ -83,7 +84,7 @@ TEST_F(FallingPieceTest, LandingStoresThePieceAndScoresByLevel) {
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
                 if (active_piece.matrix[r][k]) {
-                    EXPECT_EQ(cell(3 + r, k), c.colour);
+                    EXPECT_EQ(cell(3 + r, c.col + k), c.colour);
                     ++stored;
                 }
         EXPECT_EQ(stored, game.piece_blocks);
