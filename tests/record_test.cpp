@@ -125,6 +125,43 @@ INSTANTIATE_TEST_SUITE_P(
         Keys{"flood", 1766402047, 3, 1, {key_up, key_down, key_space}}),
     [](const ::testing::TestParamInfo<Keys>& info) { return std::string(info.param.name); });
 
+// The whole program: attract cycle, the game after it, game over. What the
+// title pages and their demonstration game leave behind must not make the
+// recorded game differ from its replay, which starts from a clean state.
+TEST(Record, GameAfterTheAttractCycleReplaysExactly) {
+    for (int64_t start_key_ms : {500, 200000}) {   // on the title page; during the demonstration game
+        tovlak::HeadlessHost host;
+        host.set_calendar_seconds(1766407777);
+        host.schedule_key(start_key_ms, key_space);
+        for (int64_t ms = start_key_ms + 300, n = 0; ms < start_key_ms + 120000; ms += 370, ++n)
+            host.schedule_key(ms, std::vector<int16_t>{key_up, key_space, key_down, key_down, key_left}[n % 5]);
+        host.schedule_key(start_key_ms + 900000, key_escape);
+        host.end_at_ms(start_key_ms + 1000000);
+        std::string path = temp_path("program");
+        std::string scores = temp_path("scores");
+        tovlak::RecordingHost recorder(host, path, "vga");
+        tovlak::set_host(&recorder);
+        set_score_file_override(scores.c_str());
+        set_display_adapter(adapter_vga);
+        start_clock();
+        try {
+            run_program();
+        } catch (const tovlak::ProgramExit&) {
+        }
+        tovlak::set_host(nullptr);
+        set_score_file_override("");
+        std::remove(scores.c_str());
+        ASSERT_TRUE(recorder.finished()) << "start key at " << start_key_ms;
+        ReplayFile parsed;
+        std::string error;
+        ASSERT_TRUE(parse_replay(read_text(path), parsed, error)) << error;
+        std::remove(path.c_str());
+        std::string replayed;
+        play_replay(parsed, replayed);
+        EXPECT_EQ(replayed, recorder.trace()) << "start key at " << start_key_ms;
+    }
+}
+
 // The attract cycle's demonstration game is not the game asked for.
 TEST(Record, DemonstrationGamesAreNotRecorded) {
     tovlak::HeadlessHost host;
