@@ -38,7 +38,9 @@ TimedemoFigures time_replay(const ReplayFile& replay) {
     // Every tick of a piece, ordinary or action, checks the keyboard once
     // (twice in a demonstration game, whose read_key checks again); the
     // two emptyings of the keyboard after each ordinary piece check once
-    // each when nothing is waiting.
+    // each when nothing is waiting. Exact for demonstration games; in a
+    // real game the level banner's wait and keys read while emptying add
+    // their checks (a few per cent more).
     uint64_t per_tick = replay.demo ? 2 : 1;
     uint64_t emptying = 2 * f.pieces;
     f.ticks = calls > emptying ? (calls - emptying) / per_tick : 0;
