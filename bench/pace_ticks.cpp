@@ -1,5 +1,6 @@
 // Measures the real length of 50 ms pace ticks on the window host: the game's
-// own wait_pace over the SDL host's clock, beside a plain sleep of 50 ms.
+// own wait_pace over the SDL host's clock, the host's idle_until_us alone,
+// and a plain sleep of 50 ms beside them.
 // Built and run by bench/pace_ticks.sh.
 
 #include <algorithm>
@@ -52,6 +53,16 @@ int main(int argc, char** argv) {
         last = t;
     }
     report("wait_pace (50 ms tick)", pace);
+
+    // The host's own wake-up: how late idle_until_us returns for a moment
+    // 50 ms ahead.
+    std::vector<double> late;
+    for (int i = 0; i < ticks; ++i) {
+        int64_t target = host.monotonic_us() + 50000;
+        host.idle_until_us(target);
+        late.push_back((host.monotonic_us() - target) / 1000.0);
+    }
+    report("idle_until_us (50 ms ahead)", late);
 
     std::vector<double> plain;
     last = now_us();
