@@ -3,6 +3,8 @@
 # quadrapassel, when installed): time from start to the window mapped, CPU
 # of the process and of the X server over a stretch of play, peak memory.
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [SKIP_SECONDS]
+#   TOVLAK_PRESENT_COMPARE=1 also measures the OpenGL renderer path;
+#   DEMO_SECONDS (default 8) is how long TOVLAK's demo game is measured.
 #   SKIP_SECONDS: how long to let each program run before measuring (for
 #   TOVLAK, the title pages before its demonstration game). The peers are
 #   put into play first: ltris's demo game, a game of quadrapassel.
@@ -37,16 +39,34 @@ start_quadrapassel() {  # the play button
     xdotool mousemove --window "$w" 492 536 click 1
 }
 
+# Waits for TOVLAK's demonstration game: the status line's level digit turns
+# from the title pages' 0 to the demo's 6. Polls a screenshot twice a second.
+level_digit() {
+    local w; w=$(xdotool search --name '^TOVLAK$' | head -1)
+    import -window "$w" png:- 2>/dev/null | convert png:- -filter box -resize '640x350!' -crop 16x14+512+0 +repage "$1"
+}
+wait_for_tovlak_demo() {
+    level_digit "$work/level0.png"
+    for _ in $(seq 1 1200); do
+        sleep 0.5
+        level_digit "$work/level.png"
+        local differ
+        differ=$(compare -metric AE -fuzz 25% "$work/level.png" "$work/level0.png" null: 2>&1 || true)
+        [ "${differ%%.*}" -gt 8 ] 2>/dev/null && return 0
+    done
+    echo "no demo game seen" >&2
+}
+
 measure() {  # name, start hook (or -), command...
     local name=$1 hook=$2; shift 2
     read -r map_ms game < <(timeout 30 "$work/map_time" "$@")
     [ -n "${game:-}" ] || { echo "$name: no window"; return; }
     sleep 2
-    [ "$hook" != - ] && "$hook"
-    sleep "$skip"
+    if [ "$hook" != - ]; then "$hook"; sleep 1; fi
+    [ "$hook" = - ] && sleep "$skip"
     local g0 x0 g1 x1 t0 t1
     g0=$(cpu_ticks "$game"); x0=$(cpu_ticks "$xvfb"); t0=$(date +%s.%N)
-    sleep "$seconds"
+    sleep "${measure_seconds:-$seconds}"
     g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
     # BENCH_SHOTS=DIR keeps a screenshot of what each program was doing.
     [ -n "${BENCH_SHOTS:-}" ] && import -window root "$BENCH_SHOTS/${name// /-}.png"
@@ -60,9 +80,16 @@ measure() {  # name, start hook (or -), command...
     sleep 0.5
 }
 
-measure tovlak - "$build/tovlak" --scores "$work/tovlak.scr"
+# TOVLAK twice: through the title pages and piece introductions, then its
+# demonstration game (which ends after some 10 s, when the random keys have
+# filled the arena).
+measure "tovlak title" - "$build/tovlak" --scores "$work/tovlak.scr"
+measure_seconds=${DEMO_SECONDS:-8} measure "tovlak demo" wait_for_tovlak_demo "$build/tovlak" --scores "$work/tovlak.scr"
 if [ -n "${TOVLAK_PRESENT_COMPARE:-}" ]; then
-    TOVLAK_PRESENT=renderer measure "tovlak (GL)" - "$build/tovlak" --scores "$work/tovlak.scr"
+    export TOVLAK_PRESENT=renderer
+    measure "tovlak GL tit" - "$build/tovlak" --scores "$work/tovlak.scr"
+    measure_seconds=${DEMO_SECONDS:-8} measure "tovlak GL demo" wait_for_tovlak_demo "$build/tovlak" --scores "$work/tovlak.scr"
+    unset TOVLAK_PRESENT
 fi
 if [ -x /usr/games/ltris ]; then
     mkdir -p "$HOME/.lgames" && cp "$here/bench/ltris-demo.conf" "$HOME/.lgames/ltris.conf"
