@@ -244,6 +244,19 @@ TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {
     x("xdotool windowfocus --sync " + window_ + " key Next");
     EXPECT_GE(wait_for_picture(after_key, 0.97), 0.97) << "after PgDn the window does not show the headless frame";
 
+    // F12 saves the native frame into the pictures folder.
+    x("xdotool windowfocus --sync " + window_ + " key F12");
+    Image saved;
+    for (auto until = std::chrono::steady_clock::now() + 5s; saved.rgb.empty() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(100ms);
+        for (const auto& f : fs::directory_iterator(dir_))
+            if (f.path().filename().string().rfind("tovlak-", 0) == 0) saved = load(f.path().string());
+    }
+    ASSERT_FALSE(saved.rgb.empty()) << "no screenshot in the pictures folder";
+    EXPECT_EQ(saved.w, 640);
+    EXPECT_EQ(saved.h, 350);
+    EXPECT_GE(agreement(saved, after_key, 0), 0.99);
+
     x("xdotool windowfocus --sync " + window_ + " key Escape");
     EXPECT_EQ(reap(game_, 5000ms), 0) << "Escape ends the program with status 0";
     game_ = -1;
