@@ -4,6 +4,7 @@
 
 #include "game/arena.h"
 #include "game/game_state.h"
+#include "game/trace.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -82,6 +83,7 @@ int16_t run_action(const ActionPieceDef& piece) {
     run.done = 0;
 
     while (run.key != key_escape) {
+        count_tick();
         run.done = run.up_blocked = run.down_blocked = 0;
         if (!run.slam) game.pace_base = elapsed_ms();
         --run.col;

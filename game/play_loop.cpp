@@ -77,6 +77,7 @@ bool run_ticks(int16_t& key) {
     int16_t old_row = game.piece_row;
     int16_t old_col = game.piece_col;
     while (key != key_escape) {
+        count_tick();
         --game.piece_col;
         bool rotated = false;
         if (key_waiting() || game.demo_mode) {

@@ -8,6 +8,7 @@
 namespace {
 std::string* sink = nullptr;
 char line[160];
+uint64_t ticks = 0;
 
 void emit() {
     sink->append(line);
@@ -16,6 +17,8 @@ void emit() {
 }  // namespace
 
 void set_trace_sink(std::string* out) { sink = out; }
+void count_tick() { ++ticks; }
+uint64_t ticks_played() { return ticks; }
 bool trace_enabled() { return sink != nullptr; }
 
 void trace_level_start() {

@@ -14,3 +14,7 @@ void trace_piece();
 void trace_action(const char* name, int16_t key);
 void trace_game_end(int16_t result);
 void trace_note(const char* text);
+
+// Ticks of ordinary and action pieces since start-up, for the timed replay.
+void count_tick();
+uint64_t ticks_played();

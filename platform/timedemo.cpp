@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/console.h"
+#include "game/trace.h"
 #include "platform/replay.h"
 
 namespace tovlak {
@@ -26,24 +26,15 @@ uint64_t count_lines_starting(const std::string& text, const std::string& word) 
 
 TimedemoFigures time_replay(const ReplayFile& replay) {
     std::string trace;
-    uint64_t calls_before = key_waiting_calls();
+    uint64_t ticks_before = ticks_played();
     auto start = std::chrono::steady_clock::now();
     play_replay(replay, trace);
     auto end = std::chrono::steady_clock::now();
-    uint64_t calls = key_waiting_calls() - calls_before;
 
     TimedemoFigures f;
     f.pieces = count_lines_starting(trace, "piece ");
     f.action_pieces = count_lines_starting(trace, "action ");
-    // Every tick of a piece, ordinary or action, checks the keyboard once
-    // (twice in a demonstration game, whose read_key checks again); the
-    // two emptyings of the keyboard after each ordinary piece check once
-    // each when nothing is waiting. Exact for demonstration games; in a
-    // real game the level banner's wait and keys read while emptying add
-    // their checks (a few per cent more).
-    uint64_t per_tick = replay.demo ? 2 : 1;
-    uint64_t emptying = 2 * f.pieces;
-    f.ticks = calls > emptying ? (calls - emptying) / per_tick : 0;
+    f.ticks = ticks_played() - ticks_before;
     f.real_ms = std::chrono::duration<double, std::milli>(end - start).count();
     f.ticks_per_second = f.real_ms > 0 ? f.ticks * 1000.0 / f.real_ms : 0;
     return f;

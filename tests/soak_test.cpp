@@ -98,7 +98,7 @@ TEST(Soak, DemoGamesBackToBackForADayOfVirtualTime) {
 // 1,000 keystrokes a second (steering and turning, keys that neither end
 // nor hurry the game) for two virtual minutes of a real game.
 struct FloodRun {
-    size_t most_buffered = 0;   // characters; an extended key is two
+    size_t most_buffered = 0;   // keystrokes waiting at once
     int64_t ticks = 0, slow_ticks = 0, fast_ticks = 0;
 };
 
@@ -143,10 +143,8 @@ TEST(KeyFlood, EveryTickKeepsThePace) {
     EXPECT_EQ(run.fast_ticks, 0) << "of " << run.ticks << " ticks";
 }
 
-// The PC's type-ahead buffer holds 15 keystrokes and drops the rest. The
-// headless host still queues every scripted key without a bound; enable
-// this once it keeps the window host's limit.
-TEST(KeyFlood, DISABLED_TypeAheadHoldsFifteenKeystrokes) {
+// The PC's type-ahead buffer holds 15 keystrokes and drops the rest.
+TEST(KeyFlood, TypeAheadHoldsFifteenKeystrokes) {
     FloodRun run = run_key_flood();
-    EXPECT_LE(run.most_buffered, 2u * 15u);
+    EXPECT_EQ(run.most_buffered, 15u);
 }

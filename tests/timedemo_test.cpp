@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/replay_file.h"
 #include "platform/timedemo.h"
 
@@ -47,8 +48,15 @@ TEST_P(TimedemoTest, CountsPiecesAndActionPiecesOfTheTrace) {
     ASSERT_TRUE(parse_replay(read_text(replay_path), replay, error)) << error;
     std::string trace = read_text(trace_path);
 
+    uint64_t calls_before = key_waiting_calls();
     tovlak::TimedemoFigures f = tovlak::time_replay(replay);
+    uint64_t calls = key_waiting_calls() - calls_before;
     EXPECT_EQ(f.pieces, lines_starting(trace, "piece "));
+    if (replay.demo) {
+        // A demonstration tick asks the keyboard twice (read_key asks again),
+        // and each piece's two emptyings of the buffer once each.
+        EXPECT_EQ(f.ticks, (calls - 2 * f.pieces) / 2);
+    }
     EXPECT_EQ(f.action_pieces, lines_starting(trace, "action "));
     // A piece crosses at most 34 columns, one a tick; every one takes at least one.
     EXPECT_GE(f.ticks, f.pieces + f.action_pieces);

@@ -39,10 +39,19 @@ void HeadlessHost::add_shot(int64_t at_ms, std::string png_path) {
     shots_.push_back({at_ms * 1000, std::move(png_path), false});
 }
 
+size_t HeadlessHost::buffered_keystrokes() const {
+    size_t n = 0;
+    for (size_t i = 0; i < buffer_.size(); ++i, ++n)
+        if (buffer_[i] == 0) ++i;  // an extended key: 0 and its scan code
+    return n;
+}
+
 void HeadlessHost::deliver_due_keys() {
     while (!script_.empty() && script_.front().at_ms * 1000 <= now_us_) {
         if (script_.front().code < 0) break_ = true;
-        else enqueue(buffer_, script_.front().code);
+        // Typed keys fill the 15 places of the PC's type-ahead buffer;
+        // one more is lost.
+        else if (buffered_keystrokes() < typeahead_capacity) enqueue(buffer_, script_.front().code);
         script_.pop_front();
     }
     if (until_us_ >= 0 && now_us_ >= until_us_) break_ = true;

@@ -26,7 +26,8 @@ public:
     // Scripting.
     void set_calendar_seconds(int64_t seconds) { calendar_base_ = seconds; }
     void schedule_key(int64_t at_ms, int code);
-    void push_keystroke(int code);   // enters the buffer now
+    // Enters the buffer now, whatever it holds (a replay's keys are exact).
+    void push_keystroke(int code);
     void end_at_ms(int64_t ms) { until_us_ = ms * 1000; }
     void add_shot(int64_t at_ms, std::string png_path);
     // Virtual microseconds charged per pixel drawn (0: instant drawing).
@@ -48,7 +49,8 @@ public:
     uint64_t idle_calls() const { return idle_calls_; }
     int64_t now_us() const { return now_us_; }
     DisplayMode display_mode() const { return mode_; }
-    size_t buffered_keystrokes() const { return buffer_.size(); }
+    size_t buffered_keystrokes() const;
+    static constexpr size_t typeahead_capacity = 15;
     bool echo_stdout = false;
 
     // Host.
