@@ -276,8 +276,9 @@ TEST_F(WindowEndToEnd, TerminationSignalsEndTheProgramCleanly) {
 
 TEST(WindowWithoutDisplay, IsRefusedLikeAnUnsuitableAdapter) {
     fs::path err = fs::temp_directory_path() / ("tovlak-nodisplay-" + std::to_string(getpid()) + ".txt");
-    std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + std::string(TOVLAK_BINARY) +
-                              " 2>" + err.string() + "; echo \"status $?\"");
+    // SDL itself would fall back to a driver that shows nothing.
+    std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 " +
+                              std::string(TOVLAK_BINARY) + " 2>" + err.string() + "; echo \"status $?\"");
     EXPECT_EQ(out, "Graphics capable Video Adapter required ... SORRY\nstatus 0");
     std::ifstream in(err);
     std::string line, extra;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -82,15 +83,38 @@ void SdlHost::catch_termination_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+namespace {
+// A real display. Left to itself SDL falls back to drivers that show nothing
+// (offscreen, dummy); without a display the game must refuse instead. A
+// driver asked for by name in SDL_VIDEODRIVER is used as it is.
+bool init_video(std::string& error) {
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        error = SDL_GetError();
+        return false;
+    }
+    error = "no video driver";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        // libwayland complains on stderr when it has nowhere to look.
+        if (name == "wayland" && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR")) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        // The first driver's reason says most (x11: no DISPLAY).
+        if (i == 0) error = name + ": " + SDL_GetError();
+    }
+    SDL_Quit();
+    return false;
+}
+}  // namespace
+
 bool SdlHost::start(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "TOVLAK");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
+    if (!init_video(error)) return false;
     video_started_ = true;
     if (!window_.create(settings_.fullscreen, error)) return false;
     // Fine-grained wake-ups keep the pace exact.
