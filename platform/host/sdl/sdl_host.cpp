@@ -119,7 +119,6 @@ bool SdlHost::start(std::string& error) {
     if (!window_.create(settings_.fullscreen, error)) return false;
     // Fine-grained wake-ups keep the pace exact.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-    speaker_.open(settings_.volume);
     return true;
 }
 
@@ -132,6 +131,11 @@ void SdlHost::set_display_mode(DisplayMode mode) {
     }
     if (!window_.shown()) {
         window_.show();
+        // Opening the sound device can take a while: after the window is up.
+        if (!speaker_opened_) {
+            speaker_opened_ = true;
+            speaker_.open(settings_.volume);
+        }
         // Focus events from before the window came (back) do not count.
         pump_events();
         focus_lost_ = false;

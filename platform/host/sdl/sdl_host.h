@@ -27,8 +27,8 @@ public:
     explicit SdlHost(const SdlHostSettings& settings);
     ~SdlHost() override;
 
-    // Opens the window (hidden until a graphics mode is set) and the sound;
-    // false with SDL's reason when there is no display.
+    // Opens the window, hidden until a graphics mode is set (the sound opens
+    // then); false with SDL's reason when there is no display.
     bool start(std::string& error);
     bool fullscreen() const { return window_.fullscreen(); }
 
@@ -67,6 +67,7 @@ private:
     bool focus_lost_ = false;
     bool minimised_ = false;
     bool video_started_ = false;
+    bool speaker_opened_ = false;
     int64_t clock_origin_ns_ = 0;
     int64_t last_flip_us_ = INT64_MIN / 2;
     int64_t drawing_due_ns_ = 0;    // when the drawing charged so far is done
