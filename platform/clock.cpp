@@ -9,12 +9,18 @@ uint64_t readings = 0;
 constexpr int max_readings = 1500;
 
 // Reads the clock until a reading is greater than target, at most 1500
-// times. Between readings the host sleeps to the moment the reading
-// becomes greater, so a wait costs a handful of readings, not a busy loop.
+// times. The readings here are exact to the microsecond, so a wait ends
+// just past its millisecond, not at the next one: a 50 ms pace tick lasts
+// 50 ms, back to back, without gaining a millisecond a tick. Between
+// readings the host sleeps to that moment, so a wait costs a handful of
+// readings, not a busy loop.
 void wait_past(int32_t target) {
+    auto& h = tovlak::host();
+    int64_t deadline = ms_to_host_us(target);
     for (int i = 0; i < max_readings; ++i) {
-        if (elapsed_ms() > target) return;
-        tovlak::host().idle_until_us(ms_to_host_us(target + 1));
+        ++readings;
+        if (h.monotonic_us() > deadline) return;
+        h.idle_until_us(deadline + 1);
     }
 }
 }  // namespace

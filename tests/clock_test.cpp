@@ -7,14 +7,16 @@
 // sleep between readings instead of spinning.
 class ClockTest : public HeadlessTest {};
 
+// The waits read the clock to the microsecond, so they end just past their
+// millisecond and a run of them does not drift.
 TEST_F(ClockTest, DelayEndsAtTheFirstReadingPastTheTarget) {
-    struct Case { int16_t n; int32_t at_least; int32_t at_most; };
-    for (Case c : {Case{0, 1, 1}, Case{4, 5, 5}, Case{100, 101, 101}}) {
+    for (int16_t n : {0, 4, 60, 100}) {
         int32_t start = elapsed_ms();
-        delay_ms(c.n);
-        int32_t waited = elapsed_ms() - start;
-        EXPECT_GE(waited, c.at_least) << "n=" << c.n;
-        EXPECT_LE(waited, c.at_most) << "n=" << c.n;
+        int64_t target_us = ms_to_host_us(start + n);
+        delay_ms(n);
+        EXPECT_GT(host().now_us(), target_us) << "n=" << n;
+        EXPECT_LE(host().now_us(), target_us + 3) << "n=" << n;
+        EXPECT_EQ(elapsed_ms() - start, n) << "n=" << n;
     }
 }
 
@@ -34,8 +36,19 @@ TEST_F(ClockTest, PaceForEachLevel) {
         game.level = c.level;
         game.pace_base = elapsed_ms();
         wait_pace();
-        EXPECT_EQ(elapsed_ms() - game.pace_base, c.pace + 1) << "level=" << c.level;
+        EXPECT_EQ(elapsed_ms() - game.pace_base, c.pace) << "level=" << c.level;
     }
+}
+
+TEST_F(ClockTest, BackToBackPaceTicksKeepTheirLength) {
+    game.level = 4;
+    int64_t first = host().now_us();
+    for (int tick = 0; tick < 100; ++tick) {
+        game.pace_base = elapsed_ms();
+        wait_pace();
+    }
+    // 100 ticks of 50 ms: not 100 x 51 ms, as whole-millisecond readings give.
+    EXPECT_NEAR(static_cast<double>(host().now_us() - first), 5000000.0, 1000.0);
 }
 
 TEST_F(ClockTest, PaceAlreadyOverReturnsAfterOneReading) {

@@ -142,7 +142,7 @@ TEST_F(FallingPieceTest, PaceWaitOnlyWithoutSlamming) {
     int32_t before = elapsed_ms();
     step_piece(game.piece_colour);
     EXPECT_GE(game.pace_base, before);
-    EXPECT_GT(elapsed_ms(), game.pace_base + 140);
+    EXPECT_EQ(elapsed_ms() - game.pace_base, 140) << "the level 1 pace";
 }
 
 TEST_F(FallingPieceTest, TurnsClockwiseInsideItsSquare) {

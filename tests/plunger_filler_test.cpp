@@ -43,7 +43,7 @@ TEST_F(PlungerTest, InsertsAGapBeforeEachOfTheLastThreeCellsUpToColumn17) {
         const int32_t start = elapsed_ms();
         plunge_row(10, c.col);
         EXPECT_EQ(row_text(10, 18), c.after) << c.row;
-        EXPECT_EQ(elapsed_ms() - start, c.insertions * 6) << c.row;
+        EXPECT_EQ(elapsed_ms() - start, c.insertions * 5) << c.row;
         EXPECT_EQ(random_state(), state) << "no random draw";
     }
 }
@@ -108,7 +108,7 @@ TEST_F(FillerTest, CompletesAndScoresTheColumnItStopsIn) {
         cell(15, 7) = 8;  // moves into column 6 when column 6 goes
         const int32_t start = elapsed_ms();
         fill_column(5);
-        EXPECT_GE(elapsed_ms() - start, 15 * 5) << "4 ms a cell";
+        EXPECT_GE(elapsed_ms() - start, 15 * 4) << "4 ms a cell";
         EXPECT_EQ(game.score, 1000 + c.points);
         EXPECT_EQ(game.columns_to_fill, c.quota - 1);
         EXPECT_EQ(cell(15, 6), 8);

@@ -43,7 +43,7 @@ TEST_F(FlipperTest, InvertsTheRowBackToTheLeftEdgeOrFillsAnEmptyRow) {
         flip_row(6, c.col);
         EXPECT_EQ(row_text(6, 18), (std::string(c.after) + std::string(18, '.')).substr(0, 18))
             << c.row;
-        EXPECT_EQ(elapsed_ms() - start, c.cells_handled * 5) << c.row;
+        EXPECT_EQ(elapsed_ms() - start, c.cells_handled * 4) << c.row;
         EXPECT_EQ(row_text(5, 18) + row_text(7, 18), std::string(36, '.')) << c.row;
     }
 }

@@ -61,7 +61,7 @@ TEST_F(StufferTest, CramsTheRunsNextToItsRowAgainstTheNextBlocks) {
         const int32_t start = elapsed_ms();
         cram_column(c.row, 5);
         EXPECT_EQ(column_text(5), c.after) << c.column << " at row " << c.row;
-        EXPECT_EQ(elapsed_ms() - start, c.jaw_rows * 61) << c.column << " at row " << c.row;
+        EXPECT_EQ(elapsed_ms() - start, c.jaw_rows * 60) << c.column << " at row " << c.row;
     }
 }
 
