@@ -43,23 +43,12 @@ void draw_filler(int16_t row, int16_t col, int16_t accent) {
     polyline({{l + 9, y + 8}, {l + 7, y + h - 8}, {l + 9, y + h - 8}});
 }
 
-static void redraw_cell(int16_t row, int16_t col) {
-    const int16_t v = cell(row, col);
-    if (v < 0) {
-        set_colour(static_cast<int16_t>(-v));
-        draw_super_block(row, col);
-    } else {
-        set_colour(v);
-        draw_block(row, col);
-    }
-}
-
 // Moves cells i to 17 one column right (drawn from column 18 down to i + 1)
 // and empties cell i.
 static void insert_gap(int16_t row, int16_t i) {
     for (int16_t c = last_field_column; c >= i; --c) {
         cell(row, c + 1) = cell(row, c);
-        redraw_cell(row, static_cast<int16_t>(c + 1));
+        draw_cell(row, static_cast<int16_t>(c + 1));
     }
     cell(row, i) = 0;
     set_colour(0);

@@ -46,17 +46,6 @@ void draw_stuffer(int16_t row, int16_t col, int16_t accent) {
               {l + 3, y + h - 8}, {l + 3, y + h - 2}, {l + 11, y + h - 2}});
 }
 
-static void redraw_cell(int16_t row, int16_t col) {
-    const int16_t v = cell(row, col);
-    if (v < 0) {
-        set_colour(static_cast<int16_t>(-v));
-        draw_super_block(row, col);
-    } else {
-        set_colour(v);
-        draw_block(row, col);
-    }
-}
-
 using JawImage = void (*)(int16_t, int16_t, int16_t, int16_t);
 
 // Shows a jaw at row j for 60 ms; it carries an arrow once it has left the
@@ -85,7 +74,7 @@ static void cram_upward(int16_t r, int16_t k) {
     const int16_t n = static_cast<int16_t>(t - q);
     for (int16_t i = 1; i <= n; ++i) cell(m + i, k) = cell(q + i, k);
     for (int16_t j = static_cast<int16_t>(m + n + 1); j <= r - 1; ++j) cell(j, k) = 0;
-    for (int16_t j = 1; j <= r - 1; ++j) redraw_cell(j, k);
+    for (int16_t j = 1; j <= r - 1; ++j) draw_cell(j, k);
 }
 
 static void cram_downward(int16_t r, int16_t k) {
@@ -103,7 +92,7 @@ static void cram_downward(int16_t r, int16_t k) {
     const int16_t n = static_cast<int16_t>(q - b);
     for (int16_t i = 1; i <= n; ++i) cell(m - i, k) = cell(q - i, k);
     for (int16_t j = static_cast<int16_t>(r + 1); j <= m - n - 1; ++j) cell(j, k) = 0;
-    for (int16_t j = static_cast<int16_t>(r + 1); j <= 15; ++j) redraw_cell(j, k);
+    for (int16_t j = static_cast<int16_t>(r + 1); j <= 15; ++j) draw_cell(j, k);
 }
 
 void cram_column(int16_t r, int16_t k) {

@@ -68,18 +68,20 @@ void draw_super_block(int16_t r, int16_t c) {
                    b.y0 + geometry.cell_height - 5);
 }
 
+void draw_cell(int16_t r, int16_t c) {
+    const int16_t v = cell(r, c);
+    if (v < 0) {
+        set_colour(static_cast<int16_t>(-v));
+        draw_super_block(r, c);
+    } else {
+        set_colour(v);
+        draw_block(r, c);
+    }
+}
+
 void redraw_arena() {
     for (int16_t r = 1; r <= 15; ++r)
-        for (int16_t c = 1; c <= 22; ++c) {
-            const int16_t v = cell(r, c);
-            if (v < 0) {
-                set_colour(static_cast<int16_t>(-v));
-                draw_super_block(r, c);
-            } else {
-                set_colour(v);
-                draw_block(r, c);
-            }
-        }
+        for (int16_t c = 1; c <= 22; ++c) draw_cell(r, c);
 }
 
 void flash_background(int16_t k) {

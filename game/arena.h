@@ -27,6 +27,9 @@ extern const uint32_t palette_table[16];
 // outside 1 to 15, columns below 1, or a cell reaching x = 640.
 void draw_block(int16_t r, int16_t c);
 void draw_super_block(int16_t r, int16_t c);  // leaves the colour at 15
+// Draws the cell as the arena holds it: a super block for a negative value,
+// otherwise a block in the value's colour (0 paints the empty cell).
+void draw_cell(int16_t r, int16_t c);
 void redraw_arena();
 void flash_background(int16_t k);
 void restore_background();

@@ -11,17 +11,6 @@ constexpr int last_moving = 24;
 constexpr int first_overflow = 18;
 constexpr int last_overflow = 23;
 
-void draw_cell_value(int16_t r, int16_t c) {
-    int16_t v = cell(r, c);
-    if (v < 0) {
-        set_colour(static_cast<int16_t>(-v));
-        draw_super_block(r, c);
-    } else {
-        set_colour(v);
-        draw_block(r, c);
-    }
-}
-
 bool column_full(int c) {
     for (int r = 1; r <= 15; ++r)
         if (cell(r, c) == 0) return false;
@@ -35,7 +24,7 @@ void drain_column(int16_t c) {
             cell(s, c) = cell(s - 1, c);
             set_colour(0);
             draw_block(static_cast<int16_t>(s - 1), c);
-            draw_cell_value(s, c);
+            draw_cell(s, c);
         }
         cell(p, c) = 0;
     }
