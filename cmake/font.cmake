@@ -11,6 +11,7 @@ endforeach()
 
 add_executable(make_font tools/make_font.cpp)
 target_link_libraries(make_font PRIVATE ZLIB::ZLIB)
+target_include_directories(make_font PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 set(font_source ${CMAKE_CURRENT_BINARY_DIR}/generated/font_data.cpp)
 add_custom_command(

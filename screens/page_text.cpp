@@ -1,39 +1,11 @@
 #include "screens/page_text.h"
 
+#include "platform/cp437.h"
 #include "platform/text_screen.h"
-
-namespace {
-
-struct BoxChar {
-    char32_t code_point;
-    char cp437;
-};
-constexpr BoxChar box_chars[] = {
-    {U'─', '\xC4'}, {U'│', '\xB3'}, {U'┌', '\xDA'}, {U'┐', '\xBF'}, {U'└', '\xC0'},
-    {U'┘', '\xD9'}, {U'┤', '\xB4'}, {U'├', '\xC3'}, {U'╥', '\xD2'}, {U'╨', '\xD0'},
-};
-
-char cp437_of(char32_t c) {
-    for (const BoxChar& b : box_chars)
-        if (b.code_point == c) return b.cp437;
-    return '?';
-}
-
-}  // namespace
 
 std::string cp437_line(const char* utf8) {
     std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p++);
-            continue;
-        }
-        int extra = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : 1;
-        char32_t c = *p++ & (0x3F >> extra);
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) c = (c << 6) | (*p++ & 0x3F);
-        out += cp437_of(c);
-    }
+    for (int c : tovlak::cp437_from_utf8(utf8)) out += static_cast<char>(c);
     return out;
 }
 

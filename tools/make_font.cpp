@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437_unicode.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 // keys. Printable characters come from text input instead, so that any
 // keyboard layout types what its keys show.
 
-#include <string_view>
-#include <vector>
+#include "platform/cp437.h"
 
 namespace tovlak {
 
@@ -26,9 +25,5 @@ struct KeyMeaning {
 };
 
 KeyMeaning translate_key(const KeyPress& key);
-
-// The code page 437 characters of UTF-8 text; characters it lacks, and
-// control characters, are dropped.
-std::vector<int> cp437_from_utf8(std::string_view text);
 
 }  // namespace tovlak

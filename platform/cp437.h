@@ -1,9 +1,12 @@
 #pragma once
-// The PC character set (code page 437) as Unicode code points, with the
-// graphic symbols the display adapters showed for the control codes 1 to 31
-// and 127. Code 0 shows blank.
+// The PC character set (code page 437) and Unicode: the code point each of
+// the 256 characters shows (with the graphic symbols the display adapters
+// showed for the control codes 1 to 31 and 127; code 0 shows blank), and
+// the way back for text typed or written in UTF-8.
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 constexpr uint16_t cp437_unicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -39,3 +42,13 @@ constexpr uint16_t cp437_unicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+namespace tovlak {
+
+// The CP437 code of a printable character (32 to 126, 128 to 255), or -1.
+int cp437_from_unicode(char32_t c);
+// The printable CP437 codes of UTF-8 text; characters the set lacks,
+// control characters and broken sequences are dropped.
+std::vector<int> cp437_from_utf8(std::string_view text);
+
+}  // namespace tovlak
