@@ -19,9 +19,9 @@ trap 'rm -rf "$work"' EXIT
 # Virtual milliseconds from the start of the run.
 title_page_ms=3000      # the title page, shown for the first 10 seconds
 high_scores_ms=188000   # the high-score table, after the action pages
-game_ms=225728          # the demonstration game: a RayGun's ray crossing the arena
+game_ms=232985          # the demonstration game: a RayGun firing along the second row
 
-"$binary" --headless --adapter vga --speed instant --calendar 1059 \
+"$binary" --headless --adapter vga --speed instant --calendar 2000 \
   --scores "$work/TOVLAK.SCR" --until $((game_ms + 1)) \
   --shot "$title_page_ms:$out/title-page.png" \
   --shot "$high_scores_ms:$out/high-scores.png" \
