@@ -16,7 +16,10 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Virtual milliseconds from the start of the run.
+# Virtual milliseconds from the start of the run. The ray shows for about
+# 10 ms, so a change in the game's timing moves it: then take a shot every
+# millisecond or two around game_ms (many --shot options in one run), pick a
+# moment that shows the RayGun firing, and set game_ms to it.
 title_page_ms=3000      # the title page, shown for the first 10 seconds
 high_scores_ms=188000   # the high-score table, after the action pages
 game_ms=232985          # the demonstration game: a RayGun firing along the second row
