@@ -40,6 +40,8 @@ const char* usage_text() {
            "      --until MS               end at this virtual time\n"
            "      --shot MS:FILE.png       save the screen at this virtual time\n"
            "  --replay FILE [--trace]      replay a recorded game\n"
+           "  --record FILE                write the next real game to FILE\n"
+           "  --timedemo FILE              replay headless as fast as possible, print figures\n"
            "  --help, --version\n";
 }
 
@@ -95,6 +97,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.shots.push_back({ms, text.substr(colon + 1)});
         } else if (a == "--replay") {
             if (!value(o.replay_file)) return false;
+        } else if (a == "--record") {
+            if (!value(o.record_file)) return false;
+        } else if (a == "--timedemo") {
+            if (!value(o.timedemo_file)) return false;
         } else if (a == "--scores") {
             if (!value(o.scores_path)) return false;
         } else if (a == "--shell") {

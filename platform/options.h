@@ -19,6 +19,8 @@ struct Options {
     int64_t until_ms = -1;
     std::vector<Shot> shots;
     std::string replay_file;
+    std::string record_file;     // --record: the next real game goes here
+    std::string timedemo_file;   // --timedemo: time this replay and exit
     bool trace = false;
     std::string scores_path;
     std::string shell_path;

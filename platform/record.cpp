@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 #include "game/game_state.h"
@@ -142,6 +143,11 @@ Host& recording_host(const std::string& path, const std::string& adapter, Host& 
     if (path.empty()) return inner;
     recorder = std::make_unique<RecordingHost>(inner, path, adapter);
     return *recorder;
+}
+
+void report_recording_error(Host& host) {
+    auto* recorder = dynamic_cast<RecordingHost*>(&host);
+    if (recorder && !recorder->ok()) std::cerr << "tovlak: recording not saved: " << recorder->error() << "\n";
 }
 
 }  // namespace tovlak

@@ -72,5 +72,8 @@ std::string format_replay(const ReplayFile& replay);
 // The host the program should run on: inner itself, or, when path is not
 // empty, a RecordingHost around it that writes the next real game to path.
 Host& recording_host(const std::string& path, const std::string& adapter, Host& inner);
+// After the run: when host is a recorder whose file could not be written,
+// says so on standard error.
+void report_recording_error(Host& host);
 
 }  // namespace tovlak

@@ -19,27 +19,44 @@
 #include "platform/startup.h"
 #include "platform/video.h"
 
+namespace tovlak {
+
+ReplayHost::ReplayHost(Host& inner, const ReplayFile& replay)
+    : inner_(inner), keys_(replay.keys), calendar_(replay.calendar) {}
+
+bool ReplayHost::key_waiting() {
+    // The real host still pumps its events and pauses on lost focus; what
+    // it has buffered is not the game's.
+    inner_.key_waiting();
+    uint64_t index = calls_++;
+    // A key code enters as the console hands it over: an extended key as 0
+    // and its scan code. Whatever the buffer holds, the key goes in.
+    for (; next_ < keys_.size() && keys_[next_].call_index <= index; ++next_) {
+        int code = keys_[next_].code;
+        if (code > 128) {
+            buffer_.push_back(0);
+            buffer_.push_back(code - 128);
+        } else {
+            buffer_.push_back(code & 0xFF);
+        }
+    }
+    return !buffer_.empty();
+}
+
+int ReplayHost::read_char() {
+    if (buffer_.empty()) {
+        // Waiting for a key the replay does not have: it can only end.
+        ran_out_ = true;
+        return 3;
+    }
+    int c = buffer_.front();
+    buffer_.pop_front();
+    return c;
+}
+
+}  // namespace tovlak
+
 namespace {
-// Feeds the replay's keys into the buffer just before the numbered calls of
-// key_waiting, counting only the calls made during the game.
-class KeyFeeder {
-public:
-    KeyFeeder(tovlak::HeadlessHost& host, const std::vector<ReplayKey>& keys) : host_(host), keys_(keys) {
-        host_.set_no_more_input(keys_.empty());
-    }
-    void before_call() {
-        uint64_t index = calls_++;
-        while (next_ < keys_.size() && keys_[next_].call_index <= index) host_.push_keystroke(keys_[next_++].code);
-        if (next_ == keys_.size()) host_.set_no_more_input(true);
-    }
-
-private:
-    tovlak::HeadlessHost& host_;
-    const std::vector<ReplayKey>& keys_;
-    size_t next_ = 0;
-    uint64_t calls_ = 0;
-};
-
 void prepare_game_state(const ReplayFile& replay) {
     game = GameState{};
     clear_arena();
@@ -57,10 +74,8 @@ void prepare_game_state(const ReplayFile& replay) {
 }
 }  // namespace
 
-int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
-    // A host of its own, without a shell: F10 in a replay starts nothing.
-    tovlak::HeadlessHost host;
-    for (const auto& s : shots) host.add_shot(s.at_ms, s.path);
+int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
+    tovlak::ReplayHost host(inner, replay);
     tovlak::set_host(&host);
     start_clock();
     // F10 re-reads the best score; a replay reads no score file.
@@ -70,10 +85,6 @@ int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vec
     int16_t result = 0;
     try {
         prepare_game_state(replay);
-        // play_game reads the calendar at once; the clock has barely moved.
-        host.set_calendar_seconds(replay.calendar - host.now_us() / 1000000);
-        KeyFeeder feeder(host, replay.keys);
-        host.before_key_waiting = [&feeder](uint64_t) { feeder.before_call(); };
         set_trace_sink(&trace);
         result = play_game();
     } catch (const tovlak::ProgramExit&) {
@@ -81,31 +92,47 @@ int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vec
     }
     std::memcpy(score_path, saved_score_path, sizeof score_path);
     set_trace_sink(nullptr);
-    host.before_key_waiting = nullptr;
     tovlak::set_host(nullptr);
     return result;
 }
 
-int run_replay(const Options& options) {
-    std::ifstream in(options.replay_file);
+int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
+    tovlak::HeadlessHost host;
+    for (const auto& s : shots) host.add_shot(s.at_ms, s.path);
+    return play_replay_on(host, replay, trace);
+}
+
+bool load_replay_file(const std::string& path, ReplayFile& replay) {
+    std::ifstream in(path);
     if (!in) {
-        std::cerr << "tovlak: cannot read replay file " << options.replay_file << "\n";
-        return 2;
+        std::cerr << "tovlak: cannot read replay file " << path << "\n";
+        return false;
     }
     std::stringstream text;
     text << in.rdbuf();
-    ReplayFile replay;
     std::string error;
     if (!parse_replay(text.str(), replay, error)) {
-        std::cerr << "tovlak: " << options.replay_file << ": " << error << "\n";
-        return 2;
+        std::cerr << "tovlak: " << path << ": " << error << "\n";
+        return false;
     }
+    return true;
+}
+
+int run_loaded_replay(tovlak::Host& host, const ReplayFile& replay, bool print_trace) {
     std::string trace;
-    int16_t result = play_replay(replay, trace, options.shots);
-    if (options.trace) std::cout << trace << std::flush;
+    int16_t result = play_replay_on(host, replay, trace);
+    if (print_trace) std::cout << trace << std::flush;
     if (result == replay_interrupted) {
         std::cerr << "tovlak: replay interrupted\n";
         return 1;
     }
     return 0;
+}
+
+int run_replay(const Options& options) {
+    ReplayFile replay;
+    if (!load_replay_file(options.replay_file, replay)) return 2;
+    tovlak::HeadlessHost host;
+    for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
+    return run_loaded_replay(host, replay, options.trace);
 }

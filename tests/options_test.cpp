@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,8 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--speed", "warp"}, "period or instant"},
         {{"--adapter", "vesa"}, "unknown adapter"},
         {{"--shot", "12"}, "MS:FILE.png"},
+        {{"--record"}, "needs a value"},
+        {{"--timedemo"}, "needs a value"},
     };
     for (const auto& c : cases) {
         Options o;
@@ -61,4 +66,44 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         EXPECT_FALSE(parse(c.args, o, error)) << c.args[0];
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+TEST(Options, ReplayRecordAndTimedemoTakeTheirFiles) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--record", "next.replay", "--timedemo", "game.replay", "--replay", "old.replay", "--trace"}, o,
+                      error))
+        << error;
+    EXPECT_EQ(o.record_file, "next.replay");
+    EXPECT_EQ(o.timedemo_file, "game.replay");
+    EXPECT_EQ(o.replay_file, "old.replay");
+    EXPECT_TRUE(o.trace);
+    const std::string usage = usage_text();
+    for (const char* line : {"--record FILE", "--timedemo FILE", "--replay FILE"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+}
+
+namespace {
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+}  // namespace
+
+// The commit named is the build's: in a checkout, one that HEAD descends from
+// (others may have committed since the build).
+TEST(OptionsBinary, VersionNamesTheReleaseAndTheCommit) {
+    const std::string out = output_of(std::string(TOVLAK_BINARY) + " --version");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out, m, std::regex("TOVLAK v1\\.01 \\(commit ([0-9a-f]{7,40}|unknown)\\)\n"))) << out;
+    const std::string git = "git -C '" + std::string(TOVLAK_SOURCE_DIR) + "' ";
+    if (output_of(git + "rev-parse --is-inside-work-tree 2>/dev/null") != "true\n") return;
+    EXPECT_NE(m[1], "unknown");
+    EXPECT_EQ(std::system((git + "merge-base --is-ancestor " + m[1].str() + " HEAD 2>/dev/null").c_str()), 0)
+        << m[1] << " is not a commit of this checkout";
 }

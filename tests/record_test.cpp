@@ -202,6 +202,37 @@ TEST(Record, OwnRecordedGamesReplayToTheirTraces) {
     EXPECT_GE(games, 3);
 }
 
+// tovlak --headless --record: the game started from the title page is
+// written when it ends, and its replay is that game.
+TEST(RecordBinary, RecordsTheNextRealGame) {
+    const std::string keys = temp_path("keys"), scores = temp_path("bin-scores"), path = temp_path("bin.replay");
+    {
+        std::ofstream out(keys);
+        out << "500 Space\n";
+        const char* cycle[] = {"Up", "Space", "Down", "Down", "Left", "R"};
+        for (int ms = 1500, n = 0; ms < 40000; ms += 650, ++n) out << ms << " " << cycle[n % 6] << "\n";
+        out << "40000 Esc\n";
+    }
+    const std::string command = std::string(TOVLAK_BINARY) + " --headless --calendar 1766405555 --until 60000" +
+                                " --scores " + scores + " --keys " + keys + " --record " + path + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string text = read_text(path);
+    std::remove(keys.c_str());
+    std::remove(scores.c_str());
+    std::remove(path.c_str());
+    ReplayFile replay;
+    std::string error;
+    ASSERT_TRUE(parse_replay(text, replay, error)) << error << "\n" << text;
+    EXPECT_FALSE(replay.demo);
+    EXPECT_GE(replay.calendar, 1766405555);
+    EXPECT_LE(replay.calendar, 1766405555 + 2);
+    ASSERT_GT(replay.keys.size(), 10u);
+    EXPECT_EQ(replay.keys.back().code, key_escape);
+    std::string trace;
+    EXPECT_EQ(play_replay(replay, trace), key_escape);
+    EXPECT_NE(trace.find("\nend result 27 "), std::string::npos) << trace;
+}
+
 TEST(Record, FormatIsWhatTheParserReads) {
     ReplayFile r;
     r.adapter = "cga";

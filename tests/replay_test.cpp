@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/headless_host.h"
+#include "platform/keyboard.h"
 #include "platform/replay.h"
 #include "platform/replay_file.h"
 
@@ -49,6 +59,16 @@ std::vector<std::filesystem::path> reference_replays() {
         if (e.path().extension() == ".replay") found.push_back(e.path());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::string output_of(const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    status = pclose(pipe);
+    return out;
 }
 
 std::string replay_trace(const std::string& replay_text) {
@@ -149,4 +169,83 @@ TEST(ReplayBinary, PrintsTheTraceOfAReplay) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(out, replay_trace(read_text(path)));
+}
+
+// The replay host answers from the replay alone: keys the real host has are
+// not the game's, but its break still ends the game.
+TEST(ReplayHost, IgnoresTheRealKeyboardButNotItsBreak) {
+    auto replays = reference_replays();
+    ASSERT_FALSE(replays.empty());
+    ReplayFile replay;
+    std::string error;
+    ASSERT_TRUE(parse_replay(read_text(replays.back()), replay, error)) << error;
+    std::string expected;
+    ASSERT_NE(play_replay(replay, expected), replay_interrupted);
+
+    tovlak::HeadlessHost typing;
+    for (int64_t ms = 100; ms < 600000; ms += 90) typing.schedule_key(ms, ms % 270 ? key_up : key_escape);
+    std::string trace;
+    EXPECT_NE(play_replay_on(typing, replay, trace), replay_interrupted);
+    EXPECT_EQ(trace, expected);
+
+    tovlak::HeadlessHost breaking;
+    breaking.end_at_ms(3000);
+    trace.clear();
+    EXPECT_EQ(play_replay_on(breaking, replay, trace), replay_interrupted);
+    EXPECT_LT(trace.size(), expected.size());
+}
+
+TEST(ReplayBinary, TimedemoPrintsOneLineOfFigures) {
+    auto replays = reference_replays();
+    ASSERT_FALSE(replays.empty());
+    int status = -1;
+    std::string out = output_of(std::string(TOVLAK_BINARY) + " --timedemo " + replays.front().string(), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::regex_match(out, std::regex("ticks [1-9][0-9]* pieces [1-9][0-9]* action_pieces [0-9]+ "
+                                                 "real_ms [0-9.]+ ticks_per_second [0-9]+\n")))
+        << out;
+}
+
+// Without --headless the replay plays in a real window (under Xvfb) at its
+// own pace, prints the same trace and ends by itself.
+TEST(ReplayBinary, PlaysInTheWindowAndEndsByItself) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    pid_t xvfb = -1;
+    ASSERT_EQ(posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string display;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+    close(fds[0]);
+
+    // A short game: a few keys, then Escape.
+    const auto dir = std::filesystem::temp_directory_path() / ("tovlak-window-replay-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string replay_text =
+        "tovlak-replay 1\nadapter vga\ncalendar 1766400077\nmode game\nkey 2 200\nkey 4 32\nkey 9 27\n";
+    std::ofstream(dir / "short.replay") << replay_text;
+    int status = -1;
+    std::string out;
+    if (!display.empty())
+        out = output_of("DISPLAY=:" + display + " SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.string() +
+                            " HOME=" + dir.string() + " timeout 60 " + TOVLAK_BINARY + " --replay " +
+                            (dir / "short.replay").string() + " --speed instant --no-focus-pause --trace",
+                        status);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(out, replay_trace(replay_text));
+    EXPECT_NE(out.find("end result 27"), std::string::npos) << out;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "platform/record.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/key_script.h"
 #include "platform/score_location.h"
@@ -40,7 +41,8 @@ int run_headless(const Options& options) {
 
     configure_score_location(options);
     HeadlessHost::catch_termination_signals();
-    set_host(&h);
+    Host& used = recording_host(options.record_file, options.adapter, h);
+    set_host(&used);
     set_display_adapter(adapter_code(options.adapter));
     start_clock();
     int status = 0;
@@ -50,6 +52,7 @@ int run_headless(const Options& options) {
         status = e.status;
     }
     set_host(nullptr);
+    report_recording_error(used);
     return status;
 }
 

@@ -7,6 +7,11 @@
 #include "platform/host/sdl/sdl_main.h"
 #include "platform/options.h"
 #include "platform/replay.h"
+#include "platform/timedemo.h"
+
+#ifndef TOVLAK_COMMIT
+#define TOVLAK_COMMIT "unknown"
+#endif
 
 int main(int argc, char** argv) {
     Options options;
@@ -20,9 +25,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "TOVLAK v1.01\n";
+        std::cout << "TOVLAK v1.01 (commit " << TOVLAK_COMMIT << ")\n";
         return 0;
     }
+    if (!options.timedemo_file.empty()) return tovlak::run_timedemo(options.timedemo_file);
     if (!options.replay_file.empty() && options.headless) return run_replay(options);
     if (options.headless) return tovlak::run_headless(options);
     return tovlak::run_in_window(options);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/record.h"
+#include "platform/replay.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/window_config.h"
 #include "platform/score_location.h"
@@ -13,6 +15,11 @@
 namespace tovlak {
 
 int run_in_window(const Options& options) {
+    // A replay that cannot be read opens no window.
+    ReplayFile replay;
+    const bool replaying = !options.replay_file.empty();
+    if (replaying && !load_replay_file(options.replay_file, replay)) return 2;
+
     const std::string config_path = window_config_path();
     const WindowConfig remembered = load_window_config(config_path);
     WindowConfig wanted = remembered;
@@ -37,17 +44,23 @@ int run_in_window(const Options& options) {
         return 0;
     }
 
-    set_host(&h);
+    Host& used = recording_host(options.record_file, options.adapter, h);
+    set_host(&used);
     set_display_adapter(adapter_code(options.adapter));
     configure_score_location(options);
     start_clock();
     int status = 0;
-    try {
-        run_program();
-    } catch (const ProgramExit& e) {
-        status = e.status;
+    if (replaying) {
+        status = run_loaded_replay(h, replay, options.trace);
+    } else {
+        try {
+            run_program();
+        } catch (const ProgramExit& e) {
+            status = e.status;
+        }
     }
     set_host(nullptr);
+    report_recording_error(used);
 
     WindowConfig left{h.fullscreen(), wanted.volume};
     if (!(left == remembered)) save_window_config(config_path, left);
