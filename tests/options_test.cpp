@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,11 +98,17 @@ std::string output_of(const std::string& command) {
 // (others may have committed since the build).
 TEST(OptionsBinary, VersionNamesTheReleaseAndTheCommit) {
     const std::string out = output_of(std::string(TOVLAK_BINARY) + " --version");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(out, m, std::regex("TOVLAK v1\\.01 \\(commit ([0-9a-f]{7,40}|unknown)\\)\n"))) << out;
+    const std::string head = "TOVLAK v1.01 (commit ", tail = ")\n";
+    ASSERT_EQ(out.rfind(head, 0), 0u) << out;
+    ASSERT_GE(out.size(), head.size() + tail.size());
+    ASSERT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+    const std::string commit = out.substr(head.size(), out.size() - head.size() - tail.size());
+    ASSERT_TRUE(commit == "unknown" ||
+                (commit.size() >= 7 && commit.size() <= 40 && commit.find_first_not_of("0123456789abcdef") == std::string::npos))
+        << out;
     const std::string git = "git -C '" + std::string(TOVLAK_SOURCE_DIR) + "' ";
     if (output_of(git + "rev-parse --is-inside-work-tree 2>/dev/null") != "true\n") return;
-    EXPECT_NE(m[1], "unknown");
-    EXPECT_EQ(std::system((git + "merge-base --is-ancestor " + m[1].str() + " HEAD 2>/dev/null").c_str()), 0)
-        << m[1] << " is not a commit of this checkout";
+    EXPECT_NE(commit, "unknown");
+    EXPECT_EQ(std::system((git + "merge-base --is-ancestor " + commit + " HEAD 2>/dev/null").c_str()), 0)
+        << commit << " is not a commit of this checkout";
 }

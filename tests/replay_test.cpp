@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,9 +200,19 @@ TEST(ReplayBinary, TimedemoPrintsOneLineOfFigures) {
     int status = -1;
     std::string out = output_of(std::string(TOVLAK_BINARY) + " --timedemo " + replays.front().string(), status);
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(std::regex_match(out, std::regex("ticks [1-9][0-9]* pieces [1-9][0-9]* action_pieces [0-9]+ "
-                                                 "real_ms [0-9.]+ ticks_per_second [0-9]+\n")))
+    unsigned long long ticks = 0, pieces = 0, action_pieces = 0;
+    double real_ms = -1, per_second = -1;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "ticks %llu pieces %llu action_pieces %llu real_ms %lf ticks_per_second %lf%c",
+                          &ticks, &pieces, &action_pieces, &real_ms, &per_second, &end),
+              6)
         << out;
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
+    EXPECT_GT(pieces, 0u);
+    EXPECT_GT(ticks, pieces);
+    EXPECT_GE(real_ms, 0);
+    EXPECT_GT(per_second, 0);
 }
 
 // Without --headless the replay plays in a real window (under Xvfb) at its
