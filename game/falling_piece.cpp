@@ -75,6 +75,16 @@ void erase_piece() {
                 draw_block(static_cast<int16_t>(game.piece_row + r), static_cast<int16_t>(game.piece_col + k));
 }
 
+void erase_piece_at(int16_t row, int16_t col) {
+    int16_t new_row = game.piece_row;
+    int16_t new_col = game.piece_col;
+    game.piece_row = row;
+    game.piece_col = col;
+    erase_piece();
+    game.piece_row = new_row;
+    game.piece_col = new_col;
+}
+
 int16_t rotate_piece(int16_t old_row, int16_t old_col) {
     if (active_piece.rotation_span < 0) return 0;
     const int n = 4 - active_piece.rotation_span;
@@ -92,13 +102,7 @@ int16_t rotate_piece(int16_t old_row, int16_t old_col) {
         }
     }
 
-    int16_t new_row = game.piece_row;
-    int16_t new_col = game.piece_col;
-    game.piece_row = old_row;
-    game.piece_col = old_col;
-    erase_piece();
-    game.piece_row = new_row;
-    game.piece_col = new_col;
+    erase_piece_at(old_row, old_col);
     for (int r = 0; r < n; ++r)
         for (int k = 0; k < n; ++k) active_piece.matrix[r][k] = turned[r][k];
     return -1;

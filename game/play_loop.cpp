@@ -88,15 +88,7 @@ bool run_ticks(int16_t& key) {
             }
             rotated = dispatch_key(key, old_row, old_col);
         }
-        if (!rotated) {
-            int16_t new_row = game.piece_row;
-            int16_t new_col = game.piece_col;
-            game.piece_row = old_row;
-            game.piece_col = old_col;
-            erase_piece();
-            game.piece_row = new_row;
-            game.piece_col = new_col;
-        }
+        if (!rotated) erase_piece_at(old_row, old_col);
         step_piece(game.piece_colour);
         old_row = game.piece_row;
         old_col = game.piece_col;

@@ -25,12 +25,7 @@ int16_t slide_piece(int16_t key) {
         --game.piece_col;
         int16_t turned = 0;
         if ((game.piece_col + 3) % 6 == 0) turned = rotate_piece(game.piece_row, old_col);
-        if (!turned) {
-            const int16_t new_col = game.piece_col;
-            game.piece_col = old_col;
-            erase_piece();
-            game.piece_col = new_col;
-        }
+        if (!turned) erase_piece_at(game.piece_row, old_col);
         step_piece(game.piece_colour);
         if (key_waiting()) key = read_console_key();
     }
