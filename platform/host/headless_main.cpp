@@ -4,13 +4,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/clock.h"
-#include "platform/record.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/key_script.h"
-#include "platform/score_location.h"
-#include "platform/startup.h"
-#include "platform/video.h"
+#include "platform/host/run_program_on.h"
 
 namespace tovlak {
 
@@ -39,21 +35,8 @@ int run_headless(const Options& options) {
     if (!options.shell_path.empty()) h.set_shell(options.shell_path);
     if (options.speed == "period") h.set_drawing_cost_ns(40);
 
-    configure_score_location(options);
     HeadlessHost::catch_termination_signals();
-    Host& used = recording_host(options.record_file, options.adapter, h);
-    set_host(&used);
-    set_display_adapter(adapter_code(options.adapter));
-    start_clock();
-    int status = 0;
-    try {
-        run_program();
-    } catch (const ProgramExit& e) {
-        status = e.status;
-    }
-    set_host(nullptr);
-    report_recording_error(used);
-    return status;
+    return run_program_on(h, options);
 }
 
 }  // namespace tovlak

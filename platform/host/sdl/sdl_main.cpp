@@ -3,14 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/record.h"
-#include "platform/replay.h"
+#include "platform/host/run_program_on.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/window_config.h"
-#include "platform/score_location.h"
-#include "platform/startup.h"
-#include "platform/video.h"
+#include "platform/replay.h"
 
 namespace tovlak {
 
@@ -44,23 +40,7 @@ int run_in_window(const Options& options) {
         return 0;
     }
 
-    Host& used = recording_host(options.record_file, options.adapter, h);
-    set_host(&used);
-    set_display_adapter(adapter_code(options.adapter));
-    configure_score_location(options);
-    start_clock();
-    int status = 0;
-    if (replaying) {
-        status = run_loaded_replay(h, replay, options.trace);
-    } else {
-        try {
-            run_program();
-        } catch (const ProgramExit& e) {
-            status = e.status;
-        }
-    }
-    set_host(nullptr);
-    report_recording_error(used);
+    int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(h, options);
 
     WindowConfig left{h.fullscreen(), wanted.volume};
     if (!(left == remembered)) save_window_config(config_path, left);
