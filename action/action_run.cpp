@@ -4,13 +4,15 @@
 
 #include "game/arena.h"
 #include "game/game_state.h"
+#include "game/pace.h"
+#include "game/read_key.h"
 #include "game/trace.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
-#include "platform/shell_out.h"
+#include "game/shell_out.h"
 
 constexpr int16_t entry_column = 34;
 

@@ -6,9 +6,10 @@
 
 #include "game/arena.h"
 #include "game/game_state.h"
+#include "game/video_mode.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "platform/video.h"

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/pace.h"
 #include "platform/clock.h"
-#include "platform/host/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 
 namespace {
 int64_t now_us() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_file.h"
-#include "platform/timedemo.h"
+#include "program/replay_file.h"
+#include "program/timedemo.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # The text fonts: the PC character set taken from Debian's console fonts
-# (package console-setup-linux) at build time and compiled into tovlak_core.
+# (package console-setup-linux) at build time and compiled into tovlak_platform.
 set(TOVLAK_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Directory of the PSF console fonts")
 set(font_14 ${TOVLAK_CONSOLE_FONTS}/FullGreek-VGA14.psf.gz)
 set(font_8 ${TOVLAK_CONSOLE_FONTS}/FullGreek-VGA8.psf.gz)
@@ -20,4 +20,4 @@ add_custom_command(
   COMMAND make_font ${font_source} ${font_14} ${font_8}
   DEPENDS make_font ${font_14} ${font_8}
   COMMENT "Building the CP437 glyphs from the console fonts")
-target_sources(tovlak_core PRIVATE ${font_source})
+target_sources(tovlak_platform PRIVATE ${font_source})

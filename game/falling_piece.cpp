@@ -3,6 +3,7 @@
 #include "game/arena.h"
 #include "game/columns.h"
 #include "game/game_state.h"
+#include "game/pace.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 

@@ -1,6 +1,7 @@
 #include "game/arena.h"
 #include "game/game_state.h"
 #include "game/play_loop.h"
+#include "game/read_key.h"
 #include "game/trace.h"
 #include "platform/console.h"
 #include "platform/graphics.h"

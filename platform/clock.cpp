@@ -1,7 +1,6 @@
 #include "platform/clock.h"
 
-#include "game/game_state.h"
-#include "platform/host/host.h"
+#include "host/host.h"
 
 namespace {
 int64_t clock_start = 0;
@@ -42,14 +41,8 @@ void delay_ms(int16_t n) {
     wait_past(target);
 }
 
-int32_t pace_for_level(int16_t level) {
-    if (level < 4) return 50 + 30 * (4 - level);
-    return 50;
-}
-
-void wait_pace() {
+void wait_past_ms(int32_t target) {
     int32_t now = elapsed_ms();
-    int32_t target = game.pace_base + pace_for_level(game.level);
     if (now > target) return;
     wait_past(target);
 }

@@ -13,9 +13,9 @@ int64_t ms_to_host_us(int32_t ms);
 // Waits until a reading is greater than elapsed_ms() + n, at most 1500
 // further readings; returns at once for negative n.
 void delay_ms(int16_t n);
-// Waits until a reading is greater than pace_base + the level's pace.
-void wait_pace();
-int32_t pace_for_level(int16_t level);
+// Waits until a reading is greater than target, at most 1500 readings;
+// returns at once when the first reading already is.
+void wait_past_ms(int32_t target);
 
 // The calendar clock in whole seconds (the game's seed comes from it).
 int64_t calendar_seconds();

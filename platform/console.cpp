@@ -1,7 +1,7 @@
 #include "platform/console.h"
 
-#include "platform/host/host.h"
-#include "platform/startup.h"
+#include "host/host.h"
+#include "platform/program_exit.h"
 
 namespace {
 uint64_t calls = 0;

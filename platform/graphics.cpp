@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/framebuffer.h"
-#include "platform/host/host.h"
+#include "host/framebuffer.h"
+#include "host/host.h"
 #include "platform/text_screen.h"
 
 namespace {

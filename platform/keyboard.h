@@ -11,11 +11,8 @@ enum : int16_t {
     key_pgdn = 209, key_del = 211,
 };
 
-extern const int16_t demo_keys[8];
-
-// Outside demo mode: waits for a key and returns its code. In demo mode:
-// never waits; a real key comes back negated, otherwise a demo key (or 0).
-int16_t read_key();
+// Waits for a keystroke and returns its key code.
+int16_t read_key_code();
 
 // Waits up to n seconds for a key: -1 when none came, 0 for PgDn, else the
 // key's code.

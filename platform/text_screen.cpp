@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/font.h"
-#include "platform/framebuffer.h"
-#include "platform/host/host.h"
+#include "host/framebuffer.h"
+#include "host/host.h"
 
 namespace {
 

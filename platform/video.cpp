@@ -1,13 +1,7 @@
 #include "platform/video.h"
 
-#include "game/arena.h"
-#include "platform/graphics.h"
-#include "platform/host/host.h"
-#include "platform/startup.h"
-
 namespace {
 int16_t adapter = adapter_vga;
-int16_t chosen_mode = 16;
 }  // namespace
 
 void set_display_adapter(int16_t a) { adapter = a; }
@@ -16,25 +10,3 @@ void get_video_config(VideoConfig& config) {
     config.adapter = adapter;
     config.text_rows = 25;
 }
-
-void select_video_mode() {
-    VideoConfig config;
-    get_video_config(config);
-    if (config.adapter == adapter_vga || config.adapter == adapter_ega) {
-        chosen_mode = 16;
-        set_video_mode(16);
-        geometry.cell_height = 19;
-        geometry.arena_top = 30;
-    } else if (config.adapter == adapter_cga) {
-        chosen_mode = 6;
-        set_video_mode(6);
-        geometry.cell_height = 11;
-        geometry.arena_top = 16;
-    } else {
-        tovlak::host().write_stdout("Graphics capable Video Adapter required ... SORRY\n");
-        exit_program(0);
-    }
-    geometry.bottom_row = static_cast<int16_t>(config.text_rows - 1);
-}
-
-int16_t game_video_mode() { return chosen_mode; }

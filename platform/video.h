@@ -1,5 +1,5 @@
 #pragma once
-// The display adapter and the choice of graphics mode.
+// The display adapter the machine reports.
 
 #include <cstdint>
 
@@ -16,9 +16,3 @@ enum : int16_t {
 // The adapter the machine reports; set from the command line.
 void set_display_adapter(int16_t adapter);
 void get_video_config(VideoConfig& config);
-
-// Sets the graphics mode and ScreenGeometry from the adapter, or prints the
-// refusal and leaves the program.
-void select_video_mode();
-// The mode select_video_mode chose: 16 or 6.
-int16_t game_video_mode();

@@ -2,9 +2,9 @@
 
 #include "game/arena.h"
 #include "game/game_state.h"
+#include "game/read_key.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/startup.h"
 #include "platform/text_screen.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"

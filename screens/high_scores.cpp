@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "game/game_state.h"
-#include "platform/startup.h"
 #include "platform/text_screen.h"
 #include "screens/high_score_file.h"
+
+char score_path[256];
 
 namespace {
 

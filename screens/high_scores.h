@@ -43,3 +43,6 @@ void read_first_high_score_record();
 // and an empty name. A score equal to a stored one goes below it. Returns
 // the place (0 to 9).
 int16_t insert_high_score(int32_t score, int16_t level);
+
+// The path of the score file, rebuilt at every pass of the outer loop.
+extern char score_path[256];

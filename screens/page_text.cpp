@@ -1,6 +1,6 @@
 #include "screens/page_text.h"
 
-#include "platform/cp437.h"
+#include "host/cp437.h"
 #include "platform/text_screen.h"
 
 std::string cp437_line(const char* utf8) {

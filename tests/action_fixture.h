@@ -10,7 +10,7 @@
 
 #include "action/action_images.h"
 #include "headless_fixture.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 #include "platform/video.h"
 
 // '.' empty, 'A' to 'O' ordinary blocks of colours 1 to 15, 'a' to 'o'

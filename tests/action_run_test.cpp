@@ -5,6 +5,7 @@
 
 #include "action/action_run.h"
 #include "action_fixture.h"
+#include "game/pace.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
+#include "game/pace.h"
 #include "platform/keyboard.h"
 
 // The waits keep their rules (reading bound, "greater than target") but

@@ -2,7 +2,7 @@
 
 #include "game/columns.h"
 #include "headless_fixture.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 
 namespace {
 class SettleTest : public HeadlessTest {

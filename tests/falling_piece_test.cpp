@@ -1,7 +1,7 @@
 #include "game/falling_piece.h"
 #include "game/pieces.h"
 #include "headless_fixture.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 
 namespace {
 class FallingPieceTest : public HeadlessTest {

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/host/frame_scaler.h"
+#include "host/frame_scaler.h"
 
 using namespace tovlak;
 

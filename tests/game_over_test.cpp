@@ -9,7 +9,7 @@
 
 #include "headless_fixture.h"
 #include "platform/keyboard.h"
-#include "platform/startup.h"
+#include "program/score_location.h"
 #include "platform/text_screen.h"
 #include "screen_text.h"
 #include "screens/high_score_file.h"

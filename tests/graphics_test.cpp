@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "headless_fixture.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "headless_fixture.h"
-#include "platform/startup.h"
+#include "program/score_location.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/png_writer.h"
+#include "host/png_writer.h"
 
 namespace fs = std::filesystem;
 

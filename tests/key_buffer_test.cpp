@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/key_buffer.h"
+#include "host/key_buffer.h"
 
 using tovlak::KeyBuffer;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/key_script.h"
+#include "hosts/headless/key_script.h"
 
 using tovlak::ScriptedKey;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
+#include "game/read_key.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 

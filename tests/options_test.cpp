@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "program/options.h"
 
 namespace {
 bool parse(std::vector<std::string> args, Options& o, std::string& error) {

@@ -9,7 +9,7 @@
 #include "game/trace.h"
 #include "headless_fixture.h"
 #include "platform/console.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 #include "screen_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "action/action_pieces.h"
 #include "action/plunger_filler.h"
 #include "action_fixture.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 #include "platform/keyboard.h"
 
 class PlungerTest : public ActionTest {

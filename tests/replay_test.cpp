@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/keyboard.h"
-#include "platform/replay.h"
-#include "platform/replay_file.h"
+#include "program/replay.h"
+#include "program/replay_file.h"
 
 namespace {
 // Until every action piece is in, the traces are compared only up to the

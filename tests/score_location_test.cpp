@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/options.h"
-#include "platform/score_location.h"
-#include "platform/startup.h"
+#include "program/options.h"
+#include "program/score_location.h"
+#include "screens/high_scores.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/font.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 
 inline char text_cell_at(int row, int column) {
     const int h = framebuffer.colours == 2 ? 8 : 14;

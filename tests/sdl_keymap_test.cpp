@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/key_translation.h"
-#include "platform/host/pc_scan_codes.h"
+#include "host/key_translation.h"
+#include "host/pc_scan_codes.h"
 
 using namespace tovlak;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/host/square_wave.h"
+#include "host/square_wave.h"
 
 using tovlak::SquareWave;
 

@@ -8,7 +8,8 @@
 #include "action/stamper_flipper.h"
 #include "action_fixture.h"
 #include "action/action_images.h"
-#include "platform/framebuffer.h"
+#include "game/pace.h"
+#include "host/framebuffer.h"
 #include "platform/keyboard.h"
 
 class FlipperTest : public ActionTest {

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "headless_fixture.h"
-#include "platform/framebuffer.h"
-#include "platform/host/png_writer.h"
-#include "platform/startup.h"
+#include "game/video_mode.h"
+#include "host/framebuffer.h"
+#include "host/png_writer.h"
+#include "program/score_location.h"
+#include "program/startup.h"
+#include "screens/high_scores.h"
 
 namespace {
 int run_whole_program(tovlak::HeadlessHost& h, int16_t adapter) {

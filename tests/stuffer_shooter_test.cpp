@@ -9,7 +9,7 @@
 #include "action/action_pieces.h"
 #include "action/stuffer_shooter.h"
 #include "action_fixture.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 #include "platform/keyboard.h"
 
 class StufferTest : public ActionTest {

@@ -3,7 +3,7 @@
 
 #include "headless_fixture.h"
 #include "platform/font.h"
-#include "platform/framebuffer.h"
+#include "host/framebuffer.h"
 #include "platform/text_screen.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/replay_file.h"
-#include "platform/timedemo.h"
+#include "program/replay_file.h"
+#include "program/timedemo.h"
 
 namespace {
 

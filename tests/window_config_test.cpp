@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/host/screenshot_path.h"
-#include "platform/host/window_config.h"
+#include "host/screenshot_path.h"
+#include "host/window_config.h"
 
 using namespace tovlak;
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/frame_scaler.h"
-#include "platform/host/png_writer.h"
+#include "host/frame_scaler.h"
+#include "host/png_writer.h"
 
 extern char** environ;
 

@@ -14,10 +14,12 @@
 
 #include "game/arena.h"
 #include "platform/clock.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/png_writer.h"
-#include "platform/startup.h"
+#include "hosts/headless/headless_host.h"
+#include "host/png_writer.h"
+#include "program/score_location.h"
+#include "program/startup.h"
 #include "platform/video.h"
+#include "screens/high_scores.h"
 
 namespace {
 

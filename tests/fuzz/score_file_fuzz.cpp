@@ -11,9 +11,10 @@
 
 #include "game/arena.h"
 #include "game/game_state.h"
+#include "game/video_mode.h"
 #include "platform/clock.h"
-#include "platform/host/headless_host.h"
-#include "platform/startup.h"
+#include "hosts/headless/headless_host.h"
+#include "program/score_location.h"
 #include "platform/video.h"
 #include "screens/high_scores.h"
 

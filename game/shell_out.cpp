@@ -1,0 +1,23 @@
+#include "game/shell_out.h"
+
+#include "game/arena.h"
+#include "game/video_mode.h"
+#include "platform/graphics.h"
+#include "host/host.h"
+#include "platform/video.h"
+#include "screens/high_scores.h"
+#include "screens/status_bar.h"
+
+void shell_out() {
+    set_video_mode(-1);
+    // A shell that cannot start is ignored: the screen merely flashes.
+    (void)tovlak::host().run_shell();
+    set_video_mode(game_video_mode());
+    remap_palette(palette_table);
+    // Another copy of the game may have written a better score meanwhile.
+    read_first_high_score_record();
+    draw_status_frame();
+    show_status();
+    show_next_piece_name();
+    redraw_arena();
+}

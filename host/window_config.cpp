@@ -1,0 +1,105 @@
+#include "host/window_config.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tovlak {
+
+namespace {
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool parse_bool(std::string_view v, bool& out) {
+    if (v == "yes" || v == "true" || v == "on" || v == "1") out = true;
+    else if (v == "no" || v == "false" || v == "off" || v == "0") out = false;
+    else return false;
+    return true;
+}
+
+bool parse_volume(std::string_view v, int& out) {
+    if (v.empty() || v.size() > 3) return false;
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > 100) return false;
+    out = n;
+    return true;
+}
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+}  // namespace
+
+void parse_window_config(std::string_view text, WindowConfig& config) {
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = trim(line.substr(0, eq));
+        std::string_view value = trim(line.substr(eq + 1));
+        if (key == "fullscreen") parse_bool(value, config.fullscreen);
+        else if (key == "volume") parse_volume(value, config.volume);
+    }
+}
+
+std::string format_window_config(const WindowConfig& config) {
+    std::ostringstream out;
+    out << "# TOVLAK remembers these between runs.\n"
+        << "fullscreen = " << (config.fullscreen ? "yes" : "no") << "\n"
+        << "volume = " << config.volume << "\n";
+    return out.str();
+}
+
+std::string window_config_path() {
+    std::string base = env("XDG_CONFIG_HOME");
+    if (base.empty()) {
+        std::string home = env("HOME");
+        if (home.empty()) return "";
+        base = home + "/.config";
+    }
+    return base + "/tovlak/tovlak.conf";
+}
+
+WindowConfig load_window_config(const std::string& path) {
+    WindowConfig config;
+    if (path.empty()) return config;
+    std::ifstream in(path);
+    if (!in) return config;
+    std::stringstream text;
+    text << in.rdbuf();
+    parse_window_config(text.str(), config);
+    return config;
+}
+
+bool save_window_config(const std::string& path, const WindowConfig& config) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::path p(path);
+    std::filesystem::create_directories(p.parent_path(), ec);
+    std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        if (!out) return false;
+        out << format_window_config(config);
+        out.flush();
+        if (!out) return false;
+    }
+    std::filesystem::rename(temp, p, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+}  // namespace tovlak

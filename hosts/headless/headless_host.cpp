@@ -1,0 +1,167 @@
+#include "hosts/headless/headless_host.h"
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+
+#include "host/png_writer.h"
+#include "host/shell_runner.h"
+
+namespace tovlak {
+
+namespace {
+volatile std::sig_atomic_t signalled = 0;
+void on_signal(int) { signalled = 1; }
+
+// A key code becomes the characters the console hands over.
+void enqueue(std::deque<int>& buffer, int code) {
+    if (code >= 128 + 1 && code <= 128 + 127 && code != 128) {
+        buffer.push_back(0);
+        buffer.push_back(code - 128);
+    } else {
+        buffer.push_back(code & 0xFF);
+    }
+}
+}  // namespace
+
+HeadlessHost::HeadlessHost() = default;
+
+void HeadlessHost::schedule_key(int64_t at_ms, int code) {
+    ScriptedKey k{at_ms, code};
+    auto pos = std::upper_bound(script_.begin(), script_.end(), k,
+                                [](const ScriptedKey& a, const ScriptedKey& b) { return a.at_ms < b.at_ms; });
+    script_.insert(pos, k);
+}
+
+void HeadlessHost::push_keystroke(int code) { enqueue(buffer_, code); }
+
+void HeadlessHost::add_shot(int64_t at_ms, std::string png_path) {
+    shots_.push_back({at_ms * 1000, std::move(png_path), false});
+}
+
+size_t HeadlessHost::buffered_keystrokes() const {
+    size_t n = 0;
+    for (size_t i = 0; i < buffer_.size(); ++i, ++n)
+        if (buffer_[i] == 0) ++i;  // an extended key: 0 and its scan code
+    return n;
+}
+
+void HeadlessHost::deliver_due_keys() {
+    while (!script_.empty() && script_.front().at_ms * 1000 <= now_us_) {
+        if (script_.front().code < 0) break_ = true;
+        // Typed keys fill the 15 places of the PC's type-ahead buffer;
+        // one more is lost.
+        else if (buffered_keystrokes() < typeahead_capacity) enqueue(buffer_, script_.front().code);
+        script_.pop_front();
+    }
+    if (until_us_ >= 0 && now_us_ >= until_us_) break_ = true;
+}
+
+void HeadlessHost::take_due_shots() {
+    for (auto& s : shots_) {
+        if (!s.taken && s.at_us <= now_us_) {
+            s.taken = true;
+            write_screen_png(s.path);
+        }
+    }
+}
+
+int64_t HeadlessHost::next_event_us() const {
+    int64_t next = INT64_MAX;
+    if (!script_.empty()) next = std::min(next, script_.front().at_ms * 1000);
+    if (until_us_ >= 0) next = std::min(next, until_us_);
+    return next;
+}
+
+void HeadlessHost::advance_to(int64_t t) {
+    // Shots are taken as the clock passes their moment, so each shows the
+    // picture drawn before that moment.
+    for (;;) {
+        int64_t next_shot = INT64_MAX;
+        for (auto& s : shots_)
+            if (!s.taken) next_shot = std::min(next_shot, s.at_us);
+        if (next_shot > t) break;
+        now_us_ = std::max(now_us_, next_shot);
+        take_due_shots();
+    }
+    now_us_ = std::max(now_us_, t);
+    deliver_due_keys();
+}
+
+bool HeadlessHost::key_waiting() {
+    if (before_key_waiting) before_key_waiting(key_waiting_calls_);
+    ++key_waiting_calls_;
+    deliver_due_keys();
+    return !buffer_.empty();
+}
+
+int HeadlessHost::read_char() {
+    while (buffer_.empty()) {
+        if (break_) return 3;
+        int64_t next = next_event_us();
+        if (next == INT64_MAX) {
+            // Nothing will ever be typed: end as if the break key were pressed.
+            break_ = true;
+            return 3;
+        }
+        advance_to(next);
+    }
+    int c = buffer_.front();
+    buffer_.pop_front();
+    return c;
+}
+
+bool HeadlessHost::break_requested() {
+    deliver_due_keys();
+    if (signalled) break_ = true;
+    return break_;
+}
+
+void HeadlessHost::catch_termination_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+int64_t HeadlessHost::monotonic_us() {
+    // Time only moves when the program idles or draws; a reading costs a
+    // microsecond so that a loop that never idles still ends.
+    advance_to(now_us_ + 1);
+    return now_us_;
+}
+
+void HeadlessHost::idle_until_us(int64_t t) {
+    ++idle_calls_;
+    if (break_) return;
+    // Jump to t, or to the next scripted event if that comes first.
+    advance_to(std::min(t, std::max(now_us_, next_event_us())));
+}
+
+void HeadlessHost::charge_drawing(int pixels) {
+    if (cost_ns_per_pixel_ == 0) return;
+    cost_ns_debt_ += cost_ns_per_pixel_ * pixels;
+    if (cost_ns_debt_ >= 1000) {
+        advance_to(now_us_ + cost_ns_debt_ / 1000);
+        cost_ns_debt_ %= 1000;
+    }
+}
+
+bool HeadlessHost::input_exhausted() {
+    if (!buffer_.empty()) return false;
+    // Keys fed through the hook: only the feeder knows when they run out.
+    if (before_key_waiting) return no_more_input_;
+    return no_more_input_ || (script_.empty() && until_us_ < 0);
+}
+
+void HeadlessHost::write_stdout(std::string_view text) {
+    stdout_.append(text);
+    if (echo_stdout) std::cout << text << std::flush;
+}
+
+bool HeadlessHost::run_shell() {
+    if (shell_.empty()) return false;
+    return run_and_wait(shell_, true);
+}
+
+}  // namespace tovlak

@@ -1,0 +1,95 @@
+#pragma once
+// A host without a window: virtual time that jumps whenever the program
+// idles, keystrokes scripted at virtual times (or pushed by a replay), the
+// picture kept in memory, speaker tones recorded, drawing instant.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tovlak {
+
+// Key codes as the game sees them: a character, or 128 + scan code.
+struct ScriptedKey {
+    int64_t at_ms;
+    int code;          // -1 stands for the break key (Ctrl-C)
+};
+
+class HeadlessHost : public Host {
+public:
+    HeadlessHost();
+
+    // Scripting.
+    void set_calendar_seconds(int64_t seconds) { calendar_base_ = seconds; }
+    void schedule_key(int64_t at_ms, int code);
+    // Enters the buffer now, whatever it holds (a replay's keys are exact).
+    void push_keystroke(int code);
+    void end_at_ms(int64_t ms) { until_us_ = ms * 1000; }
+    void add_shot(int64_t at_ms, std::string png_path);
+    // Virtual microseconds charged per pixel drawn (0: instant drawing).
+    void set_drawing_cost_ns(int64_t per_pixel_ns) { cost_ns_per_pixel_ = per_pixel_ns; }
+    // Called before every key_waiting, with the number of earlier calls.
+    std::function<void(uint64_t)> before_key_waiting;
+    // The script has nothing more to deliver: waits for a key give up. When
+    // keys are fed through before_key_waiting, this is the only signal.
+    void set_no_more_input(bool v) { no_more_input_ = v; }
+    void request_break() { break_ = true; }
+    // The program F10 runs, without a terminal; none unless one is set.
+    void set_shell(std::string path) { shell_ = std::move(path); }
+    // SIGINT, SIGTERM and SIGHUP become the break key (async-signal-safe).
+    static void catch_termination_signals();
+
+    // What happened.
+    const std::vector<double>& tones() const { return tones_; }
+    const std::string& stdout_text() const { return stdout_; }
+    uint64_t idle_calls() const { return idle_calls_; }
+    int64_t now_us() const { return now_us_; }
+    DisplayMode display_mode() const { return mode_; }
+    size_t buffered_keystrokes() const;
+    static constexpr size_t typeahead_capacity = 15;
+    bool echo_stdout = false;
+
+    // Host.
+    void set_display_mode(DisplayMode mode) override { mode_ = mode; }
+    bool key_waiting() override;
+    int read_char() override;
+    bool break_requested() override;
+    int64_t monotonic_us() override;
+    int64_t calendar_seconds() override { return calendar_base_ + now_us_ / 1000000; }
+    void idle_until_us(int64_t t) override;
+    void charge_drawing(int pixels) override;
+    bool input_exhausted() override;
+    void set_tone(double hz) override { tones_.push_back(hz); }
+    void write_stdout(std::string_view text) override;
+    bool run_shell() override;
+
+private:
+    void advance_to(int64_t t);
+    void deliver_due_keys();
+    void take_due_shots();
+    int64_t next_event_us() const;
+
+    int64_t now_us_ = 0;
+    int64_t calendar_base_ = 1766400000;
+    int64_t until_us_ = -1;
+    int64_t cost_ns_per_pixel_ = 0;
+    int64_t cost_ns_debt_ = 0;
+    std::deque<ScriptedKey> script_;     // sorted by time
+    std::deque<int> buffer_;             // DOS characters waiting
+    struct Shot { int64_t at_us; std::string path; bool taken; };
+    std::vector<Shot> shots_;
+    std::vector<double> tones_;
+    std::string stdout_;
+    DisplayMode mode_ = DisplayMode::text;
+    uint64_t idle_calls_ = 0;
+    uint64_t key_waiting_calls_ = 0;
+    bool break_ = false;
+    bool no_more_input_ = false;
+    std::string shell_;
+};
+
+}  // namespace tovlak

@@ -1,0 +1,46 @@
+#include "hosts/headless/key_script.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace tovlak {
+
+int key_code_for_name(const std::string& name) {
+    static const struct { const char* name; int code; } named[] = {
+        {"Up", 128 + 72}, {"Down", 128 + 80}, {"Left", 128 + 75}, {"Right", 128 + 77},
+        {"PgDn", 128 + 81}, {"Del", 128 + 83}, {"F10", 128 + 68},
+        {"Space", 32}, {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Break", -1},
+    };
+    for (const auto& n : named)
+        if (name == n.name) return n.code;
+    if (name.size() == 1 && name[0] > 32 && name[0] < 127) return static_cast<unsigned char>(name[0]);
+    return 0;
+}
+
+bool parse_key_script(const std::string& text, std::vector<ScriptedKey>& keys, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        // A '#' starts a comment, unless it is the key itself ("100 #").
+        std::istringstream words(line);
+        std::string ms_text, key_name, rest;
+        if (!(words >> ms_text) || ms_text[0] == '#') continue;
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            return false;
+        };
+        char* end = nullptr;
+        long long ms = std::strtoll(ms_text.c_str(), &end, 10);
+        if (*end != '\0' || ms < 0) return fail("expected a time in milliseconds");
+        if (!(words >> key_name)) return fail("expected a key after the time");
+        if (words >> rest && rest[0] != '#') return fail("unexpected text after the key");
+        int code = key_code_for_name(key_name);
+        if (code == 0) return fail("unknown key '" + key_name + "'");
+        keys.push_back({ms, code});
+    }
+    return true;
+}
+
+}  // namespace tovlak

@@ -1,0 +1,300 @@
+#include "hosts/sdl/sdl_host.h"
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "host/drawing_cost.h"
+#include "host/key_translation.h"
+#include "host/pc_scan_codes.h"
+#include "host/png_writer.h"
+#include "host/screenshot_path.h"
+#include "host/shell_runner.h"
+
+namespace tovlak {
+
+// SDL numbers its scancodes by USB HID usage, which the key tables use.
+constexpr bool same(SDL_Scancode s, int usage) { return static_cast<int>(s) == usage; }
+static_assert(same(SDL_SCANCODE_C, hid::c) && same(SDL_SCANCODE_RETURN, hid::enter) &&
+              same(SDL_SCANCODE_ESCAPE, hid::escape) && same(SDL_SCANCODE_BACKSPACE, hid::backspace) &&
+              same(SDL_SCANCODE_TAB, hid::tab));
+static_assert(same(SDL_SCANCODE_F1, hid::f1) && same(SDL_SCANCODE_F10, hid::f10) && same(SDL_SCANCODE_F11, hid::f11) &&
+              same(SDL_SCANCODE_F12, hid::f12));
+static_assert(same(SDL_SCANCODE_PAUSE, hid::pause) && same(SDL_SCANCODE_INSERT, hid::insert) &&
+              same(SDL_SCANCODE_HOME, hid::home) && same(SDL_SCANCODE_PAGEUP, hid::page_up) &&
+              same(SDL_SCANCODE_DELETE, hid::del) && same(SDL_SCANCODE_END, hid::end) &&
+              same(SDL_SCANCODE_PAGEDOWN, hid::page_down));
+static_assert(same(SDL_SCANCODE_RIGHT, hid::right) && same(SDL_SCANCODE_LEFT, hid::left) &&
+              same(SDL_SCANCODE_DOWN, hid::down) && same(SDL_SCANCODE_UP, hid::up));
+static_assert(same(SDL_SCANCODE_KP_ENTER, hid::kp_enter) && same(SDL_SCANCODE_KP_1, hid::kp_1) &&
+              same(SDL_SCANCODE_KP_9, hid::kp_9) && same(SDL_SCANCODE_KP_0, hid::kp_0) &&
+              same(SDL_SCANCODE_KP_PERIOD, hid::kp_period));
+
+namespace {
+volatile std::sig_atomic_t signalled = 0;
+void on_signal(int) { signalled = 1; }
+
+// The last stretch before a deadline is polled rather than slept, as a sleep
+// now and then wakes milliseconds late.
+constexpr int64_t poll_before_deadline_us = 300;
+// The longest sleep between two looks at the signal flag.
+constexpr int64_t longest_sleep_us = 50000;
+// Drawing time is slept off once this much has gathered.
+constexpr int64_t drawing_sleep_threshold_ns = 2'000'000;
+
+int64_t clock_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void sleep_until_ns(int64_t when) {
+    timespec ts{static_cast<time_t>(when / 1'000'000'000), static_cast<long>(when % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        if (signalled) return;
+    }
+}
+}  // namespace
+
+SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), clock_origin_ns_(clock_ns()) {}
+
+SdlHost::~SdlHost() {
+    speaker_.close();
+    window_.destroy();
+    if (video_started_) SDL_Quit();
+}
+
+void SdlHost::catch_termination_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+namespace {
+// A real display. Left to itself SDL falls back to drivers that show nothing
+// (offscreen, dummy); without a display the game must refuse instead. A
+// driver asked for by name in SDL_VIDEODRIVER is used as it is.
+bool init_video(std::string& error) {
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        error = SDL_GetError();
+        return false;
+    }
+    error = "no video driver";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        // libwayland complains on stderr when it has nowhere to look.
+        if (name == "wayland" && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR")) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        // The first driver's reason says most (x11: no DISPLAY).
+        if (i == 0) error = name + ": " + SDL_GetError();
+    }
+    SDL_Quit();
+    return false;
+}
+}  // namespace
+
+bool SdlHost::start(std::string& error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, "TOVLAK");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!init_video(error)) return false;
+    video_started_ = true;
+    if (!window_.create(settings_.fullscreen, error)) return false;
+    // Fine-grained wake-ups keep the pace exact.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    return true;
+}
+
+bool SdlHost::breaking() const { return break_ || signalled; }
+
+void SdlHost::set_display_mode(DisplayMode mode) {
+    if (mode == DisplayMode::text) {
+        window_.hide();
+        return;
+    }
+    if (!window_.shown()) {
+        window_.show();
+        // Opening the sound device can take a while: after the window is up.
+        if (!speaker_opened_) {
+            speaker_opened_ = true;
+            speaker_.open(settings_.volume);
+        }
+        // Focus events from before the window came (back) do not count.
+        pump_events();
+        focus_lost_ = false;
+        minimised_ = false;
+    }
+    window_.invalidate();
+}
+
+void SdlHost::pump_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void SdlHost::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        break_ = true;
+        break;
+    case SDL_KEYDOWN: {
+        KeyPress k;
+        k.hid = e.key.keysym.scancode;
+        k.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        k.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        k.num_lock = (e.key.keysym.mod & KMOD_NUM) != 0;
+        k.repeat = e.key.repeat != 0;
+        KeyMeaning m = translate_key(k);
+        switch (m.action) {
+        case KeyAction::keystroke:
+            if (keys_.push(m.ascii, m.scan)) ++keystrokes_;
+            break;
+        case KeyAction::break_key: break_ = true; break;
+        case KeyAction::toggle_fullscreen: window_.toggle_fullscreen(); break;
+        case KeyAction::screenshot: save_screenshot(); break;
+        case KeyAction::none: break;
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        for (int c : cp437_from_utf8(e.text.text))
+            if (keys_.push(c, 0)) ++keystrokes_;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: focus_lost_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focus_lost_ = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; window_.invalidate(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED: window_.invalidate(); break;
+        case SDL_WINDOWEVENT_CLOSE: break_ = true; break;
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlHost::save_screenshot() {
+    std::string dir = pictures_directory();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string path = screenshot_path(dir, std::time(nullptr));
+    if (write_screen_png(path)) std::fprintf(stderr, "tovlak: screenshot saved as %s\n", path.c_str());
+    else std::fprintf(stderr, "tovlak: could not save a screenshot as %s\n", path.c_str());
+}
+
+void SdlHost::present_if_due(int64_t now) {
+    if (!window_.shown()) return;
+    window_.capture();
+    if (window_.has_pending() && now - last_flip_us_ >= window_.frame_period_us() - poll_before_deadline_us) {
+        window_.flip();
+        last_flip_us_ = now;
+        window_.capture();
+    }
+}
+
+void SdlHost::rest_until(int64_t t, bool stop_on_input) {
+    // The game's own waits end on the exact moment; drawing time need not.
+    const bool exact = stop_on_input;
+    const uint64_t keys_before = keystrokes_;
+    for (;;) {
+        pump_events();
+        if (stop_on_input && (keystrokes_ != keys_before || breaking())) return;
+        present_if_due(monotonic_us());
+        int64_t now = monotonic_us();
+        if (now >= t) return;
+        int64_t wake = std::min(t, now + longest_sleep_us);
+        if (window_.has_pending()) wake = std::min(wake, last_flip_us_ + window_.frame_period_us());
+        int64_t margin = exact && wake == t ? poll_before_deadline_us : 0;
+        int64_t sleep_us = wake - now - margin;
+        if (sleep_us >= 1000) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, static_cast<int>(sleep_us / 1000))) handle(e);
+        } else if (sleep_us > 0) {
+            sleep_until_ns(clock_origin_ns_ + (wake - margin) * 1000);
+        } else {
+            // The last stretch watches the clock alone.
+            while (monotonic_us() < wake && !signalled) cpu_relax();
+        }
+    }
+}
+
+void SdlHost::wait_while_suspended() {
+    while (settings_.focus_pause && (focus_lost_ || minimised_) && window_.shown() && !breaking()) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, longest_sleep_us / 1000)) handle(e);
+        present_if_due(monotonic_us());
+    }
+}
+
+bool SdlHost::key_waiting() {
+    pump_events();
+    wait_while_suspended();
+    return !keys_.empty();
+}
+
+int SdlHost::read_char() {
+    for (;;) {
+        pump_events();
+        wait_while_suspended();
+        if (!keys_.empty()) return keys_.read_char();
+        if (breaking()) return 3;
+        rest_until(monotonic_us() + 1000000, true);
+    }
+}
+
+bool SdlHost::break_requested() {
+    pump_events();
+    return breaking();
+}
+
+int64_t SdlHost::monotonic_us() { return (clock_ns() - clock_origin_ns_) / 1000; }
+
+int64_t SdlHost::calendar_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void SdlHost::idle_until_us(int64_t t) { rest_until(t, true); }
+
+void SdlHost::charge_drawing(int pixels) {
+    if (settings_.instant_drawing || !window_.shown()) return;
+    int64_t now = clock_ns();
+    drawing_due_ns_ = std::max(drawing_due_ns_, now) + drawing_cost_ns(pixels);
+    if (drawing_due_ns_ - now >= drawing_sleep_threshold_ns)
+        rest_until((drawing_due_ns_ - clock_origin_ns_) / 1000, false);
+}
+
+void SdlHost::write_stdout(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+bool SdlHost::run_shell() {
+    window_.hide();
+    SDL_PumpEvents();
+    bool ran = run_command_shell(settings_.shell_path);
+    // Whatever was typed at the window meanwhile is not the game's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    return ran;
+}
+
+}  // namespace tovlak

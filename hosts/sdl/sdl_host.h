@@ -1,0 +1,76 @@
+#pragma once
+// The host of a real window: SDL2 for the picture, the keyboard and the
+// speaker, the system's monotonic clock for time.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "host/key_buffer.h"
+#include "hosts/sdl/sdl_speaker.h"
+#include "hosts/sdl/sdl_window.h"
+
+namespace tovlak {
+
+struct SdlHostSettings {
+    bool fullscreen = false;
+    int volume = 50;
+    bool instant_drawing = false;
+    bool focus_pause = true;
+    std::string shell_path;  // --shell; empty: the user's shell
+};
+
+class SdlHost : public Host {
+public:
+    explicit SdlHost(const SdlHostSettings& settings);
+    ~SdlHost() override;
+
+    // Opens the window, hidden until a graphics mode is set (the sound opens
+    // then); false with SDL's reason when there is no display.
+    bool start(std::string& error);
+    bool fullscreen() const { return window_.fullscreen(); }
+
+    // SIGINT, SIGTERM and SIGHUP become the break (async-signal-safe).
+    static void catch_termination_signals();
+
+    void set_display_mode(DisplayMode mode) override;
+    bool key_waiting() override;
+    int read_char() override;
+    bool break_requested() override;
+    int64_t monotonic_us() override;
+    int64_t calendar_seconds() override;
+    void idle_until_us(int64_t t) override;
+    void charge_drawing(int pixels) override;
+    void set_tone(double hz) override { speaker_.set_tone(hz); }
+    void write_stdout(std::string_view text) override;
+    bool run_shell() override;
+
+private:
+    void pump_events();
+    void handle(const SDL_Event& e);
+    // Sleeps until t, handling events and presenting frames; with
+    // stop_on_input, returns early on a keystroke or the break.
+    void rest_until(int64_t t, bool stop_on_input);
+    void present_if_due(int64_t now);
+    void wait_while_suspended();
+    bool breaking() const;
+    void save_screenshot();
+
+    SdlHostSettings settings_;
+    SdlWindow window_;
+    SdlSpeaker speaker_;
+    KeyBuffer keys_;
+    uint64_t keystrokes_ = 0;       // counts every keystroke taken in
+    bool break_ = false;
+    bool focus_lost_ = false;
+    bool minimised_ = false;
+    bool video_started_ = false;
+    bool speaker_opened_ = false;
+    int64_t clock_origin_ns_ = 0;
+    int64_t last_flip_us_ = INT64_MIN / 2;
+    int64_t drawing_due_ns_ = 0;    // when the drawing charged so far is done
+};
+
+}  // namespace tovlak

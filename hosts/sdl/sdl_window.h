@@ -1,0 +1,72 @@
+#pragma once
+// The game's window: shows the indexed framebuffer letterboxed at 4:3,
+// rendering only the rows that changed, and flips a new picture at most
+// once per display refresh.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/frame_scaler.h"
+
+namespace tovlak {
+
+class SdlWindow {
+public:
+    SdlWindow() = default;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    ~SdlWindow() { destroy(); }
+    void destroy();
+
+    // Creates the window, hidden; false with SDL's reason on failure.
+    bool create(bool fullscreen, std::string& error);
+    void show();
+    void hide();
+    bool shown() const { return shown_; }
+    void toggle_fullscreen();
+    bool fullscreen() const;
+    // The picture must be redrawn whole (resized, exposed).
+    void invalidate() { full_redraw_ = true; }
+    uint32_t id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    const char* path_name() const { return renderer_ ? "renderer" : "surface"; }
+
+    // Renders the framebuffer into the back buffer if it changed since the
+    // last picture and no picture is waiting to be flipped.
+    void capture();
+    bool has_pending() const { return pending_; }
+    void flip();
+    // Microseconds between two display refreshes.
+    int64_t frame_period_us() const { return frame_period_us_; }
+
+private:
+    bool open_presentation(std::string& error);
+    bool surface_wanted() const;
+    bool reconfigure();
+    void close_presentation();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;  // null: the window surface is drawn directly
+    SDL_Texture* texture_ = nullptr;
+    bool shown_ = false;
+    bool pending_ = false;
+    bool full_redraw_ = true;
+    int64_t frame_period_us_ = 16667;
+
+    // Output geometry, in pixels.
+    int out_w_ = 0, out_h_ = 0;
+    Area area_;
+    FrameScaler scaler_;
+    std::vector<uint32_t> area_pixels_;  // the area, when not drawn into the surface
+    SDL_Rect flip_rect_{};
+
+    // The picture last rendered.
+    int shown_width_ = 0, shown_height_ = 0;
+    uint64_t shown_version_ = UINT64_MAX;
+    std::vector<uint8_t> shown_pixels_;
+    uint32_t shown_rgb_[256] = {};
+};
+
+}  // namespace tovlak

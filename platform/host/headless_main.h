@@ -1,8 +1,0 @@
-#pragma once
-
-#include "platform/options.h"
-
-namespace tovlak {
-// Runs the whole program on the headless host; returns the exit status.
-int run_headless(const Options& options);
-}

@@ -1,0 +1,35 @@
+// The program's entry: parse the command line, pick the host, run.
+
+#include <iostream>
+#include <string>
+
+#include "program/headless_main.h"
+#include "program/window_main.h"
+#include "program/options.h"
+#include "program/replay.h"
+#include "program/timedemo.h"
+
+#ifndef TOVLAK_COMMIT
+#define TOVLAK_COMMIT "unknown"
+#endif
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) {
+        std::cerr << "tovlak: " << error << "\nTry 'tovlak --help'.\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "TOVLAK v1.01 (commit " << TOVLAK_COMMIT << ")\n";
+        return 0;
+    }
+    if (!options.timedemo_file.empty()) return tovlak::run_timedemo(options.timedemo_file);
+    if (!options.replay_file.empty() && options.headless) return run_replay(options);
+    if (options.headless) return tovlak::run_headless(options);
+    return tovlak::run_in_window(options);
+}

@@ -1,0 +1,128 @@
+#include "program/options.h"
+
+#include <cstdlib>
+
+#include "platform/video.h"
+
+namespace {
+bool parse_int(const std::string& text, int64_t& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    value = v;
+    return true;
+}
+}  // namespace
+
+int16_t adapter_code(const std::string& name) {
+    if (name == "vga") return adapter_vga;
+    if (name == "ega") return adapter_ega;
+    if (name == "cga") return adapter_cga;
+    if (name == "mono") return adapter_mono;
+    if (name == "hercules") return adapter_hercules;
+    if (name == "mcga") return adapter_mcga;
+    return 0;
+}
+
+const char* usage_text() {
+    return "Usage: tovlak [options]\n"
+           "  --adapter vga|ega|cga|mono|hercules|mcga   display adapter (default vga)\n"
+           "  --fullscreen, --window       start fullscreen or in a window\n"
+           "  --speed period|instant       emulated drawing speed (default period)\n"
+           "  --volume 0-100               speaker volume (0 mutes)\n"
+           "  --no-focus-pause             keep running when the window loses focus\n"
+           "  --scores PATH                the high-score file to use\n"
+           "  --shell PATH                 the command interpreter for F10\n"
+           "  --headless                   run without a window, in virtual time\n"
+           "      --calendar SECONDS       calendar time at start\n"
+           "      --keys FILE              keystrokes, one 'MS KEY' a line\n"
+           "      --until MS               end at this virtual time\n"
+           "      --shot MS:FILE.png       save the screen at this virtual time\n"
+           "  --replay FILE [--trace]      replay a recorded game\n"
+           "  --record FILE                write the next real game to FILE\n"
+           "  --timedemo FILE              replay headless as fast as possible, print figures\n"
+           "  --help, --version\n";
+}
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](int64_t& out) {
+            std::string text;
+            if (!value(text)) return false;
+            if (!parse_int(text, out)) {
+                error = "option " + a + " needs a number, not '" + text + "'";
+                return false;
+            }
+            return true;
+        };
+        if (a == "--headless") o.headless = true;
+        else if (a == "--trace") o.trace = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--window") o.window = true;
+        else if (a == "--no-focus-pause") o.no_focus_pause = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--adapter") {
+            if (!value(o.adapter)) return false;
+            if (adapter_code(o.adapter) == 0) {
+                error = "unknown adapter '" + o.adapter + "'";
+                return false;
+            }
+        } else if (a == "--calendar") {
+            if (!number(o.calendar)) return false;
+            o.calendar_set = true;
+        } else if (a == "--keys") {
+            if (!value(o.keys_file)) return false;
+        } else if (a == "--until") {
+            if (!number(o.until_ms)) return false;
+        } else if (a == "--shot") {
+            std::string text;
+            if (!value(text)) return false;
+            auto colon = text.find(':');
+            int64_t ms = 0;
+            if (colon == std::string::npos || !parse_int(text.substr(0, colon), ms) || colon + 1 == text.size()) {
+                error = "--shot needs MS:FILE.png, not '" + text + "'";
+                return false;
+            }
+            o.shots.push_back({ms, text.substr(colon + 1)});
+        } else if (a == "--replay") {
+            if (!value(o.replay_file)) return false;
+        } else if (a == "--record") {
+            if (!value(o.record_file)) return false;
+        } else if (a == "--timedemo") {
+            if (!value(o.timedemo_file)) return false;
+        } else if (a == "--scores") {
+            if (!value(o.scores_path)) return false;
+        } else if (a == "--shell") {
+            if (!value(o.shell_path)) return false;
+        } else if (a == "--speed") {
+            if (!value(o.speed)) return false;
+            if (o.speed != "period" && o.speed != "instant") {
+                error = "--speed takes period or instant";
+                return false;
+            }
+        } else if (a == "--volume") {
+            int64_t v = 0;
+            if (!number(v)) return false;
+            if (v < 0 || v > 100) {
+                error = "--volume takes 0 to 100";
+                return false;
+            }
+            o.volume = static_cast<int>(v);
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,153 @@
+#include "program/record.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "game/game_state.h"
+#include "game/trace.h"
+
+namespace tovlak {
+
+RecordingHost::RecordingHost(Host& inner, std::string path, std::string adapter)
+    : inner_(inner), path_(std::move(path)) {
+    replay_.adapter = std::move(adapter);
+}
+
+RecordingHost::~RecordingHost() {
+    if (state_ == State::recording) {
+        set_trace_sink(nullptr);
+        write_file();
+    }
+}
+
+// play_game reads the calendar once, at its start, to seed the generator;
+// in a real game (not the attract cycle's) that starts the recording.
+int64_t RecordingHost::calendar_seconds() {
+    int64_t seconds = inner_.calendar_seconds();
+    if (state_ == State::waiting && !game.demo_mode) {
+        state_ = State::recording;
+        replay_.calendar = seconds;
+        replay_.demo = false;
+        trace_.clear();
+        scanned_ = 0;
+        set_trace_sink(&trace_);
+    }
+    return seconds;
+}
+
+bool RecordingHost::key_waiting() {
+    if (state_ != State::recording) return inner_.key_waiting();
+    check_game_end();
+    if (state_ != State::recording) return inner_.key_waiting();
+    uint64_t index = calls_++;
+    bool waiting = inner_.key_waiting();
+    // A keystroke waiting with none seen unread is a new one, and this is
+    // the call it entered before. (The scan code of an extended key being
+    // read is not a keystroke.)
+    if (waiting && unread_.empty() && !mid_extended_) {
+        unread_.push_back(replay_.keys.size());
+        replay_.keys.push_back({index, 0});
+    }
+    last_call_saw_key_ = waiting;
+    return waiting;
+}
+
+// Every console service asks for the break first: the earliest moment
+// after play_game returns at which the game's end can be noticed.
+bool RecordingHost::break_requested() {
+    if (state_ == State::recording) check_game_end();
+    return inner_.break_requested();
+}
+
+int RecordingHost::read_char() {
+    if (state_ == State::recording) check_game_end();
+    int c = inner_.read_char();
+    if (state_ != State::recording) return c;
+    if (mid_extended_) {
+        mid_extended_ = false;
+        replay_.keys[unread_.front()].code = static_cast<int16_t>(128 + (c & 0x7F));
+        unread_.erase(unread_.begin());
+        return c;
+    }
+    if (c == 3 && inner_.break_requested()) return c;   // the break, not a keystroke
+    if (unread_.empty()) {
+        // Read without being seen waiting: it entered no later than the
+        // last call, if that call saw a key, else just before the next one.
+        uint64_t index = last_call_saw_key_ && calls_ > 0 ? calls_ - 1 : calls_;
+        unread_.push_back(replay_.keys.size());
+        replay_.keys.push_back({index, 0});
+    }
+    if (c == 0) {
+        mid_extended_ = true;
+        return c;
+    }
+    replay_.keys[unread_.front()].code = static_cast<int16_t>(c & 0xFF);
+    unread_.erase(unread_.begin());
+    return c;
+}
+
+void RecordingHost::idle_until_us(int64_t t) {
+    if (state_ == State::recording) check_game_end();
+    inner_.idle_until_us(t);
+}
+
+// The trace's last event of a game is its "end" line.
+void RecordingHost::check_game_end() {
+    static constexpr std::string_view end_line = "end result ";
+    size_t from = scanned_;
+    scanned_ = trace_.size() > end_line.size() ? trace_.size() - end_line.size() : 0;
+    size_t at = trace_.find(end_line, from);
+    while (at != std::string::npos && at > 0 && trace_[at - 1] != '\n') at = trace_.find(end_line, at + 1);
+    if (at == std::string::npos) return;
+    set_trace_sink(nullptr);
+    // A keystroke seen but never read made no difference to the game.
+    while (!unread_.empty()) {
+        replay_.keys.erase(replay_.keys.begin() + static_cast<long>(unread_.back()));
+        unread_.pop_back();
+    }
+    mid_extended_ = false;
+    write_file();
+}
+
+void RecordingHost::write_file() {
+    state_ = State::written;
+    for (size_t i = replay_.keys.size(); i-- > 0;)
+        if (replay_.keys[i].code == 0) replay_.keys.erase(replay_.keys.begin() + static_cast<long>(i));
+    std::string tmp = path_ + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << format_replay(replay_);
+        out.flush();
+        if (!out) {
+            error_ = "cannot write " + tmp;
+            return;
+        }
+    }
+    if (std::rename(tmp.c_str(), path_.c_str()) != 0) error_ = "cannot rename " + tmp + " to " + path_;
+}
+
+std::string format_replay(const ReplayFile& replay) {
+    std::string text = "tovlak-replay 1\n";
+    text += "adapter " + replay.adapter + "\n";
+    text += "calendar " + std::to_string(replay.calendar) + "\n";
+    text += replay.demo ? "mode demo\n" : "mode game\n";
+    for (const ReplayKey& k : replay.keys)
+        text += "key " + std::to_string(k.call_index) + " " + std::to_string(k.code) + "\n";
+    return text;
+}
+
+Host& recording_host(const std::string& path, const std::string& adapter, Host& inner) {
+    static std::unique_ptr<RecordingHost> recorder;
+    if (path.empty()) return inner;
+    recorder = std::make_unique<RecordingHost>(inner, path, adapter);
+    return *recorder;
+}
+
+void report_recording_error(Host& host) {
+    auto* recorder = dynamic_cast<RecordingHost*>(&host);
+    if (recorder && !recorder->ok()) std::cerr << "tovlak: recording not saved: " << recorder->error() << "\n";
+}
+
+}  // namespace tovlak

@@ -1,0 +1,79 @@
+#pragma once
+// Recording the next real game as a replay file: a host that passes every
+// call through to the real one and notes, for each keystroke, the
+// key_waiting call of the game at which it was first seen waiting. Played
+// back by feeding each key before that call, the game sees the same
+// answers to the same questions, so the replay is exact by construction.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "program/replay_file.h"
+
+namespace tovlak {
+
+class RecordingHost : public Host {
+public:
+    // adapter: the replay's adapter name (vga, ega or cga).
+    RecordingHost(Host& inner, std::string path, std::string adapter);
+    // A game still running (the program was broken off) is written as far
+    // as it went.
+    ~RecordingHost() override;
+    RecordingHost(const RecordingHost&) = delete;
+    RecordingHost& operator=(const RecordingHost&) = delete;
+
+    bool recording() const { return state_ == State::recording; }
+    bool finished() const { return state_ == State::written; }
+    // The replay so far, and the game's trace as it was played.
+    const ReplayFile& replay() const { return replay_; }
+    const std::string& trace() const { return trace_; }
+    // False when the file could not be written (reason in error()).
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    void set_display_mode(DisplayMode mode) override { inner_.set_display_mode(mode); }
+    bool key_waiting() override;
+    int read_char() override;
+    bool break_requested() override;
+    int64_t monotonic_us() override { return inner_.monotonic_us(); }
+    int64_t calendar_seconds() override;
+    void idle_until_us(int64_t t) override;
+    void charge_drawing(int pixels) override { inner_.charge_drawing(pixels); }
+    bool input_exhausted() override { return inner_.input_exhausted(); }
+    void set_tone(double hz) override { inner_.set_tone(hz); }
+    void write_stdout(std::string_view text) override { inner_.write_stdout(text); }
+    bool run_shell() override { return inner_.run_shell(); }
+
+private:
+    enum class State { waiting, recording, written };
+    void check_game_end();
+    void write_file();
+
+    Host& inner_;
+    std::string path_;
+    State state_ = State::waiting;
+    ReplayFile replay_;
+    std::string trace_;
+    std::string error_;
+    size_t scanned_ = 0;         // trace_ before this holds no end line
+    uint64_t calls_ = 0;         // the game's key_waiting calls so far
+    bool last_call_saw_key_ = false;
+    // Keystrokes seen waiting but not yet read: their entries in replay_.keys.
+    std::vector<size_t> unread_;
+    bool mid_extended_ = false;  // read the 0 of an extended key, its scan code follows
+};
+
+// Text of a replay file, as parse_replay reads it.
+std::string format_replay(const ReplayFile& replay);
+
+// The host the program should run on: inner itself, or, when path is not
+// empty, a RecordingHost around it that writes the next real game to path.
+Host& recording_host(const std::string& path, const std::string& adapter, Host& inner);
+// After the run: when host is a recorder whose file could not be written,
+// says so on standard error.
+void report_recording_error(Host& host);
+
+}  // namespace tovlak

@@ -1,0 +1,140 @@
+#include "program/replay.h"
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "game/arena.h"
+#include "game/falling_piece.h"
+#include "game/game_state.h"
+#include "game/pieces.h"
+#include "game/play_loop.h"
+#include "game/trace.h"
+#include "game/video_mode.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/random.h"
+#include "platform/speaker.h"
+#include "program/startup.h"
+#include "platform/video.h"
+#include "screens/high_scores.h"
+
+namespace tovlak {
+
+ReplayHost::ReplayHost(Host& inner, const ReplayFile& replay)
+    : inner_(inner), keys_(replay.keys), calendar_(replay.calendar) {}
+
+bool ReplayHost::key_waiting() {
+    // The real host still pumps its events and pauses on lost focus; what
+    // it has buffered is not the game's.
+    inner_.key_waiting();
+    uint64_t index = calls_++;
+    // A key code enters as the console hands it over: an extended key as 0
+    // and its scan code. Whatever the buffer holds, the key goes in.
+    for (; next_ < keys_.size() && keys_[next_].call_index <= index; ++next_) {
+        int code = keys_[next_].code;
+        if (code > 128) {
+            buffer_.push_back(0);
+            buffer_.push_back(code - 128);
+        } else {
+            buffer_.push_back(code & 0xFF);
+        }
+    }
+    return !buffer_.empty();
+}
+
+int ReplayHost::read_char() {
+    if (buffer_.empty()) {
+        // Waiting for a key the replay does not have: it can only end.
+        ran_out_ = true;
+        return 3;
+    }
+    int c = buffer_.front();
+    buffer_.pop_front();
+    return c;
+}
+
+}  // namespace tovlak
+
+namespace {
+void prepare_game_state(const ReplayFile& replay) {
+    game = GameState{};
+    clear_arena();
+    active_piece = ActivePiece{};
+    set_display_adapter(adapter_code(replay.adapter));
+    select_video_mode();
+    remap_palette(palette_table);
+    set_background(palette_table[0]);
+    game.weight_total = sum_of_weights();
+    speaker_init();
+    if (replay.demo) {
+        game.demo_mode = -1;
+        game.level = 5;
+    }
+}
+}  // namespace
+
+int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
+    tovlak::ReplayHost host(inner, replay);
+    tovlak::set_host(&host);
+    start_clock();
+    // F10 re-reads the best score; a replay reads no score file.
+    char saved_score_path[sizeof score_path];
+    std::memcpy(saved_score_path, score_path, sizeof score_path);
+    score_path[0] = '\0';
+    int16_t result = 0;
+    try {
+        prepare_game_state(replay);
+        set_trace_sink(&trace);
+        result = play_game();
+    } catch (const tovlak::ProgramExit&) {
+        result = replay_interrupted;
+    }
+    std::memcpy(score_path, saved_score_path, sizeof score_path);
+    set_trace_sink(nullptr);
+    tovlak::set_host(nullptr);
+    return result;
+}
+
+int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
+    tovlak::HeadlessHost host;
+    for (const auto& s : shots) host.add_shot(s.at_ms, s.path);
+    return play_replay_on(host, replay, trace);
+}
+
+bool load_replay_file(const std::string& path, ReplayFile& replay) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "tovlak: cannot read replay file " << path << "\n";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!parse_replay(text.str(), replay, error)) {
+        std::cerr << "tovlak: " << path << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+int run_loaded_replay(tovlak::Host& host, const ReplayFile& replay, bool print_trace) {
+    std::string trace;
+    int16_t result = play_replay_on(host, replay, trace);
+    if (print_trace) std::cout << trace << std::flush;
+    if (result == replay_interrupted) {
+        std::cerr << "tovlak: replay interrupted\n";
+        return 1;
+    }
+    return 0;
+}
+
+int run_replay(const Options& options) {
+    ReplayFile replay;
+    if (!load_replay_file(options.replay_file, replay)) return 2;
+    tovlak::HeadlessHost host;
+    for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
+    return run_loaded_replay(host, replay, options.trace);
+}

@@ -1,0 +1,46 @@
+#include "program/startup.h"
+
+#include "game/arena.h"
+#include "game/game_state.h"
+#include "game/pieces.h"
+#include "game/play_loop.h"
+#include "game/video_mode.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "host/host.h"
+#include "platform/speaker.h"
+#include "platform/text_screen.h"
+#include "platform/video.h"
+#include "program/score_location.h"
+#include "screens/high_scores.h"
+#include "screens/title_sequence.h"
+
+void prepare_pass() {
+    select_video_mode();
+    remap_palette(palette_table);
+    set_background(palette_table[0]);
+    game.weight_total = sum_of_weights();
+    speaker_init();
+    build_score_path();
+    load_high_scores();
+}
+
+void run_program() {
+    arm_quit_program();
+    while (key_waiting()) read_console_char();
+    for (;;) {
+        prepare_pass();
+        int16_t key = run_title_sequence();
+        if (key != 27) {
+            game.level = 0;
+            game.score = 0;
+            game.high_score = high_scores.entries[0].score;
+            key = play_game();
+        }
+        if (key != 27) key = run_game_over();
+        if (key == 27) break;
+    }
+    set_video_mode(-1);
+    speaker_off();
+    exit_program(0);
+}

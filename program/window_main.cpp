@@ -1,0 +1,50 @@
+#include "program/window_main.h"
+
+#include <cstdio>
+#include <string>
+
+#include "program/run_program_on.h"
+#include "hosts/sdl/sdl_host.h"
+#include "host/window_config.h"
+#include "program/replay.h"
+
+namespace tovlak {
+
+int run_in_window(const Options& options) {
+    // A replay that cannot be read opens no window.
+    ReplayFile replay;
+    const bool replaying = !options.replay_file.empty();
+    if (replaying && !load_replay_file(options.replay_file, replay)) return 2;
+
+    const std::string config_path = window_config_path();
+    const WindowConfig remembered = load_window_config(config_path);
+    WindowConfig wanted = remembered;
+    if (options.fullscreen) wanted.fullscreen = true;
+    if (options.window) wanted.fullscreen = false;
+    if (options.volume >= 0) wanted.volume = options.volume;
+
+    SdlHostSettings settings;
+    settings.fullscreen = wanted.fullscreen;
+    settings.volume = wanted.volume;
+    settings.instant_drawing = options.speed == "instant";
+    settings.focus_pause = !options.no_focus_pause;
+    settings.shell_path = options.shell_path;
+
+    SdlHost::catch_termination_signals();
+    SdlHost h(settings);
+    std::string error;
+    if (!h.start(error)) {
+        // No display is the same as no graphics adapter.
+        std::fputs("Graphics capable Video Adapter required ... SORRY\n", stdout);
+        std::fprintf(stderr, "tovlak: no window: %s\n", error.c_str());
+        return 0;
+    }
+
+    int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(h, options);
+
+    WindowConfig left{h.fullscreen(), wanted.volume};
+    if (!(left == remembered)) save_window_config(config_path, left);
+    return status;
+}
+
+}  // namespace tovlak
