@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> regression_games() {
     std::vector<fs::path> games;
-    for (fs::path dir : {fs::path(TOVLAK_SOURCE_DIR) / ".." / "shared" / "replays",
+    for (fs::path dir : {fs::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference",
                          fs::path(TOVLAK_SOURCE_DIR) / "tests" / "replays"}) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec))

@@ -25,7 +25,7 @@ namespace {
 // line before the first `action` line; set to true to compare them whole.
 constexpr bool compare_whole_traces = true;
 
-const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / ".." / "shared" / "replays";
+const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference";
 
 std::string read_text(const std::filesystem::path& p) {
     std::ifstream in(p);

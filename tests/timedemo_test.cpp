@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / ".." / "shared" / "replays";
+const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference";
 
 std::string read_text(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -42,7 +42,7 @@ class TimedemoTest : public ::testing::TestWithParam<Case> {};
 TEST_P(TimedemoTest, CountsPiecesAndActionPiecesOfTheTrace) {
     auto replay_path = replay_dir / (std::string(GetParam().name) + ".replay");
     auto trace_path = replay_dir / (std::string(GetParam().name) + ".trace");
-    if (!std::filesystem::exists(replay_path)) GTEST_SKIP() << "no " << replay_path;
+    ASSERT_TRUE(std::filesystem::exists(replay_path)) << replay_path;
     ReplayFile replay;
     std::string error;
     ASSERT_TRUE(parse_replay(read_text(replay_path), replay, error)) << error;
