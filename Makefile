@@ -1,4 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
+# `make run` installs and builds only what the game needs (the packages of
+# scripts/deps/run.list, the target tovlak); `make test` adds the test
+# packages, the test suite and the benchmarks.
 # `make test` also checks the tree under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-sanitize) and runs the fuzzers for a
 # bounded time (build-fuzz, clang); each build directory is kept between
@@ -13,17 +16,35 @@ FUZZ_SECONDS ?= 20
 # No single test may hang the run.
 TEST_TIMEOUT ?= 300
 
-.PHONY: run test build deps clean install check-sanitize build-sanitize \
-        fuzz build-fuzz bench timedemo icons
+.PHONY: run test build build-game deps deps-run deps-test deps-fuzz clean install \
+        check-sanitize build-sanitize fuzz build-fuzz bench timedemo icons
 
+# Every package of every group (scripts/deps/*.list).
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+deps-run:
+	@bash scripts/install-deps.sh run
+
+deps-test:
+	@bash scripts/install-deps.sh run test
+
+deps-fuzz:
+	@bash scripts/install-deps.sh run fuzz
+
+# The game alone. A first configure leaves the tests and benchmarks out, so
+# their packages are not needed; a build tree that has them keeps them.
+build-game: deps-run
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tovlak
+
+# Everything: the game, the test suite, the benchmarks and the tools.
+build: deps-test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build-game
 	./$(BUILD)/tovlak
 
 test: build
@@ -32,7 +53,7 @@ test: build
 	@$(MAKE) --no-print-directory fuzz
 
 # The whole suite again, built with ASan and UBSan. Any report fails the run.
-build-sanitize: deps
+build-sanitize: deps-test
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOVLAK_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -45,15 +66,15 @@ check-sanitize: build-sanitize
 	  ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # libFuzzer targets, built with clang; each runs FUZZ_SECONDS on its corpus.
-build-fuzz: deps
+build-fuzz: deps-fuzz
 	@scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
 
 fuzz: build-fuzz
 	@scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Installs into PREFIX (DESTDIR is honoured).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Installs into PREFIX (DESTDIR is honoured), the binary stripped.
+install: build-game
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 bench: build
 	./$(BUILD)/bench/tovlak_bench

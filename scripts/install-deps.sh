@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing TOVLAK need.
+# Installs the Debian packages that a group of tasks needs:
+#   install-deps.sh GROUP...      e.g. `install-deps.sh run`, `install-deps.sh run test fuzz`
+# Each group's packages are listed in scripts/deps/GROUP.list, one a line
+# (# starts a comment); a new group is a new list. With no group, every list.
 # Quick and silent when everything is already present; uses sudo only when not root.
 set -euo pipefail
+deps_dir="$(cd "$(dirname "$0")" && pwd)/deps"
 
-packages=(
-  cmake make g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev zlib1g-dev
-  console-setup-linux
-  xvfb xdotool imagemagick x11-utils
-  clang libclang-rt-14-dev
-  desktop-file-utils groff-base
-)
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ]; then
+  for list in "$deps_dir"/*.list; do groups+=("$(basename "$list" .list)"); done
+fi
+
+packages=()
+for g in "${groups[@]}"; do
+  list="$deps_dir/$g.list"
+  if [ ! -f "$list" ]; then
+    echo "install-deps: no group '$g' (groups: $(cd "$deps_dir" && ls *.list | sed "s/\.list$//" | paste -sd " "))" >&2
+    exit 2
+  fi
+  while read -r p _; do
+    [ -n "$p" ] && [ "${p#\#}" = "$p" ] && packages+=("$p")
+  done <"$list"
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,4 @@
-// Installs the build into a temporary prefix and checks what a Debian user
+// Installs the build into a temporary prefix with `make install` and checks what a Debian user
 // gets: the binary that runs headless, the desktop entry, the icons and the
 // man page, each in its place and each passing its format's checker.
 
@@ -49,7 +49,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         prefix_ = root_ / "usr";
-        install_ = run_command("cmake --install " + quoted(build_dir) + " --prefix " + quoted(prefix_));
+        // The Makefile's own rule, on this build tree, as a user runs it.
+        install_ = run_command("make --no-print-directory -C " + quoted(source_dir) +
+                               " install JOBS=2 BUILD=" + quoted(build_dir) +
+                               " PREFIX=" + quoted(prefix_));
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -69,6 +72,15 @@ TEST_F(InstallTest, FilesLandWhereADebianUserExpectsThem) {
     }
     auto perms = fs::status(prefix_ / "bin/tovlak").permissions();
     EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+}
+
+// The installed binary carries neither debug information nor a symbol table.
+TEST_F(InstallTest, BinaryIsStripped) {
+    CommandResult r = run_command("readelf -S -W " + quoted(prefix_ / "bin/tovlak"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(".text"), std::string::npos) << r.output;
+    for (const char* section : {".symtab", ".debug_info", ".debug_line"})
+        EXPECT_EQ(r.output.find(section), std::string::npos) << section << " left in\n" << r.output;
 }
 
 TEST_F(InstallTest, IconsAreInTheHicolorThemeAtEverySize) {
