@@ -3,6 +3,7 @@
 #include "action/action_images.h"
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/pace.h"
 #include "game/read_key.h"
@@ -10,11 +11,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/random.h"
 #include "game/shell_out.h"
-
-constexpr int16_t entry_column = 34;
 
 int16_t roll_auto_slam() {
     if (game.auto_slam_previous) {
@@ -33,7 +31,7 @@ int16_t roll_auto_slam() {
 
 void test_blocked(ActionRun& run) {
     run.up_blocked = (run.row == 1 || cell(run.row - 1, run.col) != 0) ? -1 : 0;
-    run.down_blocked = (run.row >= 15 || cell(run.row + 1, run.col) != 0) ? -1 : 0;
+    run.down_blocked = (run.row >= field_rows || cell(run.row + 1, run.col) != 0) ? -1 : 0;
 }
 
 static bool standard_impact(const ActionRun& run) {
@@ -73,7 +71,7 @@ static void erase_image(const ActionPieceDef& piece, ActionRun& run) {
 int16_t run_action(const ActionPieceDef& piece) {
     ActionRun run{};
     run.key = -1;
-    run.row = static_cast<int16_t>(random_below(15) + 1);
+    run.row = static_cast<int16_t>(random_below(field_rows) + 1);
     run.col = entry_column;
     run.prev_row = run.row;
     run.prev_col = entry_column;

@@ -8,12 +8,13 @@
 #include "action/action_run.h"
 #include "game/arena.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
 
-// Blocks never move right of column 17: column 18 starts the overflow zone.
-constexpr int16_t last_field_column = 17;
+// Blocks never move into the overflow zone.
+constexpr int16_t last_field_column = first_overflow_column - 1;
 constexpr int16_t filler_colour = 14;
 
 void draw_plunger(int16_t row, int16_t col, int16_t accent) {
@@ -72,9 +73,9 @@ void plunge_row(int16_t row, int16_t col) {
 }
 
 void fill_column(int16_t col) {
-    if (col < 18) {
+    if (col < first_overflow_column) {
         const int16_t k = static_cast<int16_t>(col + 1);
-        for (int16_t j = 15; j >= 1; --j) {
+        for (int16_t j = field_rows; j >= 1; --j) {
             set_colour(filler_colour);
             if (cell(j, k) < 0) {
                 cell(j, k) = -filler_colour;

@@ -5,6 +5,7 @@
 #include "action/action_run.h"
 #include "action/pop_block.h"
 #include "game/arena.h"
+#include "game/constants.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
 
@@ -59,7 +60,7 @@ static void popper_impact(ActionRun& run) {
 // The Rubber may steer into occupied cells: only the edge rows block it.
 static void rubber_blocked(ActionRun& run) {
     run.up_blocked = run.row == 1 ? -1 : 0;
-    run.down_blocked = run.row >= 15 ? -1 : 0;
+    run.down_blocked = run.row >= field_rows ? -1 : 0;
 }
 
 static bool rubber_stops(const ActionRun& run) {

@@ -7,9 +7,9 @@
 #include "action/pop_block.h"
 #include "game/arena.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/random.h"
 
 void draw_raygun(int16_t row, int16_t col) {

@@ -8,11 +8,11 @@
 #include "action/action_run.h"
 #include "game/arena.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
 constexpr int16_t stamp_colour = 4;
-constexpr int16_t first_overflow_column = 18;
 
 void draw_stamper(int16_t row, int16_t col, int16_t) { draw_block(row, col); }
 

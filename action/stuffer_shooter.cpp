@@ -8,6 +8,7 @@
 #include "action/action_run.h"
 #include "action/pop_block.h"
 #include "game/arena.h"
+#include "game/constants.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
@@ -79,20 +80,20 @@ static void cram_upward(int16_t r, int16_t k) {
 
 static void cram_downward(int16_t r, int16_t k) {
     int16_t b = r;
-    while (b <= 15 && cell(b, k) == 0) {
+    while (b <= field_rows && cell(b, k) == 0) {
         show_jaw(draw_stuffer_lower, b, k, r);
         ++b;
     }
-    if (b == 16) return;
+    if (b > field_rows) return;
     int16_t q = b;
-    while (q <= 15 && cell(q, k) > 0) ++q;
-    if (q == 16 || cell(q, k) < 0) return;  // the run reaches the bottom or a super block
+    while (q <= field_rows && cell(q, k) > 0) ++q;
+    if (q > field_rows || cell(q, k) < 0) return;  // the run reaches the bottom or a super block
     int16_t m = static_cast<int16_t>(q + 1);
-    while (m <= 15 && cell(m, k) == 0) ++m;
+    while (m <= field_rows && cell(m, k) == 0) ++m;
     const int16_t n = static_cast<int16_t>(q - b);
     for (int16_t i = 1; i <= n; ++i) cell(m - i, k) = cell(q - i, k);
     for (int16_t j = static_cast<int16_t>(r + 1); j <= m - n - 1; ++j) cell(j, k) = 0;
-    for (int16_t j = static_cast<int16_t>(r + 1); j <= 15; ++j) draw_cell(j, k);
+    for (int16_t j = static_cast<int16_t>(r + 1); j <= field_rows; ++j) draw_cell(j, k);
 }
 
 void cram_column(int16_t r, int16_t k) {

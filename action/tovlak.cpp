@@ -5,9 +5,9 @@
 #include "action/action_run.h"
 #include "game/arena.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "screens/status_bar.h"
 

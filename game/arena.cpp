@@ -23,7 +23,7 @@ struct CellBox {
 
 // The cell's box, or false when the cell is not drawn at all.
 bool cell_box(int16_t r, int16_t c, CellBox& box) {
-    if (r <= 0 || r > 15 || c <= 0) return false;
+    if (r <= 0 || r > field_rows || c <= 0) return false;
     box.x0 = static_cast<int16_t>((c - 1) * geometry.cell_width);
     box.right = static_cast<int16_t>(box.x0 + geometry.cell_width - 2);
     if (box.right >= 640) return false;
@@ -80,8 +80,8 @@ void draw_cell(int16_t r, int16_t c) {
 }
 
 void redraw_arena() {
-    for (int16_t r = 1; r <= 15; ++r)
-        for (int16_t c = 1; c <= 22; ++c) draw_cell(r, c);
+    for (int16_t r = 1; r <= field_rows; ++r)
+        for (int16_t c = 1; c <= last_completable_column; ++c) draw_cell(r, c);
 }
 
 void flash_background(int16_t k) {

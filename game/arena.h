@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-constexpr int arena_rows = 17;     // 0 and 16 are margins
-constexpr int arena_columns = 39;  // 0 is a margin; 34 to 38 lie off screen
+#include "game/constants.h"
 
 // Cell values: 0 empty, 1 to 15 a block of that colour, -1 to -15 a super
 // block of colour -value.

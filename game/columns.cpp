@@ -1,26 +1,25 @@
 #include "game/columns.h"
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "platform/graphics.h"
 #include "screens/status_bar.h"
 
 namespace {
-constexpr int last_completable = 22;
-constexpr int last_moving = 24;
-constexpr int first_overflow = 18;
-constexpr int last_overflow = 23;
+// The close-up moves the columns up to this one.
+constexpr int last_moving = last_completable_column + 2;
 
 bool column_full(int c) {
-    for (int r = 1; r <= 15; ++r)
+    for (int r = 1; r <= field_rows; ++r)
         if (cell(r, c) == 0) return false;
     return true;
 }
 
 // Lets column c slide down and out through the bottom, pass by pass.
 void drain_column(int16_t c) {
-    for (int16_t p = 1; p <= 15; ++p) {
-        for (int16_t s = 15; s >= p + 1; --s) {
+    for (int16_t p = 1; p <= field_rows; ++p) {
+        for (int16_t s = field_rows; s >= p + 1; --s) {
             cell(s, c) = cell(s - 1, c);
             set_colour(0);
             draw_block(static_cast<int16_t>(s - 1), c);
@@ -29,13 +28,13 @@ void drain_column(int16_t c) {
         cell(p, c) = 0;
     }
     set_colour(0);
-    draw_block(15, c);
+    draw_block(field_rows, c);
 }
 
 // Moves columns c + 1 to 24 one place left; column 24 keeps its contents.
 void close_up_at(int c, bool (&marked)[last_moving + 1]) {
     for (int m = c; m < last_moving; ++m) {
-        for (int r = 1; r <= 15; ++r) cell(r, m) = cell(r, m + 1);
+        for (int r = 1; r <= field_rows; ++r) cell(r, m) = cell(r, m + 1);
         marked[m] = marked[m + 1];
     }
 }
@@ -45,9 +44,9 @@ void settle_columns() {
     bool marked[last_moving + 1] = {};
     bool any = false;
 
-    for (int c = 1; c <= last_completable; ++c) {
+    for (int c = 1; c <= last_completable_column; ++c) {
         if (!column_full(c)) continue;
-        for (int r = 1; r <= 15; ++r)
+        for (int r = 1; r <= field_rows; ++r)
             if (cell(r, c) < 0) game.score += 150 * static_cast<int32_t>(game.level);
         marked[c] = true;
         --game.columns_to_fill;
@@ -58,16 +57,16 @@ void settle_columns() {
 
     if (any) {
         show_status();
-        for (int16_t c = 1; c <= last_completable; ++c)
+        for (int16_t c = 1; c <= last_completable_column; ++c)
             if (marked[c]) drain_column(c);
-        for (int c = 1; c <= last_completable; ++c)
+        for (int c = 1; c <= last_completable_column; ++c)
             while (marked[c]) close_up_at(c, marked);
         redraw_arena();
     }
 
-    for (int c = first_overflow; c <= last_overflow; ++c)
-        for (int r = 1; r <= 15; ++r)
-            if (cell(r, c) != 0) game.rest_state = -100;
+    for (int c = first_overflow_column; c <= last_overflow_column; ++c)
+        for (int r = 1; r <= field_rows; ++r)
+            if (cell(r, c) != 0) game.rest_state = rest_overflow;
 
     if (game.score > game.high_score) game.high_score = game.score;
     show_status();

@@ -2,6 +2,7 @@
 
 #include "game/arena.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/pace.h"
 #include "platform/clock.h"
@@ -47,7 +48,7 @@ void land_piece() {
 }  // namespace
 
 void step_piece(int16_t colour) {
-    game.rest_state = 0;
+    game.rest_state = rest_moving;
     game.blocked_below = 0;
     game.blocked_above = 0;
     if (!game.slamming) game.pace_base = elapsed_ms();
@@ -58,14 +59,14 @@ void step_piece(int16_t colour) {
             int16_t i = static_cast<int16_t>(game.piece_row + r);
             int16_t j = static_cast<int16_t>(game.piece_col + k);
             draw_moving_block(colour, i, j);
-            if (!game.rest_state && (j == 1 || cell(i, j - 1) != 0)) game.rest_state = -1;
+            if (!game.rest_state && (j == 1 || cell(i, j - 1) != 0)) game.rest_state = rest_landed;
             if (!game.blocked_above && (i == 1 || cell(i - 1, j - 1) != 0)) game.blocked_above = -1;
-            if (!game.blocked_below && (i >= 15 || cell(i + 1, j - 1) != 0)) game.blocked_below = -1;
+            if (!game.blocked_below && (i >= field_rows || cell(i + 1, j - 1) != 0)) game.blocked_below = -1;
         }
     }
 
     if (!game.slamming) wait_pace();
-    if (game.rest_state != 0) land_piece();
+    if (game.rest_state != rest_moving) land_piece();
 }
 
 void erase_piece() {
@@ -98,7 +99,7 @@ int16_t rotate_piece(int16_t old_row, int16_t old_col) {
         for (int k = 0; k < n; ++k) {
             int i = game.piece_row + r;
             int j = game.piece_col + k;
-            if (j < 1 || i > 15 || i < 1) return 0;
+            if (j < 1 || i > field_rows || i < 1) return 0;
             if (turned[r][k] != 0 && cell(i, j) != 0) return 0;
         }
     }

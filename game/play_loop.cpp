@@ -4,6 +4,7 @@
 
 #include "action/action_pieces.h"
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/game_state.h"
 #include "game/pieces.h"
@@ -11,7 +12,6 @@
 #include "game/trace.h"
 #include "platform/console.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/random.h"
 #include "game/shell_out.h"
 #include "platform/speaker.h"
@@ -93,7 +93,7 @@ bool run_ticks(int16_t& key) {
         step_piece(game.piece_colour);
         old_row = game.piece_row;
         old_col = game.piece_col;
-        if (game.rest_state != 0) break;
+        if (game.rest_state != rest_moving) break;
     }
     return false;
 }
@@ -116,7 +116,7 @@ constexpr ActionBand action_bands[] = {
 };
 
 void run_action_slot(int16_t& key) {
-    if (key == key_escape || game.columns_to_fill <= 0 || game.rest_state == -100) return;
+    if (key == key_escape || game.columns_to_fill <= 0 || game.rest_state == rest_overflow) return;
     int16_t r = random_below(100);
     const ActionEntry* chosen = nullptr;
     if (game.tovlak_called) {
@@ -139,13 +139,13 @@ void run_action_slot(int16_t& key) {
 // real key ended a demonstration game.
 bool play_piece(int16_t& key) {
     game.piece_row = static_cast<int16_t>(2 + random_below(11));
-    game.piece_col = 34;
+    game.piece_col = entry_column;
     advance_piece();
     show_next_piece_name();
     step_piece(game.piece_colour);
     game.slamming = 0;
     roll_auto_slam_of_piece();
-    game.rest_state = 0;
+    game.rest_state = rest_moving;
 
     if (run_ticks(key)) return true;
 
@@ -162,11 +162,11 @@ bool play_piece(int16_t& key) {
 int16_t play_game() {
     int16_t key = 0;
     game.tovlaks_in_hand = 0;
-    game.rest_state = 0;
+    game.rest_state = rest_moving;
     seed_from_calendar();
     game.next_piece = random_below(23);
 
-    while (key != key_escape && game.rest_state != -100) {
+    while (key != key_escape && game.rest_state != rest_overflow) {
         clear_arena();
         ++game.level;
         game.columns_to_fill = static_cast<int16_t>(game.level + 2);
@@ -175,13 +175,13 @@ int16_t play_game() {
         trace_level_start();
         show_status();
 
-        while (game.columns_to_fill > 0 && key != key_escape && game.rest_state != -100) {
+        while (game.columns_to_fill > 0 && key != key_escape && game.rest_state != rest_overflow) {
             if (play_piece(key)) {
                 trace_game_end(key);
                 return key;
             }
         }
-        if (key != key_escape && game.rest_state != -100) {
+        if (key != key_escape && game.rest_state != rest_overflow) {
             show_level_banner();
             if (level_banner_gave_up()) key = key_escape;
         }

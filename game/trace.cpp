@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 
 namespace {
@@ -49,8 +50,8 @@ void trace_game_end(int16_t result) {
                   game.level);
     emit();
     sink->append("arena\n");
-    for (int r = 1; r <= 15; ++r) {
-        for (int c = 1; c <= 22; ++c) {
+    for (int r = 1; r <= field_rows; ++r) {
+        for (int c = 1; c <= last_completable_column; ++c) {
             std::snprintf(line, sizeof line, c == 1 ? "%d" : " %d", cell(r, c));
             sink->append(line);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "host/host.h"
 
 int16_t read_key_code() {

@@ -1,6 +1,7 @@
 #include "program/startup.h"
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
@@ -31,14 +32,14 @@ void run_program() {
     for (;;) {
         prepare_pass();
         int16_t key = run_title_sequence();
-        if (key != 27) {
+        if (key != key_escape) {
             game.level = 0;
             game.score = 0;
             game.high_score = high_scores.entries[0].score;
             key = play_game();
         }
-        if (key != 27) key = run_game_over();
-        if (key == 27) break;
+        if (key != key_escape) key = run_game_over();
+        if (key == key_escape) break;
     }
     set_video_mode(-1);
     speaker_off();

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/read_key.h"
 #include "platform/console.h"

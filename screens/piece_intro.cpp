@@ -1,5 +1,6 @@
 #include "screens/piece_intro.h"
 
+#include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/game_state.h"
 #include "game/pieces.h"
@@ -39,7 +40,7 @@ int16_t introduce_game_pieces(int16_t key) {
     write_page_text(12, 19, "Introducing the Game Pieces of TOVLAK.....");
     for (int16_t i = 0; i < piece_count; ++i) {
         game.piece_row = 9;
-        game.piece_col = 34;
+        game.piece_col = entry_column;
         game.next_piece = i;
         advance_piece();
         game.next_piece = i;

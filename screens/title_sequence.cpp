@@ -1,6 +1,7 @@
 #include "screens/title_sequence.h"
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/play_loop.h"
 #include "platform/keyboard.h"
@@ -19,7 +20,7 @@ int16_t show_title_and_help_pages() {
     game.columns_to_fill = 0;
     game.level = 0;
     game.score = 0;
-    game.rest_state = 0;
+    game.rest_state = rest_moving;
     draw_status_frame();
     show_status();
     draw_title_bitmap();

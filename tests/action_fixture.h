@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "action/action_images.h"
+#include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
 #include "platform/video.h"
@@ -111,7 +112,7 @@ protected:
                 draw(3, 5, 0);
                 EXPECT_EQ(lit_pixels(), 0) << where << ": erased";
                 set_colour(colour);
-                draw(3, 34, accent);
+                draw(3, entry_column, accent);
                 EXPECT_EQ(lit_pixels(), 0) << where << ": column 34";
             }
         }

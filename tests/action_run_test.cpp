@@ -8,7 +8,7 @@
 #include "game/pace.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ ActionPieceDef recording_piece() {
 std::vector<std::pair<int16_t, int16_t>> path() {
     std::vector<std::pair<int16_t, int16_t>> p;
     for (const Event& e : events)
-        if (e.what == 'd' && e.colour != 0 && e.col != 34) p.emplace_back(e.row, e.col);
+        if (e.what == 'd' && e.colour != 0 && e.col != entry_column) p.emplace_back(e.row, e.col);
     return p;
 }
 
@@ -61,11 +61,11 @@ TEST_F(ActionRunTest, CrossesAnEmptyRowDrawingAndErasingEveryCell) {
     enter_at_row(7);
     EXPECT_EQ(run_action(recording_piece()), -1);
 
-    // Entry image at column 34 with the accent, then per tick: erase the old
+    // Entry image at the entry column with the accent, then per tick: erase the old
     // image (colour 0, no accent), draw the new one.
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events[0], (Event{'d', 7, 34, 12, -1}));
-    EXPECT_EQ(events[1], (Event{'d', 7, 34, 0, 0}));
+    EXPECT_EQ(events[0], (Event{'d', 7, entry_column, 12, -1}));
+    EXPECT_EQ(events[1], (Event{'d', 7, entry_column, 0, 0}));
     EXPECT_EQ(events[2], (Event{'d', 7, 33, 12, -1}));
     EXPECT_EQ(path().size(), 33u);  // columns 33 to 1
     EXPECT_EQ(path().back(), (std::pair<int16_t, int16_t>{7, 1}));
@@ -185,8 +185,8 @@ TEST_F(ActionRunTest, HooksRunAtTheirSteps) {
     enter_at_row(3);
     run_action(piece);
     const std::vector<Event> expected = {
-        {'d', 3, 34, 9, -1},                                            // entry colour
-        {'d', 3, 34, 0, 0}, {'a', 3, 34, 0, 0}, {'m', 3, 33, 0, 0}, {'d', 3, 33, 12, -1},
+        {'d', 3, entry_column, 9, -1},                                            // entry colour
+        {'d', 3, entry_column, 0, 0}, {'a', 3, entry_column, 0, 0}, {'m', 3, 33, 0, 0}, {'d', 3, 33, 12, -1},
         {'d', 3, 33, 0, 0}, {'a', 3, 33, 0, 0}, {'i', 3, 32, 0, 0},     // impact tick
     };
     EXPECT_EQ(events, expected);
@@ -199,8 +199,8 @@ TEST_F(ActionRunTest, HooksRunAtTheirSteps) {
     enter_at_row(3);
     run_action(piece);
     const std::vector<Event> standing = {
-        {'d', 3, 34, 12, -1},
-        {'d', 3, 34, 0, 0}, {'m', 3, 33, 0, 0}, {'d', 3, 33, 12, -1},
+        {'d', 3, entry_column, 12, -1},
+        {'d', 3, entry_column, 0, 0}, {'m', 3, 33, 0, 0}, {'d', 3, 33, 12, -1},
         {'i', 3, 32, 12, 0},
     };
     EXPECT_EQ(events, standing);

@@ -1,6 +1,7 @@
 #include <set>
 #include <utility>
 
+#include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
 
@@ -130,7 +131,7 @@ TEST_F(ArenaDrawingTest, RedrawArenaPaintsTheFieldFromTheCells) {
     redraw_arena();
     // Every cell of the empty field is painted in colour 0 as a block, so the
     // square and shadow of each cell are 0 and nothing from x = 418 changes.
-    for (int r = 1; r <= 15; ++r)
+    for (int r = 1; r <= field_rows; ++r)
         for (int c = 1; c <= 22; ++c) {
             const int x0 = (c - 1) * 19, y0 = 30 + (r - 1) * 19;
             for (auto [x, y] : block_shape(19)) ASSERT_EQ(framebuffer.at(x0 + x, y0 + y), 0);

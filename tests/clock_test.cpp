@@ -2,6 +2,7 @@
 
 #include "headless_fixture.h"
 #include "game/pace.h"
+#include "game/constants.h"
 #include "platform/keyboard.h"
 
 // The waits keep their rules (reading bound, "greater than target") but

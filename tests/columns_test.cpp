@@ -1,5 +1,6 @@
 #include <string>
 
+#include "game/constants.h"
 #include "game/columns.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
@@ -9,12 +10,12 @@ class SettleTest : public HeadlessTest {
 protected:
     // Fills column c in all 15 rows with colour v (super blocks where listed).
     static void fill_column(int c, int16_t v, std::initializer_list<int> super_rows = {}) {
-        for (int r = 1; r <= 15; ++r) cell(r, c) = v;
+        for (int r = 1; r <= field_rows; ++r) cell(r, c) = v;
         for (int r : super_rows) cell(r, c) = static_cast<int16_t>(-v);
     }
     static int blocks_in_column(int c) {
         int n = 0;
-        for (int r = 1; r <= 15; ++r) n += cell(r, c) != 0;
+        for (int r = 1; r <= field_rows; ++r) n += cell(r, c) != 0;
         return n;
     }
 };
@@ -43,14 +44,14 @@ TEST_F(SettleTest, CompletedColumnsScoreByLevelQuotaAndSuperBlocks) {
         game.level = c.level;
         game.columns_to_fill = c.quota;
         game.score = 100;
-        game.rest_state = -1;
+        game.rest_state = rest_landed;
         for (int col : c.columns) fill_column(col, 4);
         for (int i = 0; i < c.super_blocks; ++i) cell(2 + 3 * i, c.columns[0]) = -4;
         settle_columns();
         EXPECT_EQ(game.score, 100 + c.points) << c.what;
         EXPECT_EQ(game.columns_to_fill, c.quota_after) << c.what;
         for (int col : c.columns) EXPECT_EQ(blocks_in_column(col), 0) << c.what;
-        EXPECT_EQ(game.rest_state, -1) << c.what;
+        EXPECT_EQ(game.rest_state, rest_landed) << c.what;
     }
 }
 
@@ -87,16 +88,16 @@ TEST_F(SettleTest, ColumnsToTheRightCloseUp) {
 TEST_F(SettleTest, OverflowIsTestedAfterTheCloseUp) {
     struct Case { const char* what; int column; bool complete_20; int16_t rest; };
     const Case cases[] = {
-        {"block in column 17", 17, false, -1},
-        {"block in column 18", 18, false, -100},
-        {"block in column 23", 23, false, -100},
-        {"block in column 24", 24, false, -1},
-        {"column 20 completed, nothing else in the zone", 0, true, -1},
-        {"block in column 19", 19, false, -100},
+        {"block in column 17", 17, false, rest_landed},
+        {"block in column 18", 18, false, rest_overflow},
+        {"block in column 23", 23, false, rest_overflow},
+        {"block in column 24", 24, false, rest_landed},
+        {"column 20 completed, nothing else in the zone", 0, true, rest_landed},
+        {"block in column 19", 19, false, rest_overflow},
     };
     for (const Case& c : cases) {
         clear_arena();
-        game.rest_state = -1;
+        game.rest_state = rest_landed;
         game.level = 1;
         game.columns_to_fill = 3;
         if (c.column) cell(8, c.column) = 6;
@@ -106,11 +107,11 @@ TEST_F(SettleTest, OverflowIsTestedAfterTheCloseUp) {
     }
     // A block in column 18 that the close-up moves to column 17 does not count.
     clear_arena();
-    game.rest_state = -1;
+    game.rest_state = rest_landed;
     fill_column(17, 6);
     cell(8, 18) = 6;
     settle_columns();
-    EXPECT_EQ(game.rest_state, -1);
+    EXPECT_EQ(game.rest_state, rest_landed);
     EXPECT_EQ(cell(8, 17), 6);
 }
 
@@ -127,7 +128,7 @@ TEST_F(SettleTest, HighScoreFollowsTheScore) {
 TEST_F(SettleTest, DrainedColumnIsDrawnEmptyAndTheArenaRedrawn) {
     fill_column(3, 9);
     cell(5, 4) = 2;
-    for (int16_t r = 1; r <= 15; ++r) {
+    for (int16_t r = 1; r <= field_rows; ++r) {
         set_colour(9);
         draw_block(r, 3);
     }
@@ -139,6 +140,6 @@ TEST_F(SettleTest, DrainedColumnIsDrawnEmptyAndTheArenaRedrawn) {
     auto middle = [](int r, int c) {
         return framebuffer.at((c - 1) * geometry.cell_width + 5, geometry.arena_top + (r - 1) * geometry.cell_height + 5);
     };
-    for (int r = 1; r <= 15; ++r) EXPECT_EQ(middle(r, 4), 0) << "row " << r;
+    for (int r = 1; r <= field_rows; ++r) EXPECT_EQ(middle(r, 4), 0) << "row " << r;
     EXPECT_EQ(middle(5, 3), 2) << "the block of column 4 is drawn where it now stands";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/constants.h"
 #include "game/arena.h"
 #include "game/columns.h"
 #include "game/falling_piece.h"
@@ -59,7 +60,7 @@ protected:
 }  // namespace
 
 TEST_F(DrawingCost, ACompletedColumnDrainsVisibly) {
-    for (int r = 1; r <= 15; ++r) cell(r, 1) = static_cast<int16_t>(1 + r % 15);
+    for (int r = 1; r <= field_rows; ++r) cell(r, 1) = static_cast<int16_t>(1 + r % 15);
     game.level = 1;
     game.columns_to_fill = 3;
     settle_columns();
@@ -76,10 +77,10 @@ TEST_F(DrawingCost, ACompletedColumnDrainsVisibly) {
 TEST_F(DrawingCost, ASlammedPieceCrossesTheArenaInAboutAThirdOfASecond) {
     place_tee();
     game.slamming = -1;
-    game.piece_col = 34;
+    game.piece_col = entry_column;
     step_piece(game.piece_colour);
     host_.total_ns = 0;
-    while (game.rest_state == 0) {
+    while (game.rest_state == rest_moving) {
         erase_piece();
         --game.piece_col;
         step_piece(game.piece_colour);

@@ -1,3 +1,4 @@
+#include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/pieces.h"
 #include "headless_fixture.h"
@@ -46,14 +47,14 @@ TEST_F(FallingPieceTest, FlagsDescribeTheCellsOneColumnLeft) {
     struct Case { const char* what; int16_t row, col, block_r, block_c; int16_t rest, above, below; };
     const Case cases[] = {
         {"open field", 5, 2, 0, 0, 0, 0, 0},
-        {"block left of the lower block, down-left of the upper", 5, 2, 6, 2, -1, 0, -1},
-        {"block left of the upper block, up-left of the lower", 5, 2, 5, 2, -1, -1, 0},
+        {"block left of the lower block, down-left of the upper", 5, 2, 6, 2, rest_landed, 0, -1},
+        {"block left of the upper block, up-left of the lower", 5, 2, 5, 2, rest_landed, -1, 0},
         {"block up-left only", 5, 2, 4, 2, 0, -1, 0},
         {"block down-left only", 5, 2, 7, 2, 0, 0, -1},
         {"top row", 1, 2, 0, 0, 0, -1, 0},
         {"bottom row", 14, 2, 0, 0, 0, 0, -1},
-        {"column 1 lands on nothing", 5, 0, 0, 0, -1, 0, 0},
-        {"right of the screen", 5, 34, 0, 0, 0, 0, 0},
+        {"column 1 lands on nothing", 5, 0, 0, 0, rest_landed, 0, 0},
+        {"right of the screen", 5, entry_column, 0, 0, rest_moving, 0, 0},
     };
     for (const Case& c : cases) {
         clear_arena();
@@ -78,7 +79,7 @@ TEST_F(FallingPieceTest, LandingStoresThePieceAndScoresByLevel) {
         game.piece_colour = c.colour;
         game.slamming = -1;
         step_piece(game.piece_colour);
-        EXPECT_EQ(game.rest_state, -1);
+        EXPECT_EQ(game.rest_state, rest_landed);
         EXPECT_EQ(game.score, 1000 + c.points) << "piece " << c.piece << " level " << c.level;
         int stored = 0;
         for (int r = 0; r < 4; ++r)
@@ -121,7 +122,7 @@ TEST_F(FallingPieceTest, SeeThruLandsAsWhiteBlocks) {
     cell(6, 1) = 3;
     game.slamming = -1;
     step_piece(0);
-    ASSERT_EQ(game.rest_state, -1);
+    ASSERT_EQ(game.rest_state, rest_landed);
     EXPECT_EQ(cell(6, 2), 15);
     EXPECT_EQ(cell(5, 3), 15);
     EXPECT_EQ(pixel_in(6, 2), 15);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "program/score_location.h"
 #include "platform/text_screen.h"
 #include "screen_text.h"

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "game/constants.h"
 #include "hosts/headless/key_script.h"
 
 using tovlak::ScriptedKey;
 
 TEST(KeyScript, NamesBecomeKeyCodes) {
     struct Case { const char* name; int code; };
-    for (Case c : {Case{"Up", 200}, Case{"Down", 208}, Case{"Left", 203}, Case{"Right", 205},
-                   Case{"Space", 32}, Case{"Enter", 13}, Case{"Esc", 27}, Case{"Backspace", 8},
-                   Case{"Del", 211}, Case{"PgDn", 209}, Case{"F10", 196}, Case{"Break", -1},
+    for (Case c : {Case{"Up", key_up}, Case{"Down", key_down}, Case{"Left", key_left}, Case{"Right", 205},
+                   Case{"Space", key_space}, Case{"Enter", key_enter}, Case{"Esc", key_escape},
+                   Case{"Backspace", key_backspace}, Case{"Del", key_del}, Case{"PgDn", key_pgdn},
+                   Case{"F10", key_f10}, Case{"Break", -1},
                    Case{"a", 'a'}, Case{"R", 'R'}, Case{"#", '#'}, Case{"Nope", 0}, Case{"ab", 0}}) {
         EXPECT_EQ(tovlak::key_code_for_name(c.name), c.code) << c.name;
     }
@@ -21,7 +23,7 @@ TEST(KeyScript, ParsesLinesCommentsAndBlankLines) {
         << error;
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[0].at_ms, 100);
-    EXPECT_EQ(keys[0].code, 200);
+    EXPECT_EQ(keys[0].code, key_up);
     EXPECT_EQ(keys[1].code, 'x');
     EXPECT_EQ(keys[2].code, '#');
 }

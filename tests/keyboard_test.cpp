@@ -3,13 +3,14 @@
 #include "headless_fixture.h"
 #include "game/read_key.h"
 #include "platform/console.h"
+#include "game/constants.h"
 #include "platform/keyboard.h"
 
 class KeyboardTest : public HeadlessTest {};
 
 TEST_F(KeyboardTest, KeyCodesInAndOutOfDemoMode) {
     struct Case { int code; int16_t normal; };
-    for (Case c : {Case{200, 200}, Case{'a', 97}, Case{27, 27}, Case{196, 196}, Case{209, 209}}) {
+    for (Case c : {Case{200, key_up}, Case{'a', 97}, Case{27, key_escape}, Case{196, key_f10}, Case{209, key_pgdn}}) {
         game.demo_mode = 0;
         host().push_keystroke(c.code);
         EXPECT_EQ(read_key(), c.normal);
@@ -40,7 +41,7 @@ TEST_F(KeyboardTest, DemoKeysComeFromTheGeneratorAboutFiveInEightNone) {
         int16_t k = read_key();
         set_random_state(before);
         EXPECT_EQ(k, demo_keys[random_below(8)]);
-        ASSERT_TRUE(k == 0 || k == 32 || k == 200 || k == 208) << k;
+        ASSERT_TRUE(k == 0 || k == key_space || k == key_up || k == key_down) << k;
         none += k == 0;
     }
     EXPECT_NEAR(none, n * 5 / 8, n / 40);
@@ -49,7 +50,7 @@ TEST_F(KeyboardTest, DemoKeysComeFromTheGeneratorAboutFiveInEightNone) {
 
 TEST_F(KeyboardTest, WaitKeySecondsResults) {
     struct Case { int code; int16_t result; };
-    for (Case c : {Case{209, 0}, Case{27, 27}, Case{196, 196}, Case{'q', 'q'}}) {
+    for (Case c : {Case{key_pgdn, 0}, Case{key_escape, key_escape}, Case{key_f10, key_f10}, Case{'q', 'q'}}) {
         int32_t start = elapsed_ms();
         host().schedule_key(start + 300, c.code);
         EXPECT_EQ(wait_key_seconds(5), c.result) << c.code;

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "game/constants.h"
 #include "game/arena.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
@@ -80,11 +81,11 @@ int16_t cell_pixel(int16_t r, int16_t c) {
 
 TEST_F(PlayGameTest, NoKeysPileUpAndOverflow) {
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(game.rest_state, -100);
+    EXPECT_EQ(game.rest_state, rest_overflow);
     EXPECT_EQ(game.level, 1);
     bool in_zone = false;
-    for (int c = 18; c <= 23; ++c)
-        for (int r = 1; r <= 15; ++r) in_zone |= cell(r, c) != 0;
+    for (int c = first_overflow_column; c <= last_overflow_column; ++c)
+        for (int r = 1; r <= field_rows; ++r) in_zone |= cell(r, c) != 0;
     EXPECT_TRUE(in_zone);
     auto pieces = trace_lines("piece ");
     ASSERT_FALSE(pieces.empty());
@@ -94,8 +95,8 @@ TEST_F(PlayGameTest, NoKeysPileUpAndOverflow) {
 }
 
 TEST_F(PlayGameTest, EscapeEndsTheGameAfterItsTick) {
-    key_at(4, 27);  // read in the fifth tick, at column 29
-    EXPECT_EQ(play(), 27);
+    key_at(4, key_escape);  // read in the fifth tick, at column 29
+    EXPECT_EQ(play(), key_escape);
     auto pieces = trace_lines("piece ");
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_NE(pieces[0].find(" col 29 "), std::string::npos) << pieces[0];
@@ -104,7 +105,7 @@ TEST_F(PlayGameTest, EscapeEndsTheGameAfterItsTick) {
     EXPECT_EQ(game.piece_col, 29);
     // The tick completed: the piece stands drawn at column 29, not 30.
     int lit_29 = 0, lit_33 = 0;
-    for (int16_t r = 1; r <= 15; ++r)
+    for (int16_t r = 1; r <= field_rows; ++r)
         for (int16_t k = 0; k < 4; ++k) {
             lit_29 += cell_pixel(r, static_cast<int16_t>(29 + k)) != 0;
             lit_33 += cell_pixel(r, 33) != 0;
@@ -119,7 +120,7 @@ TEST_F(PlayGameTest, QuotaCompletedShowsTheBannerAndStartsLevelTwo) {
         // Three full columns wait for the first piece's landing to be counted.
         if (call == 0)
             for (int c = 1; c <= 3; ++c)
-                for (int r = 1; r <= 15; ++r) cell(r, c) = 4;
+                for (int r = 1; r <= field_rows; ++r) cell(r, c) = 4;
         if (game.level == 1 && !banner_seen && text_at(22, 28, 25) == "Press any key to CONTINUE") {
             banner_seen = true;
             EXPECT_EQ(game.columns_to_fill, 0);
@@ -128,15 +129,15 @@ TEST_F(PlayGameTest, QuotaCompletedShowsTheBannerAndStartsLevelTwo) {
             EXPECT_EQ(cell_pixel(7, 2), 0) << "the empty row between the words";
             EXPECT_EQ(cell_pixel(14, 2), 0) << "arena blocks are gone";
             EXPECT_EQ(text_at(1, 65, 2), "1 ");
-            host().push_keystroke(27);  // any key continues, Escape included
+            host().push_keystroke(key_escape);  // any key continues, Escape included
         }
         if (game.level == 2 && game.piece_col == 30 && !escaped) {
             escaped = true;
-            host().push_keystroke(27);
+            host().push_keystroke(key_escape);
         }
     };
-    key_at(100000, 32);  // keeps the input open for the banner's wait
-    EXPECT_EQ(play(), 27);
+    key_at(100000, key_space);  // keeps the input open for the banner's wait
+    EXPECT_EQ(play(), key_escape);
     EXPECT_TRUE(banner_seen);
     auto levels = trace_lines("level ");
     ASSERT_EQ(levels.size(), 2u);
@@ -153,10 +154,10 @@ TEST_F(PlayGameTest, BannerWithNoKeyToComeEndsTheGameAsEscape) {
     on_call = [&](uint64_t call) {
         if (call == 0)
             for (int c = 1; c <= 3; ++c)
-                for (int r = 1; r <= 15; ++r) cell(r, c) = 4;
+                for (int r = 1; r <= field_rows; ++r) cell(r, c) = 4;
     };
     key_at(1, 0x31);  // a stray key, dropped with the piece
-    EXPECT_EQ(play(), 27);
+    EXPECT_EQ(play(), key_escape);
     EXPECT_EQ(trace_lines("replay-exhausted").size(), 1u);
     EXPECT_EQ(game.level, 1);
 }
@@ -174,8 +175,8 @@ TEST_F(PlayGameTest, RCallsATovlakOnlyWithOneInHandAndNoneCalled) {
         };
         key_at(0, 'R');
         key_at(1, 'r');
-        key_at(3, 27);
-        EXPECT_EQ(play(), 27) << c.what;
+        key_at(3, key_escape);
+        EXPECT_EQ(play(), key_escape) << c.what;
         EXPECT_EQ(beeps(), c.beeps) << c.what;
         EXPECT_EQ(game.tovlaks_in_hand, c.left) << c.what;
         EXPECT_EQ(game.tovlak_called, c.called) << c.what;
@@ -190,10 +191,10 @@ TEST_F(PlayGameTest, CalledTovlakEntersAfterThePiece) {
     on_call = [&](uint64_t) {
         if (!escaped && !trace_lines("action ").empty()) {
             escaped = true;
-            host().push_keystroke(27);
+            host().push_keystroke(key_escape);
         }
     };
-    key_at(1, 203);  // slam the piece home
+    key_at(1, key_left);  // slam the piece home
     play();
     auto actions = trace_lines("action ");
     ASSERT_FALSE(actions.empty());
@@ -204,8 +205,8 @@ TEST_F(PlayGameTest, CalledTovlakEntersAfterThePiece) {
 TEST_F(PlayGameTest, DemoGameEndsOnARealKeyAndReturnsIt) {
     game.demo_mode = -1;
     game.level = 5;
-    key_at(40, 209);
-    EXPECT_EQ(play(), 209);
+    key_at(40, key_pgdn);
+    EXPECT_EQ(play(), key_pgdn);
     EXPECT_EQ(game.level, 6);
     EXPECT_EQ(trace_lines("end result 209").size(), 1u);
 }

@@ -9,7 +9,7 @@
 #include "action/plunger_filler.h"
 #include "action_fixture.h"
 #include "host/framebuffer.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 
 class PlungerTest : public ActionTest {
 protected:
@@ -114,7 +114,7 @@ TEST_F(FillerTest, CompletesAndScoresTheColumnItStopsIn) {
         EXPECT_EQ(cell(15, 6), 8);
         for (int r = 1; r <= 14; ++r) EXPECT_EQ(cell(r, 6), 0) << r;
         EXPECT_EQ(cell(4, 5), 2);
-        EXPECT_EQ(game.rest_state, 0);
+        EXPECT_EQ(game.rest_state, rest_moving);
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(FillerTest, FillsColumn1AfterCrossingItsRowAndNothingFromColumn18) {
     clear_arena();
     game.score = 0;
     fill_column(18);
-    for (int r = 1; r <= 15; ++r) EXPECT_EQ(cell(r, 19), 0) << r;
+    for (int r = 1; r <= field_rows; ++r) EXPECT_EQ(cell(r, 19), 0) << r;
     EXPECT_EQ(game.score, 0);
 }
 

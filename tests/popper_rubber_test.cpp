@@ -5,7 +5,7 @@
 #include "action/action_pieces.h"
 #include "action/pop_block.h"
 #include "action_fixture.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "platform/video.h"
 
 class PopperRubberTest : public ActionTest {};
@@ -72,11 +72,11 @@ TEST_F(PopperRubberTest, RubberIsRefusedUpAndDownOnlyAtTheEdgeRows) {
     };
     for (const Case& c : cases) {
         SetUp();
-        for (int16_t r = 1; r <= 15; ++r) set_row(r, "BBBB");
+        for (int16_t r = 1; r <= field_rows; ++r) set_row(r, "BBBB");
         key_at_tick(30, c.key);
         enter_at_row(c.row);
         run_rubber();
-        for (int16_t r = 1; r <= 15; ++r) {
+        for (int16_t r = 1; r <= field_rows; ++r) {
             const char* expected = r == c.row_a ? c.a : r == c.row_b ? c.b : "BBBB";
             EXPECT_EQ(row_text(r, 4), expected) << "row " << r << ", entering at " << c.row;
         }
@@ -105,7 +105,7 @@ TEST_F(PopperRubberTest, PopBlockAdvancesTheGeneratorTwoStepsPerDot) {
 
 TEST_F(PopperRubberTest, PopBlockDrawsNothingOffTheRightOfTheScreen) {
     set_random_state(5);
-    pop_block(7, 34);
+    pop_block(7, entry_column);
     EXPECT_EQ(random_state(), 5u);
 }
 

@@ -7,7 +7,7 @@
 #include "action_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 
 class RayGunBomberTest : public ActionTest {};
 

@@ -23,7 +23,7 @@
 #include "host/framebuffer.h"
 #include "platform/graphics.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "program/record.h"
 #include "program/replay.h"
 #include "program/replay_file.h"

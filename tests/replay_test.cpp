@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "program/replay.h"
 #include "program/replay_file.h"
 

@@ -24,7 +24,7 @@
 #include "platform/console.h"
 #include "host/framebuffer.h"
 #include "host/shell_runner.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "game/shell_out.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
@@ -428,7 +428,7 @@ void expect_game_screen_rebuilt(int32_t high_score) {
     EXPECT_GT(lit_in_text(1, 32, 31 + static_cast<int>(std::strlen(digits)), 14), 0) << "high score";
     EXPECT_GT(lit_in_text(2, 1, 80), 0) << "frame line";
     EXPECT_GT(lit_in_text(geometry.bottom_row, 63, 71), 0) << "next piece's name";
-    for (int r = 1; r <= 15; ++r)
+    for (int r = 1; r <= field_rows; ++r)
         for (int c = 1; c <= 22; ++c)
             if (cell(r, c) > 0) {
                 EXPECT_EQ(cell_pixel(r, c), cell(r, c)) << r << "," << c;
@@ -443,7 +443,7 @@ TEST_F(ShellOutTest, F10DuringAnOrdinaryPieceResumesOneColumnFurtherLeft) {
     watcher_->before_key_waiting = [&](uint64_t) {
         if (checked || watcher_->buffered_keystrokes()) return;
         // The second piece, well inside the arena: the first one has landed.
-        if (!col_at_f10 && game.score > 0 && game.piece_col == 25 && game.rest_state == 0) {
+        if (!col_at_f10 && game.score > 0 && game.piece_col == 25 && game.rest_state == rest_moving) {
             col_at_f10 = game.piece_col;
             row_at_f10 = game.piece_row;
             watcher_->push_keystroke(key_f10);

@@ -19,7 +19,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
 #include "screens/status_bar.h"

@@ -10,7 +10,7 @@
 #include "action/action_images.h"
 #include "game/pace.h"
 #include "host/framebuffer.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 
 class FlipperTest : public ActionTest {
 protected:
@@ -100,7 +100,7 @@ TEST_F(StamperTest, WaitsInItsImpactTickToo) {
     const int32_t start = elapsed_ms();
     run_stamper();
     EXPECT_GE(elapsed_ms() - start, pace_for_level(1));
-    EXPECT_EQ(cell(2, 34), 0) << "column 34 is never stamped";
+    EXPECT_EQ(cell(2, entry_column), 0) << "the entry column is never stamped";
 }
 
 // The image's points at row 3, column 5 (odd); see check_image.

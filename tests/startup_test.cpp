@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/constants.h"
 #include "headless_fixture.h"
 #include "game/video_mode.h"
 #include "host/framebuffer.h"
@@ -72,7 +73,7 @@ TEST(Startup, BreakRestoresTheTextModeAndSilencesTheSpeaker) {
 
 TEST(Startup, KeysTypedBeforeTheStartAreDiscarded) {
     tovlak::HeadlessHost h;
-    h.push_keystroke(27);  // would end the program on the first stage
+    h.push_keystroke(key_escape);  // would end the program on the first stage
     h.schedule_key(3000, -1);
     EXPECT_EQ(run_whole_program(h, adapter_vga), 0);
     EXPECT_GE(h.now_us(), 3000000) << "the early Escape did not end the title stage";

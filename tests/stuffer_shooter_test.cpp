@@ -10,7 +10,7 @@
 #include "action/stuffer_shooter.h"
 #include "action_fixture.h"
 #include "host/framebuffer.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 
 class StufferTest : public ActionTest {
 protected:
@@ -21,7 +21,7 @@ protected:
     }
     static std::string column_text(int16_t k) {
         std::string s;
-        for (int r = 1; r <= 15; ++r) s += char_from_cell(cell(r, k));
+        for (int r = 1; r <= field_rows; ++r) s += char_from_cell(cell(r, k));
         return s;
     }
     static std::vector<ImagePoint> stuffer_points(const ImageBox& b);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "game/constants.h"
 #include "platform/console.h"
 #include "program/replay_file.h"
 #include "program/timedemo.h"
@@ -58,9 +59,10 @@ TEST_P(TimedemoTest, CountsPiecesAndActionPiecesOfTheTrace) {
         EXPECT_EQ(f.ticks, (calls - 2 * f.pieces) / 2);
     }
     EXPECT_EQ(f.action_pieces, lines_starting(trace, "action "));
-    // A piece crosses at most 34 columns, one a tick; every one takes at least one.
+    // A piece crosses at most entry_column columns, one a tick; every one takes
+    // at least one.
     EXPECT_GE(f.ticks, f.pieces + f.action_pieces);
-    EXPECT_LE(f.ticks, 34 * (f.pieces + f.action_pieces));
+    EXPECT_LE(f.ticks, entry_column * (f.pieces + f.action_pieces));
     EXPECT_GT(f.real_ms, 0);
 }
 

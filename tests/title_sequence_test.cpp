@@ -17,7 +17,7 @@
 #include "host/png_writer.h"
 #include "platform/text_screen.h"
 #include "host/framebuffer.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
 

@@ -3,7 +3,7 @@
 
 #include "action/action_pieces.h"
 #include "action_fixture.h"
-#include "platform/keyboard.h"
+#include "game/constants.h"
 #include "platform/speaker.h"
 
 class TovlakTest : public ActionTest {};
