@@ -6,6 +6,7 @@
 
 #include "game/arena.h"
 #include "game/game_state.h"
+#include "game/prepare_machine.h"
 #include "game/video_mode.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -23,11 +24,7 @@ public:
         clear_arena();
         set_random_state(1);
         set_display_adapter(adapter_vga);
-        select_video_mode();
-        remap_palette(palette_table);
-        set_background(palette_table[0]);
-        game.weight_total = 148;
-        speaker_init();
+        prepare_machine();
     }
     ~BenchHost() { tovlak::set_host(nullptr); }
     BenchHost(const BenchHost&) = delete;

@@ -1,8 +1,8 @@
 #pragma once
 // The time a graphics operation took on the machines the game was written
 // for. Several animations (a column draining away, a slammed piece crossing
-// the arena, a block popping) owe their speed to it, so the window host
-// spends this much real time on every operation.
+// the arena, a block popping) owe their speed to it, so the hosts spend
+// this much time (real or virtual) on every operation.
 
 #include <cstdint>
 
@@ -12,6 +12,25 @@ namespace tovlak {
 // per call, a cost per pixel, and a smaller one per pixel beyond the first
 // thousand, as large fills went a byte (8 pixels) at a time.
 int64_t drawing_cost_ns(int pixels);
+
+// The drawing charged so far, as the moment it is done. A host spends the
+// time once it has run this far ahead of the clock; smaller amounts carry
+// over to the next operation or are absorbed by the game's own waits.
+constexpr int64_t drawing_sleep_threshold_ns = 2'000'000;
+
+class DrawingClock {
+public:
+    // Charges an operation at now_ns; returns how far the drawing now runs
+    // ahead of the clock.
+    int64_t charge(int64_t now_ns, int pixels) {
+        due_ns_ = (due_ns_ > now_ns ? due_ns_ : now_ns) + drawing_cost_ns(pixels);
+        return due_ns_ - now_ns;
+    }
+    int64_t due_ns() const { return due_ns_; }
+
+private:
+    int64_t due_ns_ = 0;
+};
 
 constexpr int64_t drawing_call_ns = 60'000;
 constexpr int64_t drawing_pixel_ns = 3'000;

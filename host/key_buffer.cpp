@@ -3,9 +3,20 @@
 namespace tovlak {
 
 bool KeyBuffer::push(int ascii, int scan) {
-    if (keys_.size() >= capacity) return false;
+    if (size() >= capacity) return false;
     keys_.push_back({ascii & 0xFF, scan & 0xFF});
     return true;
+}
+
+bool KeyBuffer::push_code(int code) {
+    return extended(code) ? push(0, code - 128) : push(code & 0xFF, 0);
+}
+
+void KeyBuffer::push_code_always(int code) {
+    if (extended(code))
+        keys_.push_back({0, code - 128});
+    else
+        keys_.push_back({code & 0xFF, 0});
 }
 
 int KeyBuffer::read_char() {

@@ -14,12 +14,21 @@ public:
 
     // False when the buffer was full and the keystroke was dropped.
     bool push(int ascii, int scan);
+    // The same for a key code as the game sees it: a character, or 128 plus
+    // the scan code of an extended key.
+    bool push_code(int code);
+    // Enters the key code whatever the buffer holds: a replay's keys are
+    // exact and never lost.
+    void push_code_always(int code);
     bool empty() const { return keys_.empty() && !scan_pending_; }
+    // Keystrokes waiting; an extended key whose 0 has been read still counts.
+    std::size_t size() const { return keys_.size() + (scan_pending_ ? 1 : 0); }
     // The next character; -1 when there is none.
     int read_char();
     void clear();
 
 private:
+    static bool extended(int code) { return code > 128 && code < 256; }
     struct Keystroke {
         int ascii;
         int scan;

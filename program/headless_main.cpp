@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "program/run_program_on.h"
@@ -33,9 +34,9 @@ int run_headless(const Options& options) {
     if (options.until_ms >= 0) h.end_at_ms(options.until_ms);
     for (const auto& s : options.shots) h.add_shot(s.at_ms, s.path);
     if (!options.shell_path.empty()) h.set_shell(options.shell_path);
-    if (options.speed == "period") h.set_drawing_cost_ns(40);
+    h.set_period_drawing(options.speed == "period");
 
-    HeadlessHost::catch_termination_signals();
+    catch_termination_signals();
     return run_program_on(h, options);
 }
 

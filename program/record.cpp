@@ -5,41 +5,46 @@
 #include <iostream>
 #include <memory>
 
-#include "game/game_state.h"
 #include "game/trace.h"
+#include "program/startup.h"
 
 namespace tovlak {
 
 RecordingHost::RecordingHost(Host& inner, std::string path, std::string adapter)
     : inner_(inner), path_(std::move(path)) {
     replay_.adapter = std::move(adapter);
+    game_hooks.started = [this] { game_started(); };
+    game_hooks.ended = [this](int16_t) { game_ended(); };
 }
 
 RecordingHost::~RecordingHost() {
+    game_hooks = GameHooks{};
     if (state_ == State::recording) {
         set_trace_sink(nullptr);
         write_file();
     }
 }
 
-// play_game reads the calendar once, at its start, to seed the generator;
-// in a real game (not the attract cycle's) that starts the recording.
+void RecordingHost::game_started() {
+    if (state_ != State::waiting) return;
+    state_ = State::recording;
+    replay_.demo = false;
+    calendar_read_ = false;
+    trace_.clear();
+    set_trace_sink(&trace_);
+}
+
+// The game reads the calendar once, at its start, to seed the generator.
 int64_t RecordingHost::calendar_seconds() {
     int64_t seconds = inner_.calendar_seconds();
-    if (state_ == State::waiting && !game.demo_mode) {
-        state_ = State::recording;
+    if (state_ == State::recording && !calendar_read_) {
+        calendar_read_ = true;
         replay_.calendar = seconds;
-        replay_.demo = false;
-        trace_.clear();
-        scanned_ = 0;
-        set_trace_sink(&trace_);
     }
     return seconds;
 }
 
 bool RecordingHost::key_waiting() {
-    if (state_ != State::recording) return inner_.key_waiting();
-    check_game_end();
     if (state_ != State::recording) return inner_.key_waiting();
     uint64_t index = calls_++;
     bool waiting = inner_.key_waiting();
@@ -54,15 +59,7 @@ bool RecordingHost::key_waiting() {
     return waiting;
 }
 
-// Every console service asks for the break first: the earliest moment
-// after play_game returns at which the game's end can be noticed.
-bool RecordingHost::break_requested() {
-    if (state_ == State::recording) check_game_end();
-    return inner_.break_requested();
-}
-
 int RecordingHost::read_char() {
-    if (state_ == State::recording) check_game_end();
     int c = inner_.read_char();
     if (state_ != State::recording) return c;
     if (mid_extended_) {
@@ -88,19 +85,8 @@ int RecordingHost::read_char() {
     return c;
 }
 
-void RecordingHost::idle_until_us(int64_t t) {
-    if (state_ == State::recording) check_game_end();
-    inner_.idle_until_us(t);
-}
-
-// The trace's last event of a game is its "end" line.
-void RecordingHost::check_game_end() {
-    static constexpr std::string_view end_line = "end result ";
-    size_t from = scanned_;
-    scanned_ = trace_.size() > end_line.size() ? trace_.size() - end_line.size() : 0;
-    size_t at = trace_.find(end_line, from);
-    while (at != std::string::npos && at > 0 && trace_[at - 1] != '\n') at = trace_.find(end_line, at + 1);
-    if (at == std::string::npos) return;
+void RecordingHost::game_ended() {
+    if (state_ != State::recording) return;
     set_trace_sink(nullptr);
     // A keystroke seen but never read made no difference to the game.
     while (!unread_.empty()) {

@@ -17,7 +17,8 @@ namespace tovlak {
 
 class RecordingHost : public Host {
 public:
-    // adapter: the replay's adapter name (vga, ega or cga).
+    // adapter: the replay's adapter name (vga, ega or cga). The recorder
+    // takes the program's game hooks for as long as it lives.
     RecordingHost(Host& inner, std::string path, std::string adapter);
     // A game still running (the program was broken off) is written as far
     // as it went.
@@ -37,19 +38,23 @@ public:
     void set_display_mode(DisplayMode mode) override { inner_.set_display_mode(mode); }
     bool key_waiting() override;
     int read_char() override;
-    bool break_requested() override;
+    bool break_requested() override { return inner_.break_requested(); }
     int64_t monotonic_us() override { return inner_.monotonic_us(); }
     int64_t calendar_seconds() override;
-    void idle_until_us(int64_t t) override;
+    void idle_until_us(int64_t t) override { inner_.idle_until_us(t); }
     void charge_drawing(int pixels) override { inner_.charge_drawing(pixels); }
     bool input_exhausted() override { return inner_.input_exhausted(); }
     void set_tone(double hz) override { inner_.set_tone(hz); }
     void write_stdout(std::string_view text) override { inner_.write_stdout(text); }
     bool run_shell() override { return inner_.run_shell(); }
 
+    // The program's hooks around a real game: the next one starts and ends
+    // the recording.
+    void game_started();
+    void game_ended();
+
 private:
     enum class State { waiting, recording, written };
-    void check_game_end();
     void write_file();
 
     Host& inner_;
@@ -58,7 +63,7 @@ private:
     ReplayFile replay_;
     std::string trace_;
     std::string error_;
-    size_t scanned_ = 0;         // trace_ before this holds no end line
+    bool calendar_read_ = false; // the game has read its seed
     uint64_t calls_ = 0;         // the game's key_waiting calls so far
     bool last_call_saw_key_ = false;
     // Keystrokes seen waiting but not yet read: their entries in replay_.keys.

@@ -10,6 +10,7 @@
 #include "game/game_state.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
+#include "game/prepare_machine.h"
 #include "game/trace.h"
 #include "game/video_mode.h"
 #include "platform/clock.h"
@@ -20,6 +21,7 @@
 #include "program/startup.h"
 #include "platform/video.h"
 #include "screens/high_scores.h"
+#include "screens/status_bar.h"
 
 namespace tovlak {
 
@@ -31,17 +33,8 @@ bool ReplayHost::key_waiting() {
     // it has buffered is not the game's.
     inner_.key_waiting();
     uint64_t index = calls_++;
-    // A key code enters as the console hands it over: an extended key as 0
-    // and its scan code. Whatever the buffer holds, the key goes in.
-    for (; next_ < keys_.size() && keys_[next_].call_index <= index; ++next_) {
-        int code = keys_[next_].code;
-        if (code > 128) {
-            buffer_.push_back(0);
-            buffer_.push_back(code - 128);
-        } else {
-            buffer_.push_back(code & 0xFF);
-        }
-    }
+    // Whatever the buffer holds, the key goes in.
+    for (; next_ < keys_.size() && keys_[next_].call_index <= index; ++next_) buffer_.push_code_always(keys_[next_].code);
     return !buffer_.empty();
 }
 
@@ -51,9 +44,7 @@ int ReplayHost::read_char() {
         ran_out_ = true;
         return 3;
     }
-    int c = buffer_.front();
-    buffer_.pop_front();
-    return c;
+    return buffer_.read_char();
 }
 
 }  // namespace tovlak
@@ -64,15 +55,13 @@ void prepare_game_state(const ReplayFile& replay) {
     clear_arena();
     active_piece = ActivePiece{};
     set_display_adapter(adapter_code(replay.adapter));
-    select_video_mode();
-    remap_palette(palette_table);
-    set_background(palette_table[0]);
-    game.weight_total = sum_of_weights();
-    speaker_init();
+    prepare_machine();
     if (replay.demo) {
         game.demo_mode = -1;
         game.level = 5;
     }
+    // The game starts on the frame the title sequence leaves.
+    draw_status_frame();
 }
 }  // namespace
 
@@ -81,9 +70,7 @@ int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::strin
     tovlak::set_host(&host);
     start_clock();
     // F10 re-reads the best score; a replay reads no score file.
-    char saved_score_path[sizeof score_path];
-    std::memcpy(saved_score_path, score_path, sizeof score_path);
-    score_path[0] = '\0';
+    score_file_in_use = false;
     int16_t result = 0;
     try {
         prepare_game_state(replay);
@@ -92,7 +79,7 @@ int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::strin
     } catch (const tovlak::ProgramExit&) {
         result = replay_interrupted;
     }
-    std::memcpy(score_path, saved_score_path, sizeof score_path);
+    score_file_in_use = true;
     set_trace_sink(nullptr);
     tovlak::set_host(nullptr);
     return result;
@@ -136,5 +123,6 @@ int run_replay(const Options& options) {
     if (!load_replay_file(options.replay_file, replay)) return 2;
     tovlak::HeadlessHost host;
     for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
+    host.set_period_drawing(options.speed == "period");
     return run_loaded_replay(host, replay, options.trace);
 }

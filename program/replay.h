@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/key_buffer.h"
 #include "program/options.h"
 #include "program/replay_file.h"
 
@@ -40,7 +41,7 @@ private:
     Host& inner_;
     std::vector<ReplayKey> keys_;
     int64_t calendar_;
-    std::deque<int> buffer_;     // DOS characters waiting
+    KeyBuffer buffer_;
     size_t next_ = 0;            // the first key not yet in the buffer
     uint64_t calls_ = 0;         // key_waiting calls so far
     bool ran_out_ = false;       // a character was read after the last key

@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
+#include "game/prepare_machine.h"
 #include "game/video_mode.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -16,12 +17,10 @@
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
 
+GameHooks game_hooks;
+
 void prepare_pass() {
-    select_video_mode();
-    remap_palette(palette_table);
-    set_background(palette_table[0]);
-    game.weight_total = sum_of_weights();
-    speaker_init();
+    prepare_machine();
     build_score_path();
     load_high_scores();
 }
@@ -36,7 +35,9 @@ void run_program() {
             game.level = 0;
             game.score = 0;
             game.high_score = high_scores.entries[0].score;
+            if (game_hooks.started) game_hooks.started();
             key = play_game();
+            if (game_hooks.ended) game_hooks.ended(key);
         }
         if (key != key_escape) key = run_game_over();
         if (key == key_escape) break;

@@ -1,7 +1,18 @@
 #pragma once
 // The program's start-up and its outer loop.
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/program_exit.h"
+
+// Called around each real game of the outer loop (not around the attract
+// cycle's demonstration games): a recording starts and ends with them.
+struct GameHooks {
+    std::function<void()> started;
+    std::function<void(int16_t result)> ended;
+};
+extern GameHooks game_hooks;
 
 // Runs the whole program on the current host: start-up, the outer loop
 // until Escape, shutdown. Leaves by throwing ProgramExit.

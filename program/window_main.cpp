@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/signals.h"
 #include "program/run_program_on.h"
 #include "hosts/sdl/sdl_host.h"
 #include "host/window_config.h"
@@ -30,7 +31,7 @@ int run_in_window(const Options& options) {
     settings.focus_pause = !options.no_focus_pause;
     settings.shell_path = options.shell_path;
 
-    SdlHost::catch_termination_signals();
+    catch_termination_signals();
     SdlHost h(settings);
     std::string error;
     if (!h.start(error)) {

@@ -8,6 +8,7 @@
 #include "screens/high_score_file.h"
 
 char score_path[256];
+bool score_file_in_use = true;
 
 namespace {
 
@@ -60,6 +61,7 @@ const HighScoreTable default_high_scores = make_default_table();
 HighScoreTable high_scores = default_high_scores;
 
 void load_high_scores() {
+    if (!score_file_in_use) return;
     if (!read_high_score_file(score_path, high_scores, 10)) {
         reset_scores_and_levels();
         write_high_score_file(score_path, high_scores);
@@ -67,10 +69,12 @@ void load_high_scores() {
     game.high_score = high_scores.entries[0].score;
 }
 
-void save_high_scores() { write_high_score_file(score_path, high_scores); }
+void save_high_scores() {
+    if (score_file_in_use) write_high_score_file(score_path, high_scores);
+}
 
 void read_first_high_score_record() {
-    if (read_high_score_file(score_path, high_scores, 1)) game.high_score = high_scores.entries[0].score;
+    if (score_file_in_use && read_high_score_file(score_path, high_scores, 1)) game.high_score = high_scores.entries[0].score;
 }
 
 void show_high_scores() {

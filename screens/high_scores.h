@@ -46,3 +46,6 @@ int16_t insert_high_score(int32_t score, int16_t level);
 
 // The path of the score file, rebuilt at every pass of the outer loop.
 extern char score_path[256];
+// Off while a replay plays: the table then lives in memory only, and the
+// boss key re-reads no score file.
+extern bool score_file_in_use;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "game/constants.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "game/arena.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/game_state.h"
+#include "game/prepare_machine.h"
 #include "game/video_mode.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -13,6 +19,8 @@
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
+#include "program/replay.h"
+#include "program/replay_file.h"
 
 namespace {
 // Adds up the emulated drawing time the window host would spend.
@@ -31,10 +39,7 @@ protected:
         clear_arena();
         set_random_state(1);
         set_display_adapter(adapter_vga);
-        select_video_mode();
-        remap_palette(palette_table);
-        set_background(palette_table[0]);
-        speaker_init();
+        prepare_machine();
         host_.total_ns = 0;
     }
     void TearDown() override {
@@ -104,4 +109,51 @@ TEST_F(DrawingCost, TheBiggestPieceStillFitsAFiftyMillisecondTick) {
     --game.piece_col;
     step_piece(game.piece_colour);
     EXPECT_LT(seconds(), 0.040);
+}
+
+namespace {
+// The window's account of drawing time, played on virtual time: each
+// operation's cost is added to when the drawing is done, and the host
+// sleeps once that runs 2 ms ahead of its clock.
+class WindowAccountHost : public tovlak::HeadlessHost {
+public:
+    void charge_drawing(int pixels) override {
+        const int64_t now = now_us() * 1000;
+        due_ns_ = std::max(due_ns_, now) + tovlak::drawing_cost_ns(pixels);
+        if (due_ns_ - now >= 2'000'000) idle_until_us(due_ns_ / 1000);
+    }
+
+private:
+    int64_t due_ns_ = 0;
+};
+
+int64_t replay_length_us(tovlak::HeadlessHost& host, const char* name) {
+    const auto path = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference" / name;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    ReplayFile replay;
+    std::string error;
+    EXPECT_TRUE(parse_replay(text.str(), replay, error)) << path << ": " << error;
+    std::string trace;
+    play_replay_on(host, replay, trace);
+    return host.now_us();
+}
+}  // namespace
+
+// `--headless --speed period` takes a game in the time the window takes for
+// it: the same costs, spent the same way.
+TEST(DrawingCostModels, HeadlessPeriodDrawingTakesAGameInTheWindowsTime) {
+    for (const char* name : {"smart_77_001.replay", "demo_902.replay"}) {
+        SCOPED_TRACE(name);
+        tovlak::HeadlessHost instant;
+        tovlak::HeadlessHost period;
+        period.set_period_drawing(true);
+        WindowAccountHost window;
+        const int64_t instant_us = replay_length_us(instant, name);
+        const int64_t period_us = replay_length_us(period, name);
+        const int64_t window_us = replay_length_us(window, name);
+        EXPECT_GT(period_us - instant_us, 1'000'000) << "drawing takes time";
+        EXPECT_NEAR(static_cast<double>(period_us), static_cast<double>(window_us), 1000.0);
+    }
 }

@@ -187,11 +187,10 @@ TEST_F(GraphicsTest, EveryChangeBumpsTheVersion) {
 }
 
 TEST_F(GraphicsTest, EachOperationChargesThePixelsItTouched) {
-    host().set_drawing_cost_ns(1000);  // one virtual microsecond a pixel
     auto charged = [&](auto op) {
-        const int64_t t = host().now_us();
+        const int64_t before = host().pixels_charged();
         op();
-        return host().now_us() - t;
+        return host().pixels_charged() - before;
     };
     EXPECT_EQ(charged([] { draw_rectangle(fill_solid, 10, 10, 19, 14); }), 50);
     EXPECT_EQ(charged([] { draw_rectangle(fill_border, 10, 10, 19, 14); }), 26);

@@ -17,6 +17,7 @@
 #include "game/game_state.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
+#include "game/prepare_machine.h"
 #include "game/read_key.h"
 #include "game/video_mode.h"
 #include "platform/clock.h"
@@ -32,6 +33,7 @@
 #include "program/startup.h"
 #include "platform/video.h"
 #include "screens/high_scores.h"
+#include "screens/status_bar.h"
 
 namespace {
 
@@ -53,11 +55,9 @@ void prepare_real_game() {
     clear_arena();
     active_piece = ActivePiece{};
     set_display_adapter(adapter_vga);
-    select_video_mode();
-    remap_palette(palette_table);
-    set_background(palette_table[0]);
-    game.weight_total = sum_of_weights();
-    speaker_init();
+    prepare_machine();
+    // A real game starts on the frame the title sequence leaves.
+    draw_status_frame();
 }
 
 struct Keys {
@@ -81,7 +81,9 @@ std::string record_game(const Keys& k, const std::string& path, ReplayFile& reco
     tovlak::set_host(&recorder);
     prepare_real_game();
     try {
+        recorder.game_started();
         play_game();
+        recorder.game_ended();
         // The game-over screen's keys come after the game: never recorded.
         read_key();
     } catch (const tovlak::ProgramExit&) {

@@ -17,6 +17,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "game/constants.h"
+#include "screen_text.h"
 #include "program/replay.h"
 #include "program/replay_file.h"
 
@@ -257,4 +258,26 @@ TEST(ReplayBinary, PlaysInTheWindowAndEndsByItself) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(out, replay_trace(replay_text));
     EXPECT_NE(out.find("end result 27"), std::string::npos) << out;
+}
+
+// A replay shows the screen the game showed: from its first tick the status
+// frame and its labels are there, as the title sequence left them.
+TEST(Replay, StartsOnTheStatusFrame) {
+    for (const char* name : {"demo_900", "smart_77_001", "demo_904"}) {
+        SCOPED_TRACE(name);
+        ReplayFile replay;
+        std::string error;
+        ASSERT_TRUE(parse_replay(read_text(replay_dir / (std::string(name) + ".replay")), replay, error)) << error;
+        tovlak::HeadlessHost host;
+        std::string labels, bottom;
+        host.before_key_waiting = [&](uint64_t call) {
+            if (call != 0) return;
+            labels = text_at(1, 20, 11) + "|" + text_at(1, 42, 6) + "|" + text_at(1, 58, 6) + "|" + text_at(1, 70, 5);
+            bottom = text_at(24, 15, 18);
+        };
+        std::string trace;
+        play_replay_on(host, replay, trace);
+        EXPECT_EQ(labels, "HIGH Score:|Score:|Level:|Tovs:");
+        EXPECT_EQ(bottom, "column(s) to fill ");
+    }
 }

@@ -15,6 +15,7 @@
 #include "game/pace.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
+#include "game/prepare_machine.h"
 #include "game/video_mode.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -47,11 +48,7 @@ void prepare_game(tovlak::HeadlessHost& host) {
     game = GameState{};
     clear_arena();
     set_display_adapter(adapter_vga);
-    select_video_mode();
-    remap_palette(palette_table);
-    set_background(palette_table[0]);
-    game.weight_total = sum_of_weights();
-    speaker_init();
+    prepare_machine();
     draw_status_frame();
 }
 

@@ -1,28 +1,13 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
-#include <csignal>
 #include <iostream>
 
 #include "host/png_writer.h"
+#include "host/signals.h"
 #include "host/shell_runner.h"
 
 namespace tovlak {
-
-namespace {
-volatile std::sig_atomic_t signalled = 0;
-void on_signal(int) { signalled = 1; }
-
-// A key code becomes the characters the console hands over.
-void enqueue(std::deque<int>& buffer, int code) {
-    if (code >= 128 + 1 && code <= 128 + 127 && code != 128) {
-        buffer.push_back(0);
-        buffer.push_back(code - 128);
-    } else {
-        buffer.push_back(code & 0xFF);
-    }
-}
-}  // namespace
 
 HeadlessHost::HeadlessHost() = default;
 
@@ -33,25 +18,17 @@ void HeadlessHost::schedule_key(int64_t at_ms, int code) {
     script_.insert(pos, k);
 }
 
-void HeadlessHost::push_keystroke(int code) { enqueue(buffer_, code); }
+void HeadlessHost::push_keystroke(int code) { buffer_.push_code_always(code); }
 
 void HeadlessHost::add_shot(int64_t at_ms, std::string png_path) {
     shots_.push_back({at_ms * 1000, std::move(png_path), false});
 }
 
-size_t HeadlessHost::buffered_keystrokes() const {
-    size_t n = 0;
-    for (size_t i = 0; i < buffer_.size(); ++i, ++n)
-        if (buffer_[i] == 0) ++i;  // an extended key: 0 and its scan code
-    return n;
-}
-
 void HeadlessHost::deliver_due_keys() {
     while (!script_.empty() && script_.front().at_ms * 1000 <= now_us_) {
         if (script_.front().code < 0) break_ = true;
-        // Typed keys fill the 15 places of the PC's type-ahead buffer;
-        // one more is lost.
-        else if (buffered_keystrokes() < typeahead_capacity) enqueue(buffer_, script_.front().code);
+        // Typed keys fill the type-ahead buffer; one more is lost.
+        else buffer_.push_code(script_.front().code);
         script_.pop_front();
     }
     if (until_us_ >= 0 && now_us_ >= until_us_) break_ = true;
@@ -106,22 +83,13 @@ int HeadlessHost::read_char() {
         }
         advance_to(next);
     }
-    int c = buffer_.front();
-    buffer_.pop_front();
-    return c;
+    return buffer_.read_char();
 }
 
 bool HeadlessHost::break_requested() {
     deliver_due_keys();
-    if (signalled) break_ = true;
+    if (termination_signalled()) break_ = true;
     return break_;
-}
-
-void HeadlessHost::catch_termination_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 int64_t HeadlessHost::monotonic_us() {
@@ -139,12 +107,11 @@ void HeadlessHost::idle_until_us(int64_t t) {
 }
 
 void HeadlessHost::charge_drawing(int pixels) {
-    if (cost_ns_per_pixel_ == 0) return;
-    cost_ns_debt_ += cost_ns_per_pixel_ * pixels;
-    if (cost_ns_debt_ >= 1000) {
-        advance_to(now_us_ + cost_ns_debt_ / 1000);
-        cost_ns_debt_ %= 1000;
-    }
+    pixels_charged_ += pixels;
+    if (!period_drawing_) return;
+    // The same account as the window's: the time is spent once enough has
+    // gathered, so both take one game in the same time.
+    if (drawing_.charge(now_us_ * 1000, pixels) >= drawing_sleep_threshold_ns) advance_to(drawing_.due_ns() / 1000);
 }
 
 bool HeadlessHost::input_exhausted() {

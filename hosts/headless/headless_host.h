@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/drawing_cost.h"
 #include "host/host.h"
+#include "host/key_buffer.h"
 
 namespace tovlak {
 
@@ -30,8 +32,11 @@ public:
     void push_keystroke(int code);
     void end_at_ms(int64_t ms) { until_us_ = ms * 1000; }
     void add_shot(int64_t at_ms, std::string png_path);
-    // Virtual microseconds charged per pixel drawn (0: instant drawing).
-    void set_drawing_cost_ns(int64_t per_pixel_ns) { cost_ns_per_pixel_ = per_pixel_ns; }
+    // Drawing takes the time it took on a period machine, as in the window
+    // (off: drawing is instant).
+    void set_period_drawing(bool on) { period_drawing_ = on; }
+    // Pixels the graphics operations have reported so far.
+    int64_t pixels_charged() const { return pixels_charged_; }
     // Called before every key_waiting, with the number of earlier calls.
     std::function<void(uint64_t)> before_key_waiting;
     // The script has nothing more to deliver: waits for a key give up. When
@@ -40,8 +45,6 @@ public:
     void request_break() { break_ = true; }
     // The program F10 runs, without a terminal; none unless one is set.
     void set_shell(std::string path) { shell_ = std::move(path); }
-    // SIGINT, SIGTERM and SIGHUP become the break key (async-signal-safe).
-    static void catch_termination_signals();
 
     // What happened.
     const std::vector<double>& tones() const { return tones_; }
@@ -49,8 +52,7 @@ public:
     uint64_t idle_calls() const { return idle_calls_; }
     int64_t now_us() const { return now_us_; }
     DisplayMode display_mode() const { return mode_; }
-    size_t buffered_keystrokes() const;
-    static constexpr size_t typeahead_capacity = 15;
+    size_t buffered_keystrokes() const { return buffer_.size(); }
     bool echo_stdout = false;
 
     // Host.
@@ -76,10 +78,11 @@ private:
     int64_t now_us_ = 0;
     int64_t calendar_base_ = 1766400000;
     int64_t until_us_ = -1;
-    int64_t cost_ns_per_pixel_ = 0;
-    int64_t cost_ns_debt_ = 0;
+    bool period_drawing_ = false;
+    DrawingClock drawing_;
+    int64_t pixels_charged_ = 0;
     std::deque<ScriptedKey> script_;     // sorted by time
-    std::deque<int> buffer_;             // DOS characters waiting
+    KeyBuffer buffer_;
     struct Shot { int64_t at_us; std::string path; bool taken; };
     std::vector<Shot> shots_;
     std::vector<double> tones_;

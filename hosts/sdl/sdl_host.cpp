@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +15,7 @@
 #include "host/png_writer.h"
 #include "host/screenshot_path.h"
 #include "host/shell_runner.h"
+#include "host/signals.h"
 
 namespace tovlak {
 
@@ -37,16 +37,11 @@ static_assert(same(SDL_SCANCODE_KP_ENTER, hid::kp_enter) && same(SDL_SCANCODE_KP
               same(SDL_SCANCODE_KP_PERIOD, hid::kp_period));
 
 namespace {
-volatile std::sig_atomic_t signalled = 0;
-void on_signal(int) { signalled = 1; }
-
 // The last stretch before a deadline is polled rather than slept, as a sleep
 // now and then wakes milliseconds late.
 constexpr int64_t poll_before_deadline_us = 300;
 // The longest sleep between two looks at the signal flag.
 constexpr int64_t longest_sleep_us = 50000;
-// Drawing time is slept off once this much has gathered.
-constexpr int64_t drawing_sleep_threshold_ns = 2'000'000;
 
 int64_t clock_ns() {
     timespec ts;
@@ -63,7 +58,7 @@ void cpu_relax() {
 void sleep_until_ns(int64_t when) {
     timespec ts{static_cast<time_t>(when / 1'000'000'000), static_cast<long>(when % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        if (signalled) return;
+        if (termination_signalled()) return;
     }
 }
 }  // namespace
@@ -74,13 +69,6 @@ SdlHost::~SdlHost() {
     speaker_.close();
     window_.destroy();
     if (video_started_) SDL_Quit();
-}
-
-void SdlHost::catch_termination_signals() {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 namespace {
@@ -122,7 +110,7 @@ bool SdlHost::start(std::string& error) {
     return true;
 }
 
-bool SdlHost::breaking() const { return break_ || signalled; }
+bool SdlHost::breaking() const { return break_ || termination_signalled(); }
 
 void SdlHost::set_display_mode(DisplayMode mode) {
     if (mode == DisplayMode::text) {
@@ -235,7 +223,7 @@ void SdlHost::rest_until(int64_t t, bool stop_on_input) {
             sleep_until_ns(clock_origin_ns_ + (wake - margin) * 1000);
         } else {
             // The last stretch watches the clock alone.
-            while (monotonic_us() < wake && !signalled) cpu_relax();
+            while (monotonic_us() < wake && !termination_signalled()) cpu_relax();
         }
     }
 }
@@ -278,9 +266,8 @@ void SdlHost::idle_until_us(int64_t t) { rest_until(t, true); }
 void SdlHost::charge_drawing(int pixels) {
     if (settings_.instant_drawing || !window_.shown()) return;
     int64_t now = clock_ns();
-    drawing_due_ns_ = std::max(drawing_due_ns_, now) + drawing_cost_ns(pixels);
-    if (drawing_due_ns_ - now >= drawing_sleep_threshold_ns)
-        rest_until((drawing_due_ns_ - clock_origin_ns_) / 1000, false);
+    if (drawing_.charge(now, pixels) >= drawing_sleep_threshold_ns)
+        rest_until((drawing_.due_ns() - clock_origin_ns_) / 1000, false);
 }
 
 void SdlHost::write_stdout(std::string_view text) {

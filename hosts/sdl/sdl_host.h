@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/drawing_cost.h"
 #include "host/host.h"
 #include "host/key_buffer.h"
 #include "hosts/sdl/sdl_speaker.h"
@@ -31,9 +32,6 @@ public:
     // then); false with SDL's reason when there is no display.
     bool start(std::string& error);
     bool fullscreen() const { return window_.fullscreen(); }
-
-    // SIGINT, SIGTERM and SIGHUP become the break (async-signal-safe).
-    static void catch_termination_signals();
 
     void set_display_mode(DisplayMode mode) override;
     bool key_waiting() override;
@@ -70,7 +68,7 @@ private:
     bool speaker_opened_ = false;
     int64_t clock_origin_ns_ = 0;
     int64_t last_flip_us_ = INT64_MIN / 2;
-    int64_t drawing_due_ns_ = 0;    // when the drawing charged so far is done
+    DrawingClock drawing_;
 };
 
 }  // namespace tovlak
