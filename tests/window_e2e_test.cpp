@@ -276,14 +276,18 @@ TEST_F(WindowEndToEnd, TerminationSignalsEndTheProgramCleanly) {
 
 TEST(WindowWithoutDisplay, IsRefusedLikeAnUnsuitableAdapter) {
     fs::path err = fs::temp_directory_path() / ("tovlak-nodisplay-" + std::to_string(getpid()) + ".txt");
-    // SDL itself would fall back to a driver that shows nothing.
-    std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 " +
-                              std::string(TOVLAK_BINARY) + " 2>" + err.string() + "; echo \"status $?\"");
-    EXPECT_EQ(out, "Graphics capable Video Adapter required ... SORRY\nstatus 0");
-    std::ifstream in(err);
-    std::string line, extra;
-    std::getline(in, line);
-    EXPECT_EQ(line.rfind("tovlak: ", 0), 0u) << line;
-    EXPECT_FALSE(std::getline(in, extra)) << "one line on stderr, not: " << extra;
+    // SDL itself would fall back to a driver that shows nothing; an empty
+    // SDL_VIDEODRIVER chooses no driver either.
+    for (const char* driver : {"-u SDL_VIDEODRIVER", "SDL_VIDEODRIVER="}) {
+        SCOPED_TRACE(driver);
+        std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(driver) + " timeout 10 " +
+                                  std::string(TOVLAK_BINARY) + " 2>" + err.string() + "; echo \"status $?\"");
+        EXPECT_EQ(out, "Graphics capable Video Adapter required ... SORRY\nstatus 0");
+        std::ifstream in(err);
+        std::string line, extra;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("tovlak: ", 0), 0u) << line;
+        EXPECT_FALSE(std::getline(in, extra)) << "one line on stderr, not: " << extra;
+    }
     fs::remove(err);
 }

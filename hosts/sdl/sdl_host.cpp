@@ -74,13 +74,16 @@ SdlHost::~SdlHost() {
 namespace {
 // A real display. Left to itself SDL falls back to drivers that show nothing
 // (offscreen, dummy); without a display the game must refuse instead. A
-// driver asked for by name in SDL_VIDEODRIVER is used as it is.
+// driver asked for by name in SDL_VIDEODRIVER is used as it is; an empty
+// variable names none.
 bool init_video(std::string& error) {
     if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         error = SDL_GetError();
         return false;
     }
+    // SDL would read the empty variable before our hint and try every driver.
+    unsetenv("SDL_VIDEODRIVER");
     error = "no video driver";
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         std::string name = SDL_GetVideoDriver(i);
