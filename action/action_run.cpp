@@ -1,6 +1,6 @@
 #include "action/action_run.h"
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 
 #include "game/arena.h"
 #include "game/constants.h"

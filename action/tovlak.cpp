@@ -1,6 +1,6 @@
 // The Tovlak: packs the run of blocks it meets leftwards into the nearest
 // gap of its row. R calls another one while Tovlaks are in hand.
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
 #include "action/action_run.h"
 #include "game/arena.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "action/action_images.h"
-#include "action/plunger_filler.h"
+#include "action/image_drawing.h"
+#include "action/plunger.h"
 #include "action/pop_block.h"
-#include "action/stamper_flipper.h"
-#include "action/stuffer_shooter.h"
+#include "action/flipper.h"
+#include "action/stuffer.h"
 #include "game/arena.h"
 #include "game/game_state.h"
 #include "platform/graphics.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
-#include "action/plunger_filler.h"
+#include "action/plunger.h"
 #include "action_fixture.h"
 #include "host/framebuffer.h"
 #include "game/constants.h"

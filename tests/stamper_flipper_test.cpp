@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "action/action_pieces.h"
-#include "action/stamper_flipper.h"
+#include "action/flipper.h"
 #include "action_fixture.h"
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "game/pace.h"
 #include "host/framebuffer.h"
 #include "game/constants.h"

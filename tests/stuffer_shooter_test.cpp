@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
-#include "action/stuffer_shooter.h"
+#include "action/stuffer.h"
 #include "action_fixture.h"
 #include "host/framebuffer.h"
 #include "game/constants.h"

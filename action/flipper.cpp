@@ -1,9 +1,9 @@
 // The Stamper stamps every cell it leaves left of the overflow zone; the
 // Flipper empties blocks and fills gaps from where it hits back to column 1,
 // or fills its row from the left edge when it hits nothing.
-#include "action/stamper_flipper.h"
+#include "action/flipper.h"
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
 #include "action/action_run.h"
 #include "game/arena.h"

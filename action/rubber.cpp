@@ -1,6 +1,6 @@
 // The Popper deflates the first ordinary block it meets; the Rubber erases
 // every ordinary block on its path until a super block or the left edge.
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
 #include "action/action_run.h"
 #include "action/pop_block.h"

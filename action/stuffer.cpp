@@ -1,9 +1,9 @@
 // The Stuffer stops in front of an obstacle and crams the column it stands
 // in, so that the column's gaps gather around its row; the Shooter pumps an
 // ordinary block into a super block of its colour, or pops a super block.
-#include "action/stuffer_shooter.h"
+#include "action/stuffer.h"
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
 #include "action/action_run.h"
 #include "action/pop_block.h"

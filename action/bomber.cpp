@@ -1,7 +1,7 @@
 // The RayGun fires a ray along its row with Space, popping the first
 // ordinary block it reaches; the Bomber blows up where it stops, clearing the
 // cells around it and throwing new blocks about.
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
 #include "action/action_run.h"
 #include "action/pop_block.h"

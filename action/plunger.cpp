@@ -1,9 +1,9 @@
 // The Plunger inserts a gap before each of the three cells at the end of the
 // row it meets; the Filler fills its whole column so that it completes at
 // once.
-#include "action/plunger_filler.h"
+#include "action/plunger.h"
 
-#include "action/action_images.h"
+#include "action/image_drawing.h"
 #include "action/action_pieces.h"
 #include "action/action_run.h"
 #include "game/arena.h"
