@@ -1,20 +1,14 @@
-// The Stamper stamps every cell it leaves left of the overflow zone; the
-// Flipper empties blocks and fills gaps from where it hits back to column 1,
-// or fills its row from the left edge when it hits nothing.
+// The Flipper empties blocks and fills gaps from where it hits back to
+// column 1, or fills its row from the left edge when it hits nothing.
 #include "action/flipper.h"
 
-#include "action/image_drawing.h"
-#include "action/action_pieces.h"
 #include "action/action_run.h"
+#include "action/image_drawing.h"
 #include "game/arena.h"
 #include "game/columns.h"
 #include "game/constants.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-
-constexpr int16_t stamp_colour = 4;
-
-void draw_stamper(int16_t row, int16_t col, int16_t) { draw_block(row, col); }
 
 void draw_flipper(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
@@ -31,14 +25,6 @@ void draw_flipper(int16_t row, int16_t col, int16_t accent) {
         polyline({{r - 8, y + 3}, {r - 2, y + h - 10}, {r - 8, y + h - 4}});
         polyline({{r - 8, y + 4}, {r - 3, y + h - 10}, {r - 8, y + h - 5}});
         polyline({{r - 8, y + 5}, {r - 4, y + h - 10}, {r - 8, y + h - 6}});
-    }
-}
-
-void stamp_cell(int16_t row, int16_t col) {
-    set_colour(stamp_colour);
-    if (col < first_overflow_column) {
-        cell(row, col) = stamp_colour;
-        draw_block(row, col);
     }
 }
 
@@ -80,19 +66,7 @@ void flip_row(int16_t row, int16_t col) {
     settle_columns();
 }
 
-static void stamper_after_erase(ActionRun& run) { stamp_cell(run.prev_row, run.prev_col); }
-static void stamper_impact(ActionRun&) { settle_columns(); }
 static void flipper_impact(ActionRun& run) { flip_row(run.row, run.col); }
-
-static const ActionPieceDef stamper_piece{
-    .colour = stamp_colour,
-    .entry_colour = 9,
-    .rolls_auto_slam = true,
-    .waits_every_tick = true,
-    .draw = draw_stamper,
-    .impact = stamper_impact,
-    .after_erase = stamper_after_erase,
-};
 
 static const ActionPieceDef flipper_piece{
     .colour = 3,
@@ -103,5 +77,4 @@ static const ActionPieceDef flipper_piece{
     .impact = flipper_impact,
 };
 
-int16_t run_stamper() { return run_action(stamper_piece); }
 int16_t run_flipper() { return run_action(flipper_piece); }

@@ -1,7 +1,9 @@
 #pragma once
-// Images of the action pieces and the box they are measured from. Parts
-// before the accent are drawn in the current colour; with accent -1 the rest
-// is drawn in the piece's accent colour, with 0 in the current colour too.
+// What the images of the action pieces are drawn with: the box of a cell
+// they are measured from and the two shapes most of them are made of.
+// Parts of an image before its accent are drawn in the current colour; with
+// accent -1 the rest is drawn in the piece's accent colour, with 0 in the
+// current colour too.
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,13 +16,6 @@ struct ImageBox {
 };
 ImageBox image_box(int16_t row, int16_t col);
 
-// A filled rectangle and a polyline, the two shapes most images are made of.
+// A filled rectangle and a polyline.
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void polyline(std::initializer_list<std::pair<int16_t, int16_t>> points);
-
-void draw_tovlak(int16_t row, int16_t col, int16_t accent);
-void draw_popper(int16_t row, int16_t col);
-void draw_rubber(int16_t row, int16_t col, int16_t accent);
-void draw_raygun(int16_t row, int16_t col);
-void draw_ray(int16_t row, int16_t col);
-void draw_bomber(int16_t row, int16_t col, int16_t accent);

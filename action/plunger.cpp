@@ -1,11 +1,9 @@
 // The Plunger inserts a gap before each of the three cells at the end of the
-// row it meets; the Filler fills its whole column so that it completes at
-// once.
+// row it meets.
 #include "action/plunger.h"
 
-#include "action/image_drawing.h"
-#include "action/action_pieces.h"
 #include "action/action_run.h"
+#include "action/image_drawing.h"
 #include "game/arena.h"
 #include "game/columns.h"
 #include "game/constants.h"
@@ -15,7 +13,6 @@
 
 // Blocks never move into the overflow zone.
 constexpr int16_t last_field_column = first_overflow_column - 1;
-constexpr int16_t filler_colour = 14;
 
 void draw_plunger(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
@@ -26,22 +23,6 @@ void draw_plunger(int16_t row, int16_t col, int16_t accent) {
     fill_box(l + 1, y + 3, l + 3, y + h - 4);
     polyline({{l + 4, y + 5}, {l + 8, y + h - 10}, {l + 4, y + h - 6}, {l + 4, y + 6},
               {l + 7, y + h - 10}, {l + 5, y + h - 8}});
-}
-
-// Filled in even columns, outlined in odd ones, so the face blinks.
-void draw_filler(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
-    const bool even = col % 2 == 0;
-    draw_ellipse(even ? fill_solid : fill_border, l + 1, y + 3, r - 2, y + h - 3);
-    if (accent) set_colour(even ? 13 : 14);
-    polyline({{l + 5, y + h - 7}, {l + 9, y + h - 5}, {r - 9, y + h - 5}, {r - 5, y + h - 7}});
-    polyline({{l + 5, y + 6}, {l + 7, y + 8}});
-    polyline({{l + 7, y + 6}, {l + 5, y + 8}});
-    polyline({{r - 6, y + 6}, {r - 8, y + 8}});
-    polyline({{r - 8, y + 6}, {r - 6, y + 8}});
-    polyline({{l + 9, y + 8}, {l + 7, y + h - 8}, {l + 9, y + h - 8}});
 }
 
 // Moves cells i to 17 one column right (drawn from column 18 down to i + 1)
@@ -72,24 +53,6 @@ void plunge_row(int16_t row, int16_t col) {
     settle_columns();
 }
 
-void fill_column(int16_t col) {
-    if (col < first_overflow_column) {
-        const int16_t k = static_cast<int16_t>(col + 1);
-        for (int16_t j = field_rows; j >= 1; --j) {
-            set_colour(filler_colour);
-            if (cell(j, k) < 0) {
-                cell(j, k) = -filler_colour;
-                draw_super_block(j, k);
-            } else {
-                cell(j, k) = filler_colour;
-                draw_block(j, k);
-            }
-            delay_ms(4);
-        }
-    }
-    settle_columns();
-}
-
 // In the tick that leaves column 1 the Plunger keeps its row, so its own
 // cell in column 1 is empty when the random block lands there.
 static void plunger_blocked(ActionRun& run) {
@@ -98,7 +61,6 @@ static void plunger_blocked(ActionRun& run) {
 }
 
 static void plunger_impact(ActionRun& run) { plunge_row(run.row, run.col); }
-static void filler_impact(ActionRun& run) { fill_column(run.col); }
 
 static const ActionPieceDef plunger_piece{
     .colour = 1,
@@ -110,14 +72,4 @@ static const ActionPieceDef plunger_piece{
     .block_test = plunger_blocked,
 };
 
-static const ActionPieceDef filler_piece{
-    .colour = filler_colour,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_filler,
-    .impact = filler_impact,
-};
-
 int16_t run_plunger() { return run_action(plunger_piece); }
-int16_t run_filler() { return run_action(filler_piece); }

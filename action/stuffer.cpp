@@ -1,12 +1,9 @@
 // The Stuffer stops in front of an obstacle and crams the column it stands
-// in, so that the column's gaps gather around its row; the Shooter pumps an
-// ordinary block into a super block of its colour, or pops a super block.
+// in, so that the column's gaps gather around its row.
 #include "action/stuffer.h"
 
-#include "action/image_drawing.h"
-#include "action/action_pieces.h"
 #include "action/action_run.h"
-#include "action/pop_block.h"
+#include "action/image_drawing.h"
 #include "game/arena.h"
 #include "game/constants.h"
 #include "platform/clock.h"
@@ -101,35 +98,6 @@ void cram_column(int16_t r, int16_t k) {
     cram_downward(r, k);
 }
 
-void draw_shooter(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
-    const int16_t m = static_cast<int16_t>(y + 1 + (h - 3) / 2);
-    fill_box(l + 5, m - 1, r - 8, m + 1);
-    polyline({{l + 1, m}, {r - 2, m}});
-    polyline({{r - 7, m - 3}, {r - 7, m + 3}});
-    polyline({{r - 2, m - 2}, {r - 2, m + 2}});
-    if (!accent) return;
-    set_colour(5);
-    polyline({{l + 6, m}, {l + 10, m}});
-}
-
-void shoot_cell(int16_t row, int16_t col) {
-    if (col < 1) return;
-    const int16_t v = cell(row, col);
-    if (v > 0) {
-        set_colour(v);
-        cell(row, col) = static_cast<int16_t>(-v);
-        draw_super_block(row, col);
-    } else if (v < 0) {
-        flash_background(static_cast<int16_t>(-v));
-        pop_block(row, col);
-        cell(row, col) = 0;
-        restore_background();
-    }
-}
-
 // In the tick that leaves column 1 the Stuffer keeps its row, so the cell it
 // crams around is the empty one it stood in. Moving would cram around an
 // untested cell, and a block there would be copied up and down the column.
@@ -144,8 +112,6 @@ static void stuffer_impact(ActionRun& run) {
     draw_stuffer(run.prev_row, run.prev_col, 0);
 }
 
-static void shooter_impact(ActionRun& run) { shoot_cell(run.row, run.col); }
-
 static const ActionPieceDef stuffer_piece{
     .colour = stuffer_colour,
     .entry_colour = 0,
@@ -157,14 +123,4 @@ static const ActionPieceDef stuffer_piece{
     .erase_only_when_moving = true,
 };
 
-static const ActionPieceDef shooter_piece{
-    .colour = 15,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_shooter,
-    .impact = shooter_impact,
-};
-
 int16_t run_stuffer() { return run_action(stuffer_piece); }
-int16_t run_shooter() { return run_action(shooter_piece); }

@@ -1,8 +1,9 @@
 // The Tovlak: packs the run of blocks it meets leftwards into the nearest
 // gap of its row. R calls another one while Tovlaks are in hand.
-#include "action/image_drawing.h"
-#include "action/action_pieces.h"
+#include "action/tovlak.h"
+
 #include "action/action_run.h"
+#include "action/image_drawing.h"
 #include "game/arena.h"
 #include "game/columns.h"
 #include "game/constants.h"

@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
-#include "action/action_pieces.h"
+#include "action/bomber.h"
+#include "action/filler.h"
+#include "action/flipper.h"
+#include "action/plunger.h"
+#include "action/popper.h"
+#include "action/raygun.h"
+#include "action/rubber.h"
+#include "action/shooter.h"
+#include "action/stamper.h"
+#include "action/stuffer.h"
+#include "action/tovlak.h"
 #include "game/arena.h"
 #include "game/constants.h"
 #include "game/falling_piece.h"

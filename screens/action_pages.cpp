@@ -2,11 +2,16 @@
 
 #include <string>
 
-#include "action/image_drawing.h"
+#include "action/bomber.h"
+#include "action/flipper.h"
 #include "action/plunger.h"
 #include "action/pop_block.h"
-#include "action/flipper.h"
+#include "action/popper.h"
+#include "action/raygun.h"
+#include "action/rubber.h"
+#include "action/shooter.h"
 #include "action/stuffer.h"
+#include "action/tovlak.h"
 #include "game/arena.h"
 #include "game/game_state.h"
 #include "platform/graphics.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "action/filler.h"
 #include "action/image_drawing.h"
-#include "action/action_pieces.h"
 #include "action/plunger.h"
 #include "action_fixture.h"
 #include "host/framebuffer.h"

@@ -2,8 +2,10 @@
 // pop_block sprays its dots from the generator.
 #include <gtest/gtest.h>
 
-#include "action/action_pieces.h"
+#include "action/image_drawing.h"
 #include "action/pop_block.h"
+#include "action/popper.h"
+#include "action/rubber.h"
 #include "action_fixture.h"
 #include "game/constants.h"
 #include "platform/video.h"

@@ -3,7 +3,10 @@
 
 #include <cstring>
 
-#include "action/action_pieces.h"
+#include "action/bomber.h"
+#include "action/image_drawing.h"
+#include "action/raygun.h"
+#include "action/tovlak.h"
 #include "action_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"

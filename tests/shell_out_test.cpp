@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "action/action_pieces.h"
+#include "action/tovlak.h"
 #include "game/falling_piece.h"
 #include "game/play_loop.h"
 #include "action_fixture.h"

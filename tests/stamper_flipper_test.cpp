@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "action/action_pieces.h"
 #include "action/flipper.h"
-#include "action_fixture.h"
 #include "action/image_drawing.h"
+#include "action/stamper.h"
+#include "action_fixture.h"
 #include "game/pace.h"
 #include "host/framebuffer.h"
 #include "game/constants.h"

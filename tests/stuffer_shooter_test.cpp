@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "action/image_drawing.h"
-#include "action/action_pieces.h"
+#include "action/pop_block.h"
+#include "action/shooter.h"
 #include "action/stuffer.h"
 #include "action_fixture.h"
 #include "host/framebuffer.h"

@@ -1,7 +1,8 @@
 // The Tovlak packs the run of blocks it meets into the nearest gap of its row.
 #include <gtest/gtest.h>
 
-#include "action/action_pieces.h"
+#include "action/image_drawing.h"
+#include "action/tovlak.h"
 #include "action_fixture.h"
 #include "game/constants.h"
 #include "platform/speaker.h"

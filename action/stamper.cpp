@@ -1,0 +1,35 @@
+// The Stamper stamps every cell it leaves left of the overflow zone.
+#include "action/stamper.h"
+
+#include "action/action_run.h"
+#include "game/arena.h"
+#include "game/columns.h"
+#include "game/constants.h"
+#include "platform/graphics.h"
+
+constexpr int16_t stamp_colour = 4;
+
+void draw_stamper(int16_t row, int16_t col, int16_t) { draw_block(row, col); }
+
+void stamp_cell(int16_t row, int16_t col) {
+    set_colour(stamp_colour);
+    if (col < first_overflow_column) {
+        cell(row, col) = stamp_colour;
+        draw_block(row, col);
+    }
+}
+
+static void stamper_after_erase(ActionRun& run) { stamp_cell(run.prev_row, run.prev_col); }
+static void stamper_impact(ActionRun&) { settle_columns(); }
+
+static const ActionPieceDef stamper_piece{
+    .colour = stamp_colour,
+    .entry_colour = 9,
+    .rolls_auto_slam = true,
+    .waits_every_tick = true,
+    .draw = draw_stamper,
+    .impact = stamper_impact,
+    .after_erase = stamper_after_erase,
+};
+
+int16_t run_stamper() { return run_action(stamper_piece); }
