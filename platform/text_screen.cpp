@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/font.h"
 #include "host/framebuffer.h"
@@ -81,6 +82,22 @@ void output_text(const char* text) {
             row = text_rows;
         }
     }
+    ++framebuffer.version;
+    tovlak::host().charge_drawing(pixels);
+}
+
+void output_glyphs(const char* text) {
+    if (!framebuffer.graphics) {
+        // Standard output of a text screen: blanks for the control bytes.
+        std::string shown(text);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+        tovlak::host().write_stdout(shown);
+        return;
+    }
+    int pixels = 0;
+    for (const char* s = text; *s && column <= text_columns; ++s, ++column)
+        pixels += paint_cell(row, column, static_cast<uint8_t>(*s));
     ++framebuffer.version;
     tovlak::host().charge_drawing(pixels);
 }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "game/arena.h"
 #include "game/constants.h"
@@ -50,7 +51,9 @@ int16_t run_game_over() {
     draw_status_frame();
     show_status();
     write_at(geometry.bottom_row, 63, "GAME Over");
-    read_high_score_file(score_path, high_scores, 10);
+    std::string why;
+    if (score_file_used() && read_high_score_file(score_path, high_scores, 10, &why) == tovlak::FileRead::failed)
+        report_score_file_problem(score_path, why);
 
     if (game.score <= high_scores.entries[9].score) {
         show_high_scores();
@@ -58,12 +61,18 @@ int16_t run_game_over() {
         return wait_key_seconds(15);
     }
 
+    // The table as read; another copy may save into the file while this
+    // one waits for the name, so the new entry goes into the file as it is
+    // then.
+    const HighScoreTable as_read = high_scores;
     int16_t place = insert_high_score(game.score, game.level);
     show_high_scores();
     write_at(21, 19, "Enter Name and Press Enter to CONTINUE.....");
     while (key_waiting()) read_key();
     enter_name(place);
-    save_high_scores();
+    const HighScoreEntry typed = high_scores.entries[place];
+    if (score_file_used() && !save_high_score_entry(score_path, as_read, typed, high_scores, &why))
+        report_score_file_problem(score_path, why);
     game.high_score = high_scores.entries[0].score;
     return key_enter;
 }

@@ -1,17 +1,12 @@
 #include "screens/high_score_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 bool (*score_save_step_hook)(ScoreSaveStep step) = nullptr;
 
 namespace {
+
+using tovlak::FileRead;
 
 constexpr size_t name_size = sizeof(HighScoreEntry{}.name);
 
@@ -25,34 +20,49 @@ uint32_t get_le(const uint8_t* at, int bytes) {
     return value;
 }
 
-bool step_allowed(ScoreSaveStep step) { return score_save_step_hook == nullptr || score_save_step_hook(step); }
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+// The first bytes of a little-endian field of `width` bytes replaced by
+// the `supplied` bytes at `from`.
+uint32_t overlay(uint32_t value, int width, const uint8_t* from, size_t supplied) {
+    uint8_t field[4];
+    put_le(field, value, width);
+    std::memcpy(field, from, supplied < static_cast<size_t>(width) ? supplied : static_cast<size_t>(width));
+    return get_le(field, width);
 }
 
-bool write_all(int fd, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
+void note(std::string* error, const std::string& why) {
+    if (error) *error = why;
+}
+
+// The real file behind the path, and the one temporary name all saves use.
+struct SaveFiles {
+    std::string target, temporary;
+};
+
+bool save_files(const std::string& path, SaveFiles& files, std::string* error) {
+    if (path.empty()) {
+        note(error, "no file name");
+        return false;
     }
+    std::string why;
+    files.target = tovlak::save_target(path, why);
+    if (files.target.empty()) {
+        note(error, why);
+        return false;
+    }
+    files.temporary = files.target + ".tmp";
     return true;
 }
 
-// The rename has happened; a failure to flush the directory only weakens
-// durability, so it does not make the save fail.
-void flush_directory(const std::string& directory) {
-    if (!step_allowed(ScoreSaveStep::flush_directory)) return;
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+bool replace(const SaveFiles& files, const HighScoreTable& table, std::string* error) {
+    uint8_t bytes[score_file_size];
+    encode_high_scores(table, bytes);
+    std::string why;
+    if (tovlak::replace_file(files.target, files.temporary,
+                             std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), why,
+                             score_save_step_hook))
+        return true;
+    note(error, why);
+    return false;
 }
 
 }  // namespace
@@ -70,53 +80,66 @@ void encode_high_scores(const HighScoreTable& table, uint8_t (&bytes)[score_file
 void decode_high_scores(const uint8_t* bytes, size_t size, HighScoreTable& table, int records) {
     for (int i = 0; i < records && i < 10; ++i) {
         HighScoreEntry& e = table.entries[i];
-        size_t at = static_cast<size_t>(i) * score_record_size;
-        if (at + 40 <= size) {
-            std::memcpy(e.name, bytes + at, name_size);
-            // A damaged name: never longer than 39 characters.
-            if (std::memchr(e.name, 0, name_size) == nullptr) e.name[name_size - 1] = '\0';
-        }
-        if (at + 44 <= size) e.score = static_cast<int32_t>(get_le(bytes + at + 40, 4));
-        if (at + 46 <= size) e.level = static_cast<int16_t>(get_le(bytes + at + 44, 2));
+        const size_t at = static_cast<size_t>(i) * score_record_size;
+        if (at >= size) break;
+        const size_t left = size - at;
+        std::memcpy(e.name, bytes + at, left < name_size ? left : name_size);
+        // A damaged name: never longer than 39 characters.
+        if (std::memchr(e.name, 0, name_size) == nullptr) e.name[name_size - 1] = '\0';
+        if (left > 40)
+            e.score = static_cast<int32_t>(overlay(static_cast<uint32_t>(e.score), 4, bytes + at + 40, left - 40));
+        if (left > 44)
+            e.level = static_cast<int16_t>(overlay(static_cast<uint16_t>(e.level), 2, bytes + at + 44, left - 44));
     }
 }
 
-bool read_high_score_file(const char* path, HighScoreTable& table, int records) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t bytes[score_file_size];
-    size_t wanted = static_cast<size_t>(records) * score_record_size;
+FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records, std::string* error) {
+    size_t wanted = static_cast<size_t>(records < 0 ? 0 : records) * score_record_size;
     if (wanted > score_file_size) wanted = score_file_size;
-    size_t got = std::fread(bytes, 1, wanted, f);
-    std::fclose(f);
-    decode_high_scores(bytes, got, table, records);
-    return true;
+    tovlak::FileContents file = tovlak::read_regular_file(path, wanted);
+    if (file.result != FileRead::read) {
+        note(error, file.error);
+        return file.result;
+    }
+    decode_high_scores(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), table, records);
+    return FileRead::read;
 }
 
-bool write_high_score_file(const char* path, const HighScoreTable& table) {
-    uint8_t bytes[score_file_size];
-    encode_high_scores(table, bytes);
+bool write_high_score_file(const std::string& path, const HighScoreTable& table, std::string* error) {
+    SaveFiles files;
+    if (!save_files(path, files, error)) return false;
+    tovlak::FolderLock lock(tovlak::folder_of(files.target));
+    return replace(files, table, error);
+}
 
-    const std::string target = path;
-    const std::string temporary = target + ".tmp" + std::to_string(::getpid());
-    if (!step_allowed(ScoreSaveStep::create_temporary)) return false;
-    ::unlink(temporary.c_str());  // left by an earlier run that was killed mid-save
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-
-    // The new file keeps the permissions the player gave the old one.
-    struct stat old_file;
-    if (::stat(path, &old_file) == 0) ::fchmod(fd, old_file.st_mode & 07777);
-
-    bool ok = step_allowed(ScoreSaveStep::write) && write_all(fd, bytes, sizeof bytes);
-    ok = ok && step_allowed(ScoreSaveStep::flush) && ::fsync(fd) == 0;
-    ok = ok && step_allowed(ScoreSaveStep::close);
-    if (::close(fd) != 0) ok = false;
-    ok = ok && step_allowed(ScoreSaveStep::rename) && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
+bool create_high_score_file(const std::string& path, HighScoreTable& table, std::string* error) {
+    SaveFiles files;
+    if (!save_files(path, files, error)) return false;
+    tovlak::FolderLock lock(tovlak::folder_of(files.target));
+    switch (read_high_score_file(files.target, table, 10, error)) {
+    case FileRead::read: return true;
+    case FileRead::failed: return false;
+    case FileRead::missing: break;
     }
-    flush_directory(directory_of(target));
+    return replace(files, table, error);
+}
+
+bool save_high_score_entry(const std::string& path, const HighScoreTable& base, const HighScoreEntry& entry,
+                           HighScoreTable& saved, std::string* error) {
+    SaveFiles files;
+    if (!save_files(path, files, error)) return false;
+    tovlak::FolderLock lock(tovlak::folder_of(files.target));
+    HighScoreTable now = base;
+    if (read_high_score_file(files.target, now, 10, error) == FileRead::failed) return false;
+    if (entry.score <= now.entries[9].score) {
+        // Better entries came in meanwhile: this one drops out.
+        saved = now;
+        return true;
+    }
+    HighScoreEntry& place = now.entries[insert_high_score_into(now, entry.score, entry.level)];
+    std::memcpy(place.name, entry.name, strnlen(entry.name, name_size - 1));
+    place.name[strnlen(entry.name, name_size - 1)] = '\0';
+    if (!replace(files, now, error)) return false;
+    saved = now;
     return true;
 }

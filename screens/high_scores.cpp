@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "game/game_state.h"
 #include "platform/text_screen.h"
 #include "screens/high_score_file.h"
 
-char score_path[256];
+std::string score_path;
 bool score_file_in_use = true;
 
 namespace {
@@ -60,21 +61,45 @@ void write_frame_row(int16_t row, char left, char fill, char right) {
 const HighScoreTable default_high_scores = make_default_table();
 HighScoreTable high_scores = default_high_scores;
 
+bool score_file_used() { return score_file_in_use && !score_path.empty(); }
+
+void report_score_file_problem(const std::string& path, const std::string& why) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second) return;
+    std::fprintf(stderr, "tovlak: cannot use the score file %s: %s; the scores are kept in memory only\n",
+                 path.c_str(), why.c_str());
+}
+
 void load_high_scores() {
     if (!score_file_in_use) return;
-    if (!read_high_score_file(score_path, high_scores, 10)) {
-        reset_scores_and_levels();
-        write_high_score_file(score_path, high_scores);
+    if (!score_path.empty()) {
+        std::string why;
+        switch (read_high_score_file(score_path, high_scores, 10, &why)) {
+        case tovlak::FileRead::read: break;
+        case tovlak::FileRead::failed: report_score_file_problem(score_path, why); break;
+        case tovlak::FileRead::missing:
+            reset_scores_and_levels();
+            if (!create_high_score_file(score_path, high_scores, &why)) report_score_file_problem(score_path, why);
+            break;
+        }
     }
     game.high_score = high_scores.entries[0].score;
 }
 
 void save_high_scores() {
-    if (score_file_in_use) write_high_score_file(score_path, high_scores);
+    std::string why;
+    if (score_file_used() && !write_high_score_file(score_path, high_scores, &why))
+        report_score_file_problem(score_path, why);
 }
 
 void read_first_high_score_record() {
-    if (score_file_in_use && read_high_score_file(score_path, high_scores, 1)) game.high_score = high_scores.entries[0].score;
+    if (!score_file_used()) return;
+    std::string why;
+    switch (read_high_score_file(score_path, high_scores, 1, &why)) {
+    case tovlak::FileRead::read: game.high_score = high_scores.entries[0].score; break;
+    case tovlak::FileRead::failed: report_score_file_problem(score_path, why); break;
+    case tovlak::FileRead::missing: break;
+    }
 }
 
 void show_high_scores() {
@@ -93,26 +118,30 @@ void show_high_scores() {
         const HighScoreEntry& e = high_scores.entries[i];
         std::snprintf(number, sizeof number, "%-ld", static_cast<long>(e.score));
         write_at(8 + i, 7, number);
-        write_at(8 + i, 20, e.name);
+        // A name comes from the file: its control bytes are shown, not obeyed.
+        set_text_position(8 + i, 20);
+        output_glyphs(e.name);
         std::snprintf(number, sizeof number, "%-d", e.level);
         write_at(8 + i, 65, number);
     }
 }
 
-int16_t insert_high_score(int32_t score, int16_t level) {
+int16_t insert_high_score(int32_t score, int16_t level) { return insert_high_score_into(high_scores, score, level); }
+
+int16_t insert_high_score_into(HighScoreTable& table, int32_t score, int16_t level) {
     int16_t i = 8;
-    while (i >= 0 && high_scores.entries[i].score < score) --i;
+    while (i >= 0 && table.entries[i].score < score) --i;
     int16_t place = static_cast<int16_t>(i + 1);
     // Each name is copied up to its zero byte; the bytes behind it in the
     // receiving buffer stay, as in the DOS files.
     for (int16_t j = 8; j >= place; --j) {
-        HighScoreEntry& to = high_scores.entries[j + 1];
-        const HighScoreEntry& from = high_scores.entries[j];
+        HighScoreEntry& to = table.entries[j + 1];
+        const HighScoreEntry& from = table.entries[j];
         std::memcpy(to.name, from.name, std::strlen(from.name) + 1);
         to.score = from.score;
         to.level = from.level;
     }
-    HighScoreEntry& e = high_scores.entries[place];
+    HighScoreEntry& e = table.entries[place];
     e.score = score;
     e.level = level;
     e.name[0] = '\0';

@@ -168,25 +168,52 @@ TEST_F(ScoreFileTest, MissingFileIsCreatedWithDefaultScoresAndTheNamesInMemory) 
     EXPECT_EQ(read_bytes(file_).size(), 460u);
 }
 
-TEST_F(ScoreFileTest, ShortFileLeavesTheFieldsItDoesNotSupply) {
+TEST_F(ScoreFileTest, ShortFileReplacesTheFirstBytesOfTheFieldsItReaches) {
+    // As a binary read of the file into the table: the bytes supplied
+    // replace a field's first bytes, the rest of the field keeps memory's.
     const Bytes full = fixture_bytes();
-    for (size_t size : std::vector<size_t>{0, 20, 40, 42, 44, 45, 46, 47, 230, 459}) {
-        SCOPED_TRACE(size);
+    const std::string default_0 = default_high_scores.entries[0].name;
+    const std::string default_1 = default_high_scores.entries[1].name;
+    struct Case {
+        size_t size;
+        std::string name_0;
+        int32_t score_0;
+        int16_t level_0;
+        std::string name_1;
+    };
+    const Case cases[] = {
+        {0, default_0, 100000, 0, default_1},
+        {10, "Sideways C" + default_0.substr(10), 100000, 0, default_1},
+        {20, "Sideways Champion", 100000, 0, default_1},  // its zero byte came in
+        {40, "Sideways Champion", 100000, 0, default_1},
+        {42, "Sideways Champion", 0x00010304, 0, default_1},  // 04 03 over A0 86 01 00
+        {44, "Sideways Champion", 0x01020304, 0, default_1},
+        {45, "Sideways Champion", 0x01020304, 0x0002, default_1},
+        {46, "Sideways Champion", 0x01020304, 0x0102, default_1},
+        {47, "Sideways Champion", 0x01020304, 0x0102, "P" + default_1.substr(1)},
+        {460, "Sideways Champion", 0x01020304, 0x0102, "Player One"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
         high_scores = default_high_scores;
-        write_bytes(file_, Bytes(full.begin(), full.begin() + static_cast<long>(size)));
+        write_bytes(file_, Bytes(full.begin(), full.begin() + static_cast<long>(c.size)));
         load_high_scores();
-        for (size_t i = 0; i < 10; ++i) {
-            const HighScoreEntry& e = high_scores.entries[i];
-            const HighScoreEntry& d = default_high_scores.entries[i];
-            size_t at = i * 46;
-            if (at + 40 <= size) EXPECT_STREQ(e.name, fixture_records[i].name);
-            else EXPECT_STREQ(e.name, d.name);
-            EXPECT_EQ(e.score, at + 44 <= size ? fixture_records[i].score : d.score);
-            EXPECT_EQ(e.level, at + 46 <= size ? fixture_records[i].level : d.level);
-        }
-        EXPECT_EQ(game.high_score, high_scores.entries[0].score);
-        EXPECT_EQ(read_bytes(file_).size(), size) << "a file that opens is only read";
+        EXPECT_EQ(std::string(high_scores.entries[0].name), c.name_0);
+        EXPECT_EQ(high_scores.entries[0].score, c.score_0);
+        EXPECT_EQ(high_scores.entries[0].level, c.level_0);
+        EXPECT_EQ(std::string(high_scores.entries[1].name), c.name_1);
+        EXPECT_EQ(game.high_score, c.score_0);
+        EXPECT_EQ(read_bytes(file_).size(), c.size) << "a file that opens is only read";
     }
+
+    // Through the last record: 459 bytes give record 9 the first byte of
+    // its level (FF of -1) over memory's 0.
+    high_scores = default_high_scores;
+    write_bytes(file_, Bytes(full.begin(), full.begin() + 459));
+    load_high_scores();
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(high_scores.entries[i].level, fixture_records[i].level) << i;
+    EXPECT_EQ(high_scores.entries[9].score, -5);
+    EXPECT_EQ(high_scores.entries[9].level, 0x00FF);
 }
 
 TEST_F(ScoreFileTest, NameWithoutZeroByteIsCutTo39Characters) {
@@ -202,19 +229,24 @@ TEST_F(ScoreFileTest, NameWithoutZeroByteIsCutTo39Characters) {
     show_high_scores();  // draws without running past the buffer
 }
 
-TEST_F(ScoreFileTest, UnwritableLocationKeepsTheTableInMemorySilently) {
+TEST_F(ScoreFileTest, UnusableLocationKeepsTheTableInMemoryAndSaysSoOnce) {
+    // A path through a regular file: the score file is not missing, it
+    // cannot be had at all.
     write_bytes(dir_ / "not-a-directory", {1, 2, 3});
     use_path(dir_ / "not-a-directory" / "TOVLAK.SCR");
     high_scores.entries[3].score = 1;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     load_high_scores();
-    EXPECT_EQ(high_scores.entries[3].score, 70000) << "defaults in memory";
+    EXPECT_EQ(high_scores.entries[3].score, 1) << "the table in memory is kept";
     EXPECT_EQ(game.high_score, 100000);
     insert_high_score(500000, 3);
     save_high_scores();
+    load_high_scores();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tovlak: cannot use the score file " + file_.string() +
+                  ": Not a directory; the scores are kept in memory only\n");
     EXPECT_EQ(high_scores.entries[0].score, 500000) << "the new entry stays in memory";
     EXPECT_EQ(host().stdout_text(), "");
     EXPECT_EQ(strays(), std::vector<std::string>{"not-a-directory"});
@@ -238,14 +270,19 @@ TEST_F(ScoreFileTest, FirstRecordAloneIsReRead) {
     EXPECT_EQ(game.high_score, 0x7FFFFFFF);
     for (int i = 1; i < 10; ++i) EXPECT_TRUE(same_entry(high_scores.entries[i], before.entries[i])) << i;
 
-    // No file, or a file shorter than the score field: score and high_score stay.
-    for (size_t size : {size_t{0}, size_t{30}, size_t{41}}) {
-        SCOPED_TRACE(size);
-        if (size == 0) fs::remove(file_);
-        else write_bytes(file_, Bytes(size, 'n'));
+    // No file, or a file that ends before the score field: the score and
+    // high_score stay; one that ends inside it replaces the score's first
+    // byte.
+    struct Case { size_t size; int32_t score; };
+    for (Case c : {Case{0, 0x7FFFFFFF}, Case{30, 0x7FFFFFFF}, Case{41, 0x7FFFFF6E}}) {
+        SCOPED_TRACE(c.size);
+        if (c.size == 0) fs::remove(file_);
+        else write_bytes(file_, Bytes(c.size, 'n'));
         read_first_high_score_record();
-        EXPECT_EQ(high_scores.entries[0].score, 0x7FFFFFFF);
-        EXPECT_EQ(game.high_score, 0x7FFFFFFF);
+        EXPECT_EQ(high_scores.entries[0].score, c.score);
+        EXPECT_EQ(game.high_score, c.score);
+        const size_t name_bytes = c.size < 30 ? c.size : 30;
+        EXPECT_EQ(std::string(high_scores.entries[0].name, name_bytes), std::string(name_bytes, 'n'));
     }
 }
 

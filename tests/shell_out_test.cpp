@@ -267,7 +267,7 @@ protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         use_watching_host(adapter_vga);
-        std::strcpy(score_path, (scratch_ / "TOVLAK.SCR").c_str());
+        score_path = (scratch_ / "TOVLAK.SCR").string();
         new_scores_ = scratch_ / "new.scr";
         high_scores = table_with_best(50000, "Before", 40000);
         game.high_score = 50000;
@@ -292,7 +292,7 @@ protected:
     // "delete", or "" to leave it.
     void shell_does(const char* action) {
         setenv("TOVLAK_TEST_SCORE_ACTION", action, 1);
-        setenv("TOVLAK_TEST_SCORE_FILE", score_path, 1);
+        setenv("TOVLAK_TEST_SCORE_FILE", score_path.c_str(), 1);
         setenv("TOVLAK_TEST_NEW_SCORES", new_scores_.c_str(), 1);
         watcher_->set_shell(fixture_shell.string());
     }
@@ -382,13 +382,13 @@ class ActionShellOutTest : public ActionTest {};
 
 TEST_F(ActionShellOutTest, F10DuringAnActionPieceResumesItsRun) {
     Scratch scratch;
-    std::strcpy(score_path, (scratch / "TOVLAK.SCR").c_str());
+    score_path = (scratch / "TOVLAK.SCR").string();
     const fs::path new_scores = scratch / "new.scr";
     high_scores = table_with_best(50000, "Before", 40000);
     ASSERT_TRUE(write_high_score_file(score_path, high_scores));
     ASSERT_TRUE(write_high_score_file(new_scores.c_str(), table_with_best(777777, "Meanwhile", 1)));
     setenv("TOVLAK_TEST_SCORE_ACTION", "replace", 1);
-    setenv("TOVLAK_TEST_SCORE_FILE", score_path, 1);
+    setenv("TOVLAK_TEST_SCORE_FILE", score_path.c_str(), 1);
     setenv("TOVLAK_TEST_NEW_SCORES", new_scores.c_str(), 1);
 
     auto run = [&](bool f10) {
@@ -472,7 +472,7 @@ TEST_F(ShellOutTest, F10DuringAnOrdinaryPieceResumesOneColumnFurtherLeft) {
 
 TEST_F(ActionShellOutTest, TheActionPieceReappearsAtItsNextCell) {
     Scratch scratch;
-    std::strcpy(score_path, (scratch / "TOVLAK.SCR").c_str());
+    score_path = (scratch / "TOVLAK.SCR").string();
     high_scores = table_with_best(50000, "Before", 40000);
     ASSERT_TRUE(write_high_score_file(score_path, high_scores));
     setenv("TOVLAK_TEST_SCORE_ACTION", "", 1);

@@ -83,13 +83,13 @@ TEST(Startup, ScorePathSitsInTheScoreDirectory) {
     set_score_file_override(nullptr);
     set_score_directory("/tmp/somewhere/");
     build_score_path();
-    EXPECT_STREQ(score_path, "/tmp/somewhere/TOVLAK.SCR");
+    EXPECT_EQ(score_path, "/tmp/somewhere/TOVLAK.SCR");
     set_score_directory("");
     build_score_path();
-    EXPECT_STREQ(score_path, "TOVLAK.SCR");
+    EXPECT_EQ(score_path, "TOVLAK.SCR");
     set_score_file_override("/x/y.scr");
     build_score_path();
-    EXPECT_STREQ(score_path, "/x/y.scr");
+    EXPECT_EQ(score_path, "/x/y.scr");
     set_score_file_override(nullptr);
 }
 
