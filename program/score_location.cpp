@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +12,14 @@ namespace {
 std::string score_directory;
 std::string score_override;
 
-bool writable_directory(const std::string& directory) {
-    return !directory.empty() && ::access(directory.c_str(), W_OK | X_OK) == 0;
+// Present as any kind of entry: a symlinked score file counts too.
+bool present(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool keeps_scores_beside_program(const std::string& directory) {
+    return !directory.empty() && (present(directory + build_tree_marker) || present(directory + "TOVLAK.SCR"));
 }
 
 // mkdir -p; true when the directory exists afterwards.
@@ -33,10 +37,16 @@ bool make_directories(const std::string& directory) {
 }  // namespace
 
 std::string executable_directory() {
-    char path[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    std::string exe(path, static_cast<size_t>(n));
+    std::string exe(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n <= 0) return "";
+        if (static_cast<size_t>(n) < exe.size()) {
+            exe.resize(static_cast<size_t>(n));
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
     size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return "";
     return exe.substr(0, slash + 1);
@@ -50,7 +60,7 @@ std::string user_score_directory(const char* xdg_data_home, const char* home) {
 
 std::string choose_score_directory(const std::string& program_directory, const char* xdg_data_home,
                                    const char* home) {
-    if (writable_directory(program_directory)) return program_directory;
+    if (keeps_scores_beside_program(program_directory)) return program_directory;
     std::string user = user_score_directory(xdg_data_home, home);
     if (user.empty()) return program_directory;
     make_directories(user);
@@ -72,7 +82,5 @@ void set_score_directory(const char* directory) { score_directory = directory ? 
 void set_score_file_override(const char* path) { score_override = path ? path : ""; }
 
 void build_score_path() {
-    std::string path = score_override.empty() ? score_directory + "TOVLAK.SCR" : score_override;
-    std::strncpy(score_path, path.c_str(), sizeof score_path - 1);
-    score_path[sizeof score_path - 1] = '\0';
+    score_path = score_override.empty() ? score_directory + "TOVLAK.SCR" : score_override;
 }

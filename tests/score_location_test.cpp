@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "program/options.h"
 #include "program/score_location.h"
@@ -49,17 +54,35 @@ TEST(ScoreLocation, ExecutableDirectoryIsTheRealDirectoryOfThisProgram) {
     EXPECT_TRUE(fs::exists(directory + "tovlak_tests"));
 }
 
-TEST_F(ScoreLocationTest, WritableProgramDirectoryIsUsed) {
-    std::string program = dir_.string() + "/";
-    EXPECT_EQ(choose_score_directory(program, (dir_ / "xdg").c_str(), "/nonexistent"), program);
-    EXPECT_FALSE(fs::exists(dir_ / "xdg")) << "the user directory is made only when needed";
+TEST_F(ScoreLocationTest, ProgramDirectoryOnlyForABuildTreeOrAnExistingScoreFile) {
+    // Whether the folder can be written decides nothing (root can write
+    // every folder): only the build's marker or a TOVLAK.SCR already there.
+    struct Case { const char* name; const char* holds; bool beside_program; };
+    for (Case c : {Case{"plain", nullptr, false}, Case{"build", build_tree_marker, true},
+                   Case{"dos", "TOVLAK.SCR", true}, Case{"other-file", "TOVLAK.CFG", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::path program = dir_ / c.name / "bin";
+        fs::create_directories(program);
+        if (c.holds) std::ofstream(program / c.holds) << "x";
+        fs::path xdg = dir_ / c.name / "xdg";
+        std::string chosen = choose_score_directory(program.string() + "/", xdg.c_str(), "/nonexistent");
+        if (c.beside_program) {
+            EXPECT_EQ(chosen, program.string() + "/");
+            EXPECT_FALSE(fs::exists(xdg)) << "the user directory is made only when needed";
+        } else {
+            EXPECT_EQ(chosen, (xdg / "tovlak/").string());
+            EXPECT_TRUE(fs::is_directory(xdg / "tovlak"));
+        }
+    }
+    // A symlinked score file beside the program counts, even a dangling one.
+    fs::create_directories(dir_ / "linked");
+    fs::create_symlink(dir_ / "elsewhere.scr", dir_ / "linked/TOVLAK.SCR");
+    EXPECT_EQ(choose_score_directory((dir_ / "linked/").string(), (dir_ / "xdg").c_str(), nullptr),
+              (dir_ / "linked/").string());
 }
 
-TEST_F(ScoreLocationTest, UnwritableProgramDirectoryFallsBackToTheCreatedUserDirectory) {
-    // A path through a regular file can be written by nobody, root included.
-    std::ofstream(dir_ / "file") << "x";
-    std::string program = (dir_ / "file").string() + "/";
-
+TEST_F(ScoreLocationTest, UserDirectoryIsCreatedAndProgramDirectoryIsTheLastResort) {
+    std::string program = (dir_ / "bin").string() + "/";
     EXPECT_EQ(choose_score_directory(program, (dir_ / "xdg/deep").c_str(), nullptr),
               (dir_ / "xdg/deep/tovlak/").string());
     EXPECT_TRUE(fs::is_directory(dir_ / "xdg/deep/tovlak"));
@@ -67,6 +90,9 @@ TEST_F(ScoreLocationTest, UnwritableProgramDirectoryFallsBackToTheCreatedUserDir
     EXPECT_EQ(choose_score_directory(program, nullptr, (dir_ / "home").c_str()),
               (dir_ / "home/.local/share/tovlak/").string());
     EXPECT_TRUE(fs::is_directory(dir_ / "home/.local/share/tovlak"));
+
+    // Neither an absolute XDG_DATA_HOME nor an absolute HOME.
+    EXPECT_EQ(choose_score_directory(program, "relative", "also/relative"), program);
 }
 
 TEST_F(ScoreLocationTest, ScoresOptionOverridesTheDirectory) {
@@ -74,10 +100,61 @@ TEST_F(ScoreLocationTest, ScoresOptionOverridesTheDirectory) {
     options.scores_path = (dir_ / "mine.scr").string();
     configure_score_location(options);
     build_score_path();
-    EXPECT_EQ(std::string(score_path), options.scores_path);
+    EXPECT_EQ(score_path, options.scores_path);
 
-    // Without the option the file is TOVLAK.SCR beside this (writable) program.
+    // Without the option: this test program is no build of the game (no
+    // marker beside it), so the user directory.
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (dir_ / "xdg").c_str(), 1);
     configure_score_location(Options{});
     build_score_path();
-    EXPECT_EQ(std::string(score_path), executable_directory() + "TOVLAK.SCR");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(score_path, (dir_ / "xdg/tovlak/TOVLAK.SCR").string());
+}
+
+TEST(ScoreLocation, TheBuildMarksItsTreeBesideTheProgram) {
+    EXPECT_TRUE(fs::exists(fs::path(TOVLAK_BINARY).parent_path() / build_tree_marker));
+}
+
+// The real program, as a copy in three kinds of folder, started once: where
+// its score file appears.
+TEST_F(ScoreLocationTest, ProgramKeepsItsScoresWhereItsKindOfFolderSays) {
+    const fs::path dos_file = fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/dos_scores.scr";
+    struct Case { const char* name; const char* folder; bool marker; bool dos; const char* expected; };
+    for (Case c : {Case{"installed", "usr/bin", false, false, "xdg/tovlak/TOVLAK.SCR"},
+                   Case{"home-prefix", "home/.local/bin", false, false, "xdg/tovlak/TOVLAK.SCR"},
+                   Case{"build-tree", "build", true, false, "build/TOVLAK.SCR"},
+                   Case{"dos-copy", "games/tovlak", false, true, "games/tovlak/TOVLAK.SCR"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = dir_ / c.name, folder = root / c.folder;
+        fs::create_directories(folder);
+        // A hard link: /proc/self/exe then names this folder.
+        fs::create_hard_link(TOVLAK_BINARY, folder / "tovlak");
+        if (c.marker) std::ofstream(folder / build_tree_marker) << "build\n";
+        if (c.dos) fs::copy_file(dos_file, folder / "TOVLAK.SCR");
+
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+            setenv("HOME", (root / "home").c_str(), 1);
+            execl((folder / "tovlak").c_str(), "tovlak", "--headless", "--until", "1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.path().filename() == "TOVLAK.SCR") found.push_back(fs::relative(e.path(), root).string());
+        EXPECT_EQ(found, std::vector<std::string>{c.expected});
+        if (c.dos) {
+            std::ifstream a(dos_file, std::ios::binary), b(folder / "TOVLAK.SCR", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}))
+                << "the DOS file is read, not replaced";
+        }
+    }
 }
