@@ -1,9 +1,12 @@
 #include "host/window_config.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "host/file_replace.h"
+#include "host/regular_file.h"
 
 namespace tovlak {
 
@@ -64,10 +67,11 @@ std::string format_window_config(const WindowConfig& config) {
 }
 
 std::string window_config_path() {
+    // Relative values would depend on the current directory: ignored.
     std::string base = env("XDG_CONFIG_HOME");
-    if (base.empty()) {
+    if (base.empty() || base.front() != '/') {
         std::string home = env("HOME");
-        if (home.empty()) return "";
+        if (home.empty() || home.front() != '/') return "";
         base = home + "/.config";
     }
     return base + "/tovlak/tovlak.conf";
@@ -76,30 +80,22 @@ std::string window_config_path() {
 WindowConfig load_window_config(const std::string& path) {
     WindowConfig config;
     if (path.empty()) return config;
-    std::ifstream in(path);
-    if (!in) return config;
-    std::stringstream text;
-    text << in.rdbuf();
-    parse_window_config(text.str(), config);
+    FileContents file = read_regular_file(path, window_config_limit);
+    if (file.result == FileRead::failed)
+        std::fprintf(stderr, "tovlak: ignoring the settings file %s: %s\n", path.c_str(), file.error.c_str());
+    if (file.result == FileRead::read) parse_window_config(file.bytes, config);
     return config;
 }
 
 bool save_window_config(const std::string& path, const WindowConfig& config) {
     if (path.empty()) return false;
+    std::string error;
+    const std::string target = save_target(path, error);
+    if (target.empty()) return false;
     std::error_code ec;
-    std::filesystem::path p(path);
-    std::filesystem::create_directories(p.parent_path(), ec);
-    std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!out) return false;
-        out << format_window_config(config);
-        out.flush();
-        if (!out) return false;
-    }
-    std::filesystem::rename(temp, p, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+    std::filesystem::create_directories(folder_of(target), ec);
+    FolderLock lock(folder_of(target));
+    return replace_file(target, target + ".new", format_window_config(config), error);
 }
 
 }  // namespace tovlak

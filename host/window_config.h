@@ -20,10 +20,15 @@ void parse_window_config(std::string_view text, WindowConfig& config);
 std::string format_window_config(const WindowConfig& config);
 
 // $XDG_CONFIG_HOME/tovlak/tovlak.conf, else ~/.config/tovlak/tovlak.conf;
-// empty when neither variable is set.
+// empty when neither variable gives an absolute path.
 std::string window_config_path();
+// The most of the file that is read: far more than the settings need.
+constexpr size_t window_config_limit = 16 * 1024;
+// Defaults for what the file does not set. A file that is there but is no
+// regular file or cannot be read is ignored with a message on stderr.
 WindowConfig load_window_config(const std::string& path);
-// Writes a new file and renames it over the old one; false on failure.
+// Writes tovlak.conf.new beside the file (beside a symlink's target) and
+// renames it over the file; false on failure, with no file left behind.
 bool save_window_config(const std::string& path, const WindowConfig& config);
 
 }  // namespace tovlak

@@ -51,6 +51,11 @@ TEST(WindowConfig, PathFollowsXdgConfigHomeThenHome) {
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "/home/p", 1);
     EXPECT_EQ(window_config_path(), "/home/p/.config/tovlak/tovlak.conf");
+    // Relative values would name a file in whatever the current folder is.
+    setenv("XDG_CONFIG_HOME", "cfg", 1);
+    EXPECT_EQ(window_config_path(), "/home/p/.config/tovlak/tovlak.conf");
+    setenv("HOME", "home/p", 1);
+    EXPECT_EQ(window_config_path(), "");
     if (old_xdg.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1);
     setenv("HOME", old_home.c_str(), 1);
 }
