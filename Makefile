@@ -1,7 +1,8 @@
 # The two commands of the README: `make run` and `make test`.
 # `make run` installs and builds only what the game needs (the packages of
 # scripts/deps/run.list, the target tovlak); `make test` adds the test
-# packages, the test suite and the benchmarks.
+# packages, the test suite and the benchmarks. `make deb` builds the Debian
+# package of the tree into build-deb/.
 # `make test` also checks the tree under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-sanitize) and runs the fuzzers for a
 # bounded time (build-fuzz, clang); each build directory is kept between
@@ -9,6 +10,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD ?= build-deb
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Seconds each fuzzer runs in `make test`.
@@ -17,7 +19,8 @@ FUZZ_SECONDS ?= 20
 TEST_TIMEOUT ?= 300
 
 .PHONY: run test build build-game deps deps-run deps-test deps-fuzz clean install \
-        check-sanitize build-sanitize fuzz build-fuzz bench timedemo icons
+        check-sanitize build-sanitize fuzz build-fuzz bench timedemo icons \
+        deb deps-deb
 
 # Every package of every group (scripts/deps/*.list).
 deps:
@@ -27,10 +30,13 @@ deps-run:
 	@bash scripts/install-deps.sh run
 
 deps-test:
-	@bash scripts/install-deps.sh run test
+	@bash scripts/install-deps.sh run test deb
 
 deps-fuzz:
 	@bash scripts/install-deps.sh run fuzz
+
+deps-deb:
+	@bash scripts/install-deps.sh run deb
 
 # The game alone. A first configure leaves the tests and benchmarks out, so
 # their packages are not needed; a build tree that has them keeps them.
@@ -53,6 +59,8 @@ test: build
 	@$(MAKE) --no-print-directory fuzz
 
 # The whole suite again, built with ASan and UBSan. Any report fails the run.
+# Tests labelled heavy (building the package) run no sanitized code of ours
+# and are left out.
 build-sanitize: deps-test
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOVLAK_SANITIZE=ON >/dev/null
@@ -63,7 +71,7 @@ check-sanitize: build-sanitize
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
+	  ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE heavy
 
 # libFuzzer targets, built with clang; each runs FUZZ_SECONDS on its corpus.
 build-fuzz: deps-fuzz
@@ -71,6 +79,11 @@ build-fuzz: deps-fuzz
 
 fuzz: build-fuzz
 	@scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The unsigned Debian package of the tree as it is now, checked by lintian:
+# build-deb/tovlak_VERSION_ARCH.deb (scripts/build-deb.sh).
+deb: deps-deb
+	@scripts/build-deb.sh $(DEB_BUILD) $(JOBS)
 
 # Installs into PREFIX (DESTDIR is honoured), the binary stripped.
 install: build-game
@@ -88,4 +101,4 @@ icons: build
 	@scripts/make-icons.sh ./$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
