@@ -67,6 +67,7 @@ protected:
 
 TEST_F(InstallTest, FilesLandWhereADebianUserExpectsThem) {
     for (const char* file : {"bin/tovlak", "share/applications/tovlak.desktop",
+                             "share/metainfo/io.github.tovlak.tovlak.metainfo.xml",
                              "share/man/man6/tovlak.6"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
     }
