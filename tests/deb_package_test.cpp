@@ -1,0 +1,188 @@
+// Builds the Debian package of this tree once (scripts/build-deb.sh, as
+// `make deb` does), then checks it from every side: lintian, the file list,
+// the metadata inside it, and the packaged binary extracted and run headless.
+// Its own executable and a single CTest test, so the package is built once.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/png_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandResult {
+    int status;
+    std::string output;   // stdout and stderr together
+};
+
+CommandResult run_command(const std::string& command) {
+    CommandResult r{-1, {}};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+    return r;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const fs::path source_dir = TOVLAK_SOURCE_DIR;
+const fs::path build_binary = TOVLAK_BINARY;
+
+// The title page is on screen from the start of the attract cycle.
+constexpr const char* title_shot_ms = "3000";
+
+class DebPackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (run_command("command -v dpkg-buildpackage").status != 0) return;
+        char pattern[] = "/tmp/tovlak-deb-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        // Two jobs: what a small machine gives the build.
+        build_ = run_command("bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
+                             quoted(dir_ / "out") + " 2");
+        for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with("tovlak_") && name.ends_with(".deb")) deb_ = entry.path();
+        }
+        if (deb_.empty()) return;
+        root_ = dir_ / "root";
+        extract_ = run_command("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_));
+    }
+    static void TearDownTestSuite() {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        if (dir_.empty()) GTEST_SKIP() << "dpkg-buildpackage is not installed (scripts/install-deps.sh deb)";
+        ASSERT_EQ(build_.status, 0) << build_.output;
+        ASSERT_FALSE(deb_.empty()) << build_.output;
+        ASSERT_EQ(extract_.status, 0) << extract_.output;
+    }
+
+    // Runs the program headless until just after the title page's shot,
+    // with a home of its own; returns the picture's path.
+    static fs::path shoot_title_page(const fs::path& binary, const std::string& name,
+                                     const std::string& extra_options, CommandResult& run) {
+        fs::path home = dir_ / (name + "-home");
+        fs::create_directories(home);
+        fs::path shot = dir_ / (name + ".png");
+        run = run_command("cd " + quoted(dir_) + " && env HOME=" + quoted(home) +
+                          " XDG_DATA_HOME=" + quoted(home / "data") +
+                          " XDG_CONFIG_HOME=" + quoted(home / "config") + " " + quoted(binary) +
+                          " --headless --speed instant --calendar 2000 --until 3001 --shot " +
+                          title_shot_ms + ":" + quoted(shot) + " " + extra_options);
+        return shot;
+    }
+
+    static inline fs::path dir_;
+    static inline fs::path deb_;
+    static inline fs::path root_;
+    static inline CommandResult build_;
+    static inline CommandResult extract_;
+};
+
+TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning) {
+    // build-deb.sh fails on any error or warning; lintian.txt keeps what it
+    // printed, information tags included.
+    std::string report = read_text(dir_ / "out/lintian.txt");
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+    }
+}
+
+TEST_F(DebPackage, FilesLieWhereDebianPutsAGame) {
+    CommandResult list = run_command("dpkg-deb -c " + quoted(deb_));
+    ASSERT_EQ(list.status, 0) << list.output;
+    std::set<std::string> files;
+    std::istringstream lines(list.output);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(" ./");
+        if (at != std::string::npos && line[0] != 'd') files.insert(line.substr(at + 2));
+    }
+    for (const char* expected :
+         {"/usr/games/tovlak", "/usr/share/man/man6/tovlak.6.gz", "/usr/share/applications/tovlak.desktop",
+          "/usr/share/metainfo/io.github.tovlak.tovlak.metainfo.xml", "/usr/share/doc/tovlak/copyright",
+          "/usr/share/doc/tovlak/changelog.gz", "/usr/share/icons/hicolor/32x32/apps/tovlak.png",
+          "/usr/share/icons/hicolor/64x64/apps/tovlak.png", "/usr/share/icons/hicolor/128x128/apps/tovlak.png",
+          "/usr/share/icons/hicolor/256x256/apps/tovlak.png"}) {
+        EXPECT_TRUE(files.contains(expected)) << expected << " missing from\n" << list.output;
+    }
+    for (const auto& file : files) {
+        EXPECT_FALSE(file.starts_with("/usr/bin/") || file.starts_with("/usr/local/")) << file;
+    }
+}
+
+TEST_F(DebPackage, PackagedBinaryIsStripped) {
+    CommandResult sections = run_command("readelf -S --wide " + quoted(root_ / "usr/games/tovlak"));
+    ASSERT_EQ(sections.status, 0) << sections.output;
+    EXPECT_EQ(sections.output.find(".symtab"), std::string::npos) << sections.output;
+    EXPECT_EQ(sections.output.find(".debug_info"), std::string::npos) << sections.output;
+}
+
+TEST_F(DebPackage, MetadataInThePackageValidates) {
+    CommandResult tree = run_command("appstreamcli validate-tree --no-net " + quoted(root_));
+    EXPECT_EQ(tree.status, 0) << tree.output;
+    CommandResult desktop =
+        run_command("desktop-file-validate " + quoted(root_ / "usr/share/applications/tovlak.desktop"));
+    EXPECT_EQ(desktop.status, 0) << desktop.output;
+    EXPECT_EQ(desktop.output, "");
+}
+
+TEST_F(DebPackage, PackagedBinaryDrawsTheBuildTreesTitlePage) {
+    CommandResult packaged_run, build_run;
+    fs::path packaged = shoot_title_page(root_ / "usr/games/tovlak", "packaged", "", packaged_run);
+    ASSERT_EQ(packaged_run.status, 0) << packaged_run.output;
+    // The build tree's copy on a fresh score file of its own, so both draw
+    // the default high score.
+    fs::path built = shoot_title_page(build_binary, "built", "--scores " + quoted(dir_ / "built.scr"), build_run);
+    ASSERT_EQ(build_run.status, 0) << build_run.output;
+
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint32_t> a, b;
+    ASSERT_TRUE(tovlak::read_png(packaged.string(), w1, h1, a));
+    ASSERT_TRUE(tovlak::read_png(built.string(), w2, h2, b));
+    EXPECT_EQ(w1, 640);
+    EXPECT_EQ(h1, 350);
+    EXPECT_TRUE(w1 == w2 && h1 == h2 && a == b) << "the packaged title page differs from the build tree's";
+}
+
+// An installed copy keeps its scores in the user's data folder: the folder
+// it runs from, writable or not, is no place for them.
+// DISABLED until the score-location rule tells an installed copy from a
+// build tree: today a writable program folder (root's) still wins.
+TEST_F(DebPackage, DISABLED_ScoreFileGoesToXdgDataHome) {
+    CommandResult run;
+    shoot_title_page(root_ / "usr/games/tovlak", "scores", "", run);
+    ASSERT_EQ(run.status, 0) << run.output;
+    fs::path scores = dir_ / "scores-home/data/tovlak/TOVLAK.SCR";
+    ASSERT_TRUE(fs::is_regular_file(scores)) << scores << " was not written";
+    EXPECT_EQ(fs::file_size(scores), 460u);
+    EXPECT_FALSE(fs::exists(root_ / "usr/games/TOVLAK.SCR"));
+    EXPECT_FALSE(fs::exists(dir_ / "TOVLAK.SCR"));
+}
+
+}  // namespace
