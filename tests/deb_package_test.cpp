@@ -172,9 +172,7 @@ TEST_F(DebPackage, PackagedBinaryDrawsTheBuildTreesTitlePage) {
 
 // An installed copy keeps its scores in the user's data folder: the folder
 // it runs from, writable or not, is no place for them.
-// DISABLED until the score-location rule tells an installed copy from a
-// build tree: today a writable program folder (root's) still wins.
-TEST_F(DebPackage, DISABLED_ScoreFileGoesToXdgDataHome) {
+TEST_F(DebPackage, ScoreFileGoesToXdgDataHome) {
     CommandResult run;
     shoot_title_page(root_ / "usr/games/tovlak", "scores", "", run);
     ASSERT_EQ(run.status, 0) << run.output;
