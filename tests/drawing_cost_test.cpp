@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "game/arena.h"
 #include "game/columns.h"
@@ -21,6 +19,7 @@
 #include "platform/video.h"
 #include "program/replay.h"
 #include "program/replay_file.h"
+#include "test_files.h"
 
 namespace {
 // Adds up the emulated drawing time the window host would spend.
@@ -128,13 +127,10 @@ private:
 };
 
 int64_t replay_length_us(tovlak::HeadlessHost& host, const char* name) {
-    const auto path = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference" / name;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
+    const auto path = test_files::source_path("tests/replays/reference") / name;
     ReplayFile replay;
     std::string error;
-    EXPECT_TRUE(parse_replay(text.str(), replay, error)) << path << ": " << error;
+    EXPECT_TRUE(parse_replay(test_files::read_file(path), replay, error)) << path << ": " << error;
     std::string trace;
     play_replay_on(host, replay, trace);
     return host.now_us();

@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,18 +10,15 @@
 #include "program/score_location.h"
 #include "platform/text_screen.h"
 #include "screen_text.h"
+#include "test_files.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using test_files::read_bytes;
 
 namespace {
-
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // The default scores 100000 down to 10000, with names that show where each
 // entry went.
@@ -37,10 +32,7 @@ class GameOverTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        char name[] = "/tmp/tovlak-gameover-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        file_ = dir_ / "TOVLAK.SCR";
+        file_ = scratch_ / "TOVLAK.SCR";
         set_score_file_override(file_.c_str());
         build_score_path();
         ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
@@ -50,7 +42,6 @@ protected:
     }
     void TearDown() override {
         set_score_file_override("");
-        fs::remove_all(dir_);
         HeadlessTest::TearDown();
     }
 
@@ -81,7 +72,8 @@ protected:
         return t;
     }
 
-    fs::path dir_, file_;
+    test_files::ScratchDir scratch_{"gameover"};
+    fs::path file_;
     Bytes original_;
 };
 

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "program/score_location.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -39,17 +38,10 @@ const FixtureRecord fixture_records[10] = {
     {"Last Place", -5, -1},
 };
 
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test_files::read_bytes;
+using test_files::write_bytes;
 
-void write_bytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes fixture_bytes() { return read_bytes(fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/dos_scores.scr"); }
+Bytes fixture_bytes() { return read_bytes(test_files::source_path("tests/fixtures/dos_scores.scr")); }
 
 bool same_entry(const HighScoreEntry& a, const HighScoreEntry& b) {
     return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.score == b.score && a.level == b.level;
@@ -59,9 +51,7 @@ class ScoreFileTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        char name[] = "/tmp/tovlak-scores-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
+        dir_ = scratch_.path();
         use_path(dir_ / "TOVLAK.SCR");
         high_scores = default_high_scores;
         score_save_step_hook = nullptr;
@@ -69,7 +59,6 @@ protected:
     void TearDown() override {
         score_save_step_hook = nullptr;
         set_score_file_override("");
-        fs::remove_all(dir_);
         HeadlessTest::TearDown();
     }
     void use_path(const fs::path& path) {
@@ -85,6 +74,7 @@ protected:
         return names;
     }
 
+    test_files::ScratchDir scratch_{"scores"};
     fs::path dir_, file_;
 };
 

@@ -4,39 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/png_writer.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandResult {
-    int status;
-    std::string output;   // stdout and stderr together
-};
+using test_files::CommandResult;
+using test_files::quoted;
 
-CommandResult run_command(const std::string& command) {
-    CommandResult r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int w = pclose(p);
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
-    return r;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+// The command with its errors in its output.
+CommandResult run_command(const std::string& command) { return test_files::run_command(command + " 2>&1"); }
 
 const fs::path source_dir = TOVLAK_SOURCE_DIR;
 const fs::path build_dir = fs::path(TOVLAK_BINARY).parent_path();
@@ -45,21 +30,21 @@ const fs::path build_dir = fs::path(TOVLAK_BINARY).parent_path();
 class InstallTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tovlak-install-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        scratch_.emplace("install");
+        root_ = scratch_->path();
         prefix_ = root_ / "usr";
         // The Makefile's own rule, on this build tree, as a user runs it.
         install_ = run_command("make --no-print-directory -C " + quoted(source_dir) +
                                " install JOBS=2 BUILD=" + quoted(build_dir) +
                                " PREFIX=" + quoted(prefix_));
     }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
+    static void TearDownTestSuite() { scratch_.reset(); }
 
     void SetUp() override {
         ASSERT_EQ(install_.status, 0) << install_.output;
     }
 
+    static inline std::optional<test_files::ScratchDir> scratch_;
     static inline fs::path root_;
     static inline fs::path prefix_;
     static inline CommandResult install_;
@@ -117,9 +102,8 @@ TEST_F(InstallTest, InstalledBinaryRunsHeadless) {
 
 // The checked-in icons are what the program draws from its title page now.
 TEST(DataFiles, IconsMatchTheTitlePage) {
-    char pattern[] = "/tmp/tovlak-icons-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::path dir = pattern;
+    const test_files::ScratchDir scratch("icons");
+    const fs::path& dir = scratch.path();
     CommandResult r = run_command(quoted(build_dir / "tovlak_icons") + " " + quoted(dir));
     ASSERT_EQ(r.status, 0) << r.output;
     for (int size : {32, 64, 128, 256}) {
@@ -132,7 +116,6 @@ TEST(DataFiles, IconsMatchTheTitlePage) {
         EXPECT_TRUE(w1 == w2 && h1 == h2 && fresh == stored)
             << name << " differs from the title page: review it, then make icons";
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

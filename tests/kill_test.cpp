@@ -15,11 +15,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +28,8 @@ namespace {
 
 constexpr int trials = 200;
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 // Ten records of 46 bytes with low scores, so that any game qualifies.
 std::string old_table() {
@@ -113,9 +106,8 @@ struct Case {
 class KillTest : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tovlak-kill-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        scratch_.emplace("kill");
+        dir_ = scratch_->path();
         old_ = old_table();
         // One run to the end gives the new table and the length of a run.
         prepare();
@@ -124,16 +116,17 @@ protected:
         int status = reap(c);
         run_length_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        new_ = read_bytes(dir_ / "TOVLAK.SCR");
+        new_ = read_file(dir_ / "TOVLAK.SCR");
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { scratch_.reset(); }
 
     static void prepare() {
-        for (auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
-        write_bytes(dir_ / "TOVLAK.SCR", old_);
-        write_bytes(dir_ / "keys", keys);
+        scratch_->clear();
+        write_file(dir_ / "TOVLAK.SCR", old_);
+        write_file(dir_ / "keys", keys);
     }
 
+    static inline std::optional<test_files::ScratchDir> scratch_;
     static inline fs::path dir_;
     static inline std::string old_, new_;
     static inline std::chrono::microseconds run_length_{};
@@ -174,7 +167,7 @@ TEST_P(KillTest, ScoreFileIsTheOldOrTheNewTable) {
         kill(c.pid, k.signal);
         int status = reap(c);
 
-        std::string now = read_bytes(dir_ / "TOVLAK.SCR");
+        std::string now = read_file(dir_ / "TOVLAK.SCR");
         ASSERT_TRUE(now == old_ || now == new_)
             << "trial " << trial << ": a torn score file of " << now.size() << " bytes";
         saw_new += now == new_;

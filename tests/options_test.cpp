@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "program/options.h"
+#include "test_files.h"
+
+using test_files::output_of;
 
 namespace {
 bool parse(std::vector<std::string> args, Options& o, std::string& error) {
@@ -81,18 +84,6 @@ TEST(Options, ReplayRecordAndTimedemoTakeTheirFiles) {
     for (const char* line : {"--record FILE", "--timedemo FILE", "--replay FILE"})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
-
-namespace {
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-}  // namespace
 
 // The commit named is the build's: in a checkout, one that HEAD descends from
 // (others may have committed since the build).

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
+
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -14,11 +15,9 @@ namespace {
 const fs::path source_dir = TOVLAK_SOURCE_DIR;
 
 std::set<std::string> folders_in_code_map() {
-    std::ifstream in(source_dir / "README.md");
     std::set<std::string> folders;
-    std::string line;
     bool in_map = false;
-    while (std::getline(in, line)) {
+    for (const std::string& line : test_files::lines_of(test_files::read_file(source_dir / "README.md"))) {
         if (line.rfind("## ", 0) == 0) in_map = line == "## Code map";
         if (!in_map || line.rfind("| `", 0) != 0) continue;
         const size_t end = line.find('`', 3);

@@ -9,13 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -52,13 +50,6 @@ std::set<std::string> pngs_in(const fs::path& dir) {
     return names;
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // What went wrong between two pictures, or empty when they are the same.
 std::string difference(const Picture& want, const Picture& got) {
     if (want.width != got.width || want.height != got.height)
@@ -77,16 +68,8 @@ std::string difference(const Picture& want, const Picture& got) {
 
 class ReadmeScreenshots : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tovlak-screenshots-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        out_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(out_, ec);
-    }
-    fs::path out_;
+    test_files::ScratchDir scratch_{"screenshots"};
+    const fs::path& out_ = scratch_.path();
 };
 
 TEST_F(ReadmeScreenshots, CheckedInPicturesAreWhatTheProgramDraws) {
@@ -109,7 +92,7 @@ TEST_F(ReadmeScreenshots, CheckedInPicturesAreWhatTheProgramDraws) {
 }
 
 TEST_F(ReadmeScreenshots, ReadmeShowsEveryPictureAndNoMissingOne) {
-    const std::string readme = read_text(source_dir / "README.md");
+    const std::string readme = test_files::read_file(source_dir / "README.md");
     for (const auto& name : pngs_in(docs_dir))
         EXPECT_NE(readme.find("(docs/" + name + ")"), std::string::npos) << "README.md never shows docs/" << name;
     // Every image the README links to exists.

@@ -7,11 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "game/arena.h"
 #include "game/falling_piece.h"
 #include "game/game_state.h"
@@ -37,16 +36,7 @@
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string temp_path(const char* what) {
-    return "/tmp/tovlak-record-test-" + std::to_string(getpid()) + "-" + what;
-}
+using test_files::read_file;
 
 // The game state a replay starts from.
 void prepare_real_game() {
@@ -99,14 +89,14 @@ class RecordTest : public ::testing::TestWithParam<Keys> {};
 
 TEST_P(RecordTest, ReplayOfTheRecordingPrintsTheTraceOfThePlayedGame) {
     const Keys& k = GetParam();
-    std::string path = temp_path(k.name);
+    const test_files::ScratchDir scratch("record");
+    const std::string path = scratch / k.name;
     ReplayFile recorded;
     std::string played = record_game(k, path, recorded);
     std::vector<uint8_t> played_picture = framebuffer.pixels;
     ASSERT_NE(played.find("end result"), std::string::npos) << played;
 
-    std::string text = read_text(path);
-    std::remove(path.c_str());
+    std::string text = read_file(path);
     ReplayFile parsed;
     std::string error;
     ASSERT_TRUE(parse_replay(text, parsed, error)) << error << "\n" << text;
@@ -143,8 +133,8 @@ TEST(Record, GameAfterTheAttractCycleReplaysExactly) {
             host.schedule_key(ms, std::vector<int16_t>{key_up, key_space, key_down, key_down, key_left}[n % 5]);
         host.schedule_key(start_key_ms + 900000, key_escape);
         host.end_at_ms(start_key_ms + 1000000);
-        std::string path = temp_path("program");
-        std::string scores = temp_path("scores");
+        const test_files::ScratchDir scratch("record");
+        const std::string path = scratch / "program", scores = scratch / "scores";
         tovlak::RecordingHost recorder(host, path, "vga");
         tovlak::set_host(&recorder);
         set_score_file_override(scores.c_str());
@@ -156,12 +146,10 @@ TEST(Record, GameAfterTheAttractCycleReplaysExactly) {
         }
         tovlak::set_host(nullptr);
         set_score_file_override("");
-        std::remove(scores.c_str());
         ASSERT_TRUE(recorder.finished()) << "start key at " << start_key_ms;
         ReplayFile parsed;
         std::string error;
-        ASSERT_TRUE(parse_replay(read_text(path), parsed, error)) << error;
-        std::remove(path.c_str());
+        ASSERT_TRUE(parse_replay(read_file(path), parsed, error)) << error;
         std::string replayed;
         play_replay(parsed, replayed);
         EXPECT_EQ(replayed, recorder.trace()) << "start key at " << start_key_ms;
@@ -171,7 +159,8 @@ TEST(Record, GameAfterTheAttractCycleReplaysExactly) {
 // The attract cycle's demonstration game is not the game asked for.
 TEST(Record, DemonstrationGamesAreNotRecorded) {
     tovlak::HeadlessHost host;
-    std::string path = temp_path("demo");
+    const test_files::ScratchDir scratch("record");
+    const std::string path = scratch / "demo";
     tovlak::RecordingHost recorder(host, path, "vga");
     tovlak::set_host(&recorder);
     prepare_real_game();
@@ -191,19 +180,19 @@ TEST(Record, DemonstrationGamesAreNotRecorded) {
 // Games recorded here (every key used, three adapters) replay to their
 // checked-in traces; scripts/regen-traces.sh rewrites those for review.
 TEST(Record, OwnRecordedGamesReplayToTheirTraces) {
-    const std::filesystem::path dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays";
+    const std::filesystem::path dir = test_files::source_path("tests/replays");
     int games = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().extension() != ".replay") continue;
         ++games;
         ReplayFile replay;
         std::string error;
-        ASSERT_TRUE(parse_replay(read_text(e.path().string()), replay, error)) << e.path() << ": " << error;
+        ASSERT_TRUE(parse_replay(read_file(e.path()), replay, error)) << e.path() << ": " << error;
         std::string trace;
         play_replay(replay, trace);
         auto trace_path = e.path();
         trace_path.replace_extension(".trace");
-        EXPECT_EQ(trace, read_text(trace_path.string())) << e.path().filename();
+        EXPECT_EQ(trace, read_file(trace_path)) << e.path().filename();
     }
     EXPECT_GE(games, 3);
 }
@@ -211,21 +200,16 @@ TEST(Record, OwnRecordedGamesReplayToTheirTraces) {
 // tovlak --headless --record: the game started from the title page is
 // written when it ends, and its replay is that game.
 TEST(RecordBinary, RecordsTheNextRealGame) {
-    const std::string keys = temp_path("keys"), scores = temp_path("bin-scores"), path = temp_path("bin.replay");
-    {
-        std::ofstream out(keys);
-        out << "500 Space\n";
-        const char* cycle[] = {"Up", "Space", "Down", "Down", "Left", "R"};
-        for (int ms = 1500, n = 0; ms < 40000; ms += 650, ++n) out << ms << " " << cycle[n % 6] << "\n";
-        out << "40000 Esc\n";
-    }
+    const test_files::ScratchDir scratch("record");
+    const std::string keys = scratch / "keys", scores = scratch / "scores", path = scratch / "bin.replay";
+    std::string script = "500 Space\n";
+    const char* cycle[] = {"Up", "Space", "Down", "Down", "Left", "R"};
+    for (int ms = 1500, n = 0; ms < 40000; ms += 650, ++n) script += std::to_string(ms) + " " + cycle[n % 6] + "\n";
+    test_files::write_file(keys, script + "40000 Esc\n");
     const std::string command = std::string(TOVLAK_BINARY) + " --headless --calendar 1766405555 --until 60000" +
                                 " --scores " + scores + " --keys " + keys + " --record " + path + " >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    const std::string text = read_text(path);
-    std::remove(keys.c_str());
-    std::remove(scores.c_str());
-    std::remove(path.c_str());
+    const std::string text = read_file(path);
     ReplayFile replay;
     std::string error;
     ASSERT_TRUE(parse_replay(text, replay, error)) << error << "\n" << text;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "hosts/headless/headless_host.h"
 #include "game/constants.h"
 #include "screen_text.h"
@@ -26,22 +27,10 @@ namespace {
 // line before the first `action` line; set to true to compare them whole.
 constexpr bool compare_whole_traces = true;
 
-const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference";
+const std::filesystem::path replay_dir = test_files::source_path("tests/replays/reference");
 
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using test_files::lines_of;
+using test_files::read_file;
 
 std::vector<std::string> up_to_first_action(std::vector<std::string> lines) {
     for (size_t i = 0; i < lines.size(); ++i)
@@ -61,16 +50,6 @@ std::vector<std::filesystem::path> reference_replays() {
     return found;
 }
 
-std::string output_of(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    status = pclose(pipe);
-    return out;
-}
-
 std::string replay_trace(const std::string& replay_text) {
     ReplayFile replay;
     std::string error;
@@ -86,8 +65,8 @@ TEST(Replay, ReferenceReplaysTraceAsRecorded) {
     ASSERT_FALSE(replays.empty()) << "no replays in " << replay_dir;
     for (const auto& path : replays) {
         SCOPED_TRACE(path.filename().string());
-        auto expected = lines_of(read_text(std::filesystem::path(path).replace_extension(".trace")));
-        auto actual = lines_of(replay_trace(read_text(path)));
+        auto expected = lines_of(read_file(std::filesystem::path(path).replace_extension(".trace")));
+        auto actual = lines_of(replay_trace(read_file(path)));
         if (!compare_whole_traces) {
             expected = up_to_first_action(expected);
             actual.resize(std::min(actual.size(), expected.size()));
@@ -100,7 +79,7 @@ TEST(Replay, ReferenceReplaysTraceAsRecorded) {
 TEST(Replay, SameReplayGivesTheSameTraceTwice) {
     auto replays = reference_replays();
     ASSERT_FALSE(replays.empty());
-    std::string text = read_text(replays.front());
+    std::string text = read_file(replays.front());
     EXPECT_EQ(replay_trace(text), replay_trace(text));
 }
 
@@ -147,28 +126,22 @@ TEST(ReplayFile, MalformedFilesNameTheLine) {
 }
 
 TEST(ReplayBinary, MalformedFileExitsWithStatusTwo) {
-    auto path = std::filesystem::temp_directory_path() / "tovlak_bad.replay";
-    std::ofstream(path) << "tovlak-replay 1\nadapter vga\ncalendar x\n";
-    std::string command = std::string(TOVLAK_BINARY) + " --replay " + path.string() + " --headless --trace 2>/dev/null";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    std::filesystem::remove(path);
+    const test_files::ScratchDir scratch("replay");
+    const auto path = scratch / "bad.replay";
+    test_files::write_file(path, "tovlak-replay 1\nadapter vga\ncalendar x\n");
+    EXPECT_EQ(test_files::run_command(std::string(TOVLAK_BINARY) + " --replay " + path.string() +
+                                      " --headless --trace 2>/dev/null")
+                  .status,
+              2);
 }
 
 TEST(ReplayBinary, PrintsTheTraceOfAReplay) {
     auto replays = reference_replays();
     ASSERT_FALSE(replays.empty());
     const auto& path = replays.front();
-    std::string command = std::string(TOVLAK_BINARY) + " --replay " + path.string() + " --headless --trace";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(out, replay_trace(read_text(path)));
+    const auto run = test_files::run_command(std::string(TOVLAK_BINARY) + " --replay " + path.string() + " --headless --trace");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, replay_trace(read_file(path)));
 }
 
 // The replay host answers from the replay alone: keys the real host has are
@@ -178,7 +151,7 @@ TEST(ReplayHost, IgnoresTheRealKeyboardButNotItsBreak) {
     ASSERT_FALSE(replays.empty());
     ReplayFile replay;
     std::string error;
-    ASSERT_TRUE(parse_replay(read_text(replays.back()), replay, error)) << error;
+    ASSERT_TRUE(parse_replay(read_file(replays.back()), replay, error)) << error;
     std::string expected;
     ASSERT_NE(play_replay(replay, expected), replay_interrupted);
 
@@ -198,9 +171,9 @@ TEST(ReplayHost, IgnoresTheRealKeyboardButNotItsBreak) {
 TEST(ReplayBinary, TimedemoPrintsOneLineOfFigures) {
     auto replays = reference_replays();
     ASSERT_FALSE(replays.empty());
-    int status = -1;
-    std::string out = output_of(std::string(TOVLAK_BINARY) + " --timedemo " + replays.front().string(), status);
-    EXPECT_EQ(status, 0);
+    const auto run = test_files::run_command(std::string(TOVLAK_BINARY) + " --timedemo " + replays.front().string());
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = run.output;
     unsigned long long ticks = 0, pieces = 0, action_pieces = 0;
     double real_ms = -1, per_second = -1;
     char end = 0;
@@ -239,23 +212,22 @@ TEST(ReplayBinary, PlaysInTheWindowAndEndsByItself) {
     close(fds[0]);
 
     // A short game: a few keys, then Escape.
-    const auto dir = std::filesystem::temp_directory_path() / ("tovlak-window-replay-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const test_files::ScratchDir scratch("window-replay");
+    const auto& dir = scratch.path();
     const std::string replay_text =
         "tovlak-replay 1\nadapter vga\ncalendar 1766400077\nmode game\nkey 2 200\nkey 4 32\nkey 9 27\n";
-    std::ofstream(dir / "short.replay") << replay_text;
-    int status = -1;
-    std::string out;
+    test_files::write_file(dir / "short.replay", replay_text);
+    test_files::CommandResult run{-1, {}};
     if (!display.empty())
-        out = output_of("DISPLAY=:" + display + " SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir.string() +
-                            " HOME=" + dir.string() + " timeout 60 " + TOVLAK_BINARY + " --replay " +
-                            (dir / "short.replay").string() + " --speed instant --no-focus-pause --trace",
-                        status);
+        run = test_files::run_command("DISPLAY=:" + display + " SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
+                                      dir.string() + " HOME=" + dir.string() + " timeout 60 " + TOVLAK_BINARY +
+                                      " --replay " + (dir / "short.replay").string() +
+                                      " --speed instant --no-focus-pause --trace");
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
-    std::filesystem::remove_all(dir);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = run.output;
     EXPECT_EQ(out, replay_trace(replay_text));
     EXPECT_NE(out.find("end result 27"), std::string::npos) << out;
 }
@@ -267,7 +239,7 @@ TEST(Replay, StartsOnTheStatusFrame) {
         SCOPED_TRACE(name);
         ReplayFile replay;
         std::string error;
-        ASSERT_TRUE(parse_replay(read_text(replay_dir / (std::string(name) + ".replay")), replay, error)) << error;
+        ASSERT_TRUE(parse_replay(read_file(replay_dir / (std::string(name) + ".replay")), replay, error)) << error;
         tovlak::HeadlessHost host;
         std::string labels, bottom;
         host.before_key_waiting = [&](uint64_t call) {

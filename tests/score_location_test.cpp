@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "program/options.h"
 #include "program/score_location.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -20,17 +19,12 @@ namespace {
 
 class ScoreLocationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/tovlak-location-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
     void TearDown() override {
         set_score_file_override("");
         set_score_directory("");
-        fs::remove_all(dir_);
     }
-    fs::path dir_;
+    test_files::ScratchDir scratch_{"location"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 }  // namespace
@@ -63,7 +57,7 @@ TEST_F(ScoreLocationTest, ProgramDirectoryOnlyForABuildTreeOrAnExistingScoreFile
         SCOPED_TRACE(c.name);
         fs::path program = dir_ / c.name / "bin";
         fs::create_directories(program);
-        if (c.holds) std::ofstream(program / c.holds) << "x";
+        if (c.holds) test_files::write_file(program / c.holds, "x");
         fs::path xdg = dir_ / c.name / "xdg";
         std::string chosen = choose_score_directory(program.string() + "/", xdg.c_str(), "/nonexistent");
         if (c.beside_program) {
@@ -121,7 +115,7 @@ TEST(ScoreLocation, TheBuildMarksItsTreeBesideTheProgram) {
 // The real program, as a copy in three kinds of folder, started once: where
 // its score file appears.
 TEST_F(ScoreLocationTest, ProgramKeepsItsScoresWhereItsKindOfFolderSays) {
-    const fs::path dos_file = fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/dos_scores.scr";
+    const fs::path dos_file = test_files::source_path("tests/fixtures/dos_scores.scr");
     struct Case { const char* name; const char* folder; bool marker; bool dos; const char* expected; };
     for (Case c : {Case{"installed", "usr/bin", false, false, "xdg/tovlak/TOVLAK.SCR"},
                    Case{"home-prefix", "home/.local/bin", false, false, "xdg/tovlak/TOVLAK.SCR"},
@@ -132,7 +126,7 @@ TEST_F(ScoreLocationTest, ProgramKeepsItsScoresWhereItsKindOfFolderSays) {
         fs::create_directories(folder);
         // A hard link: /proc/self/exe then names this folder.
         fs::create_hard_link(TOVLAK_BINARY, folder / "tovlak");
-        if (c.marker) std::ofstream(folder / build_tree_marker) << "build\n";
+        if (c.marker) test_files::write_file(folder / build_tree_marker, "build\n");
         if (c.dos) fs::copy_file(dos_file, folder / "TOVLAK.SCR");
 
         pid_t child = fork();
@@ -152,8 +146,7 @@ TEST_F(ScoreLocationTest, ProgramKeepsItsScoresWhereItsKindOfFolderSays) {
             if (e.path().filename() == "TOVLAK.SCR") found.push_back(fs::relative(e.path(), root).string());
         EXPECT_EQ(found, std::vector<std::string>{c.expected});
         if (c.dos) {
-            std::ifstream a(dos_file, std::ios::binary), b(folder / "TOVLAK.SCR", std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}))
+            EXPECT_EQ(test_files::read_file(dos_file), test_files::read_file(folder / "TOVLAK.SCR"))
                 << "the DOS file is read, not replaced";
         }
     }

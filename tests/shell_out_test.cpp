@@ -28,27 +28,16 @@
 #include "game/shell_out.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixture_shell = fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/shell_edits_scores.sh";
+const fs::path fixture_shell = test_files::source_path("tests/fixtures/shell_edits_scores.sh");
 
-// A fresh directory for one test, removed with everything in it.
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/tovlak-shell-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~Scratch() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const char* name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using test_files::read_file;
+using test_files::write_file;
 
 // Sets (or with nullptr unsets) an environment variable until destroyed.
 class EnvSetting {
@@ -68,16 +57,6 @@ private:
     std::optional<std::string> old_;
 };
 
-void write_file(const fs::path& path, const std::string& text, bool executable) {
-    std::ofstream(path) << text;
-    fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Replaces standard input with `fd` until destroyed.
 class StdinAs {
 public:
@@ -94,7 +73,7 @@ private:
 }  // namespace
 
 TEST(ShellRunner, FindsTheShellWithoutLookingInTheCurrentDirectory) {
-    Scratch s;
+    test_files::ScratchDir s{"shell"};
     fs::create_directories(s / "bin");
     fs::create_directories(s / "here");
     write_file(s / "bin/sh", "#!/bin/sh\n", true);
@@ -127,7 +106,7 @@ TEST(ShellRunner, FindsTheShellWithoutLookingInTheCurrentDirectory) {
 }
 
 TEST(ShellRunner, RunsTheProgramWithoutArgumentsInTheGamesEnvironmentAndWaits) {
-    Scratch s;
+    test_files::ScratchDir s{"shell"};
     const fs::path out = s / "out";
     write_file(s / "shell", "#!/bin/sh\nread line\necho \"$# $TOVLAK_TEST_MARK [$line]\" > '" + out.string() + "'\n",
                true);
@@ -138,7 +117,7 @@ TEST(ShellRunner, RunsTheProgramWithoutArgumentsInTheGamesEnvironmentAndWaits) {
 }
 
 TEST(ShellRunner, ReportsAProgramThatCannotStart) {
-    Scratch s;
+    test_files::ScratchDir s{"shell"};
     write_file(s / "plain", "#!/bin/sh\n", false);
     for (const std::string& program : {std::string(), (s / "missing").string(), (s / "plain").string(),
                                        s.path().string()})
@@ -151,7 +130,7 @@ void note_interrupt(int) { interrupted = 1; }
 }  // namespace
 
 TEST(ShellRunner, AnInterruptReachesTheShellButNotTheGame) {
-    Scratch s;
+    test_files::ScratchDir s{"shell"};
     const fs::path out = s / "out";
     // The shell interrupts the game, then itself: it must die of it.
     write_file(s / "shell",
@@ -171,7 +150,7 @@ TEST(ShellRunner, AnInterruptReachesTheShellButNotTheGame) {
 }
 
 TEST(ShellRunner, RunsInTheTerminalOrElseInATerminalWindow) {
-    Scratch s;
+    test_files::ScratchDir s{"shell"};
     fs::create_directories(s / "bin");
     const fs::path out = s / "out";
     const std::string shell = (s / "myshell").string();
@@ -297,7 +276,7 @@ protected:
         watcher_->set_shell(fixture_shell.string());
     }
 
-    Scratch scratch_;
+    test_files::ScratchDir scratch_{"shell"};
     fs::path new_scores_;
     std::unique_ptr<WatchingHost> watcher_;
 };
@@ -381,7 +360,7 @@ TEST_F(ShellOutTest, ADeletedScoreFileIsNotWrittenAgainByTheShellOut) {
 class ActionShellOutTest : public ActionTest {};
 
 TEST_F(ActionShellOutTest, F10DuringAnActionPieceResumesItsRun) {
-    Scratch scratch;
+    test_files::ScratchDir scratch{"shell"};
     score_path = (scratch / "TOVLAK.SCR").string();
     const fs::path new_scores = scratch / "new.scr";
     high_scores = table_with_best(50000, "Before", 40000);
@@ -471,7 +450,7 @@ TEST_F(ShellOutTest, F10DuringAnOrdinaryPieceResumesOneColumnFurtherLeft) {
 }
 
 TEST_F(ActionShellOutTest, TheActionPieceReappearsAtItsNextCell) {
-    Scratch scratch;
+    test_files::ScratchDir scratch{"shell"};
     score_path = (scratch / "TOVLAK.SCR").string();
     high_scores = table_with_best(50000, "Before", 40000);
     ASSERT_TRUE(write_high_score_file(score_path, high_scores));

@@ -3,33 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "game/constants.h"
 #include "platform/console.h"
 #include "program/replay_file.h"
 #include "program/timedemo.h"
+#include "test_files.h"
 
 namespace {
 
-const std::filesystem::path replay_dir = std::filesystem::path(TOVLAK_SOURCE_DIR) / "tests" / "replays" / "reference";
-
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const std::filesystem::path replay_dir = test_files::source_path("tests/replays/reference");
 
 uint64_t lines_starting(const std::string& text, const std::string& word) {
-    std::istringstream in(text);
-    std::string line;
     uint64_t n = 0;
-    while (std::getline(in, line)) n += line.rfind(word, 0) == 0;
+    for (const std::string& line : test_files::lines_of(text)) n += line.rfind(word, 0) == 0;
     return n;
 }
 
@@ -46,8 +34,8 @@ TEST_P(TimedemoTest, CountsPiecesAndActionPiecesOfTheTrace) {
     ASSERT_TRUE(std::filesystem::exists(replay_path)) << replay_path;
     ReplayFile replay;
     std::string error;
-    ASSERT_TRUE(parse_replay(read_text(replay_path), replay, error)) << error;
-    std::string trace = read_text(trace_path);
+    ASSERT_TRUE(parse_replay(test_files::read_file(replay_path), replay, error)) << error;
+    std::string trace = test_files::read_file(trace_path);
 
     uint64_t calls_before = key_waiting_calls();
     tovlak::TimedemoFigures f = tovlak::time_replay(replay);
@@ -79,10 +67,10 @@ TEST(Timedemo, FigureLineHasEveryField) {
 
 TEST(Timedemo, UnreadableOrMalformedFileIsStatusTwo) {
     EXPECT_EQ(tovlak::run_timedemo("/nonexistent/game.replay"), 2);
-    std::string bad = "/tmp/tovlak-timedemo-bad-" + std::to_string(getpid());
-    std::ofstream(bad) << "tovlak-replay 1\nadapter vga\nkey x y\n";
+    const test_files::ScratchDir scratch("timedemo");
+    const std::string bad = scratch / "bad.replay";
+    test_files::write_file(bad, "tovlak-replay 1\nadapter vga\nkey x y\n");
     EXPECT_EQ(tovlak::run_timedemo(bad), 2);
-    std::filesystem::remove(bad);
 }
 
 }  // namespace

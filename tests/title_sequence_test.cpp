@@ -20,6 +20,7 @@
 #include "game/constants.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
+#include "test_files.h"
 
 namespace {
 
@@ -103,13 +104,13 @@ protected:
 
     // Runs a cycle with a screenshot at `at_ms`.
     Shot shoot(int64_t at_ms) {
-        const std::string path = "/tmp/tovlak-title-test-" + std::to_string(getpid()) + ".png";
+        const test_files::ScratchDir scratch("title");
+        const std::string path = scratch / "shot.png";
         host().add_shot(at_ms, path);
         Timeline t;
         run(t);
         Shot shot;
         EXPECT_TRUE(tovlak::read_png(path, shot.width, shot.height, shot.rgb));
-        std::remove(path.c_str());
         return shot;
     }
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "host/screenshot_path.h"
 #include "host/window_config.h"
+#include "test_files.h"
 
 using namespace tovlak;
 
@@ -30,15 +30,13 @@ TEST(WindowConfig, ParsesKnownKeysAndIgnoresTheRest) {
 
 TEST(WindowConfig, SavedConfigLoadsBackAndABadPathGivesDefaults) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("tovlak-config-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    std::string path = (dir / "tovlak" / "tovlak.conf").string();
+    const test_files::ScratchDir scratch("config");
+    std::string path = (scratch / "tovlak" / "tovlak.conf").string();
     EXPECT_EQ(load_window_config(path), WindowConfig{}) << "no file yet";
     WindowConfig saved{true, 35};
     ASSERT_TRUE(save_window_config(path, saved));
     EXPECT_EQ(load_window_config(path), saved);
     EXPECT_FALSE(fs::exists(path + ".new"));
-    fs::remove_all(dir);
     EXPECT_EQ(load_window_config(""), WindowConfig{});
     EXPECT_FALSE(save_window_config("/proc/no/such/dir/tovlak.conf", saved));
 }
@@ -62,16 +60,15 @@ TEST(WindowConfig, PathFollowsXdgConfigHomeThenHome) {
 
 TEST(ScreenshotPath, TimestampedAndNeverOverwrites) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("tovlak-shots-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test_files::ScratchDir scratch("shots");
+    const fs::path& dir = scratch.path();
     std::time_t when = 1766400000;
     std::string first = screenshot_path(dir.string(), when);
     EXPECT_EQ(fs::path(first).parent_path(), dir);
     EXPECT_EQ(fs::path(first).extension(), ".png");
     EXPECT_EQ(fs::path(first).filename().string().rfind("tovlak-2025", 0), 0u) << first;
-    std::ofstream(first) << "taken";
+    test_files::write_file(first, "taken");
     std::string second = screenshot_path(dir.string(), when);
     EXPECT_NE(second, first);
     EXPECT_FALSE(fs::exists(second));
-    fs::remove_all(dir);
 }

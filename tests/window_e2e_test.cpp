@@ -14,13 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/frame_scaler.h"
 #include "host/png_writer.h"
+#include "test_files.h"
 
 extern char** environ;
 
@@ -33,14 +33,10 @@ bool have(const char* tool) {
     return std::system(cmd.c_str()) == 0;
 }
 
-// Runs a command to its end; its standard output comes back.
+// Runs a command to its end; its standard output comes back without the
+// line end and blanks it closes with.
 std::string capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
+    std::string out = test_files::output_of(cmd);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
@@ -137,9 +133,6 @@ protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
-        dir_ = fs::temp_directory_path() / ("tovlak-window-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         xvfb_ = spawn({capture("command -v Xvfb"), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
@@ -164,7 +157,6 @@ protected:
             kill(xvfb_, SIGTERM);
             reap(xvfb_, 2000ms);
         }
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     std::vector<std::string> game_env() const {
@@ -178,7 +170,7 @@ protected:
     // The headless host's frame at ms, after the given keys file lines.
     Image headless_frame(int64_t ms, const std::string& keys) {
         std::string keys_file = (dir_ / "keys.txt").string();
-        std::ofstream(keys_file) << keys;
+        test_files::write_file(keys_file, keys);
         std::string shot = (dir_ / ("headless-" + std::to_string(ms) + ".png")).string();
         pid_t p = spawn({TOVLAK_BINARY, "--headless", "--scores", (dir_ / "h.scr").string(), "--keys", keys_file,
                          "--until", std::to_string(ms + 100), "--shot", std::to_string(ms) + ":" + shot},
@@ -214,7 +206,8 @@ protected:
         return best;
     }
 
-    fs::path dir_;
+    test_files::ScratchDir scratch_{"window"};
+    const fs::path& dir_ = scratch_.path();
     std::string display_;
     std::string window_;
     pid_t xvfb_ = -1;
@@ -275,7 +268,8 @@ TEST_F(WindowEndToEnd, TerminationSignalsEndTheProgramCleanly) {
 }
 
 TEST(WindowWithoutDisplay, IsRefusedLikeAnUnsuitableAdapter) {
-    fs::path err = fs::temp_directory_path() / ("tovlak-nodisplay-" + std::to_string(getpid()) + ".txt");
+    const test_files::ScratchDir scratch("nodisplay");
+    const fs::path err = scratch / "stderr.txt";
     // SDL itself would fall back to a driver that shows nothing; an empty
     // SDL_VIDEODRIVER chooses no driver either.
     for (const char* driver : {"-u SDL_VIDEODRIVER", "SDL_VIDEODRIVER="}) {
@@ -283,11 +277,8 @@ TEST(WindowWithoutDisplay, IsRefusedLikeAnUnsuitableAdapter) {
         std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(driver) + " timeout 10 " +
                                   std::string(TOVLAK_BINARY) + " 2>" + err.string() + "; echo \"status $?\"");
         EXPECT_EQ(out, "Graphics capable Video Adapter required ... SORRY\nstatus 0");
-        std::ifstream in(err);
-        std::string line, extra;
-        std::getline(in, line);
-        EXPECT_EQ(line.rfind("tovlak: ", 0), 0u) << line;
-        EXPECT_FALSE(std::getline(in, extra)) << "one line on stderr, not: " << extra;
+        const std::vector<std::string> lines = test_files::lines_of(test_files::read_file(err));
+        ASSERT_EQ(lines.size(), 1u) << "one line on stderr, not: " << test_files::read_file(err);
+        EXPECT_EQ(lines[0].rfind("tovlak: ", 0), 0u) << lines[0];
     }
-    fs::remove(err);
 }

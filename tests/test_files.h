@@ -1,0 +1,110 @@
+#pragma once
+// The tests' file helpers, for every test of the suite: scratch folders that
+// clean up after themselves, whole files in and out, the repository's test
+// data, and commands run for their status and output.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace test_files {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty folder under the temporary folder, named after `what`;
+// removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& what = "test") {
+        std::string pattern = (fs::temp_directory_path() / ("tovlak-" + what + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+        else ADD_FAILURE() << "cannot make a scratch folder from " << pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    // Empties the folder, keeping it.
+    void clear() const {
+        for (const auto& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
+    }
+
+private:
+    fs::path path_;
+};
+
+// The whole file, byte for byte; empty when it cannot be read.
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::vector<uint8_t> read_bytes(const fs::path& path) {
+    const std::string text = read_file(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Replaces the file's contents (a new file gets the usual permissions); an
+// executable one may then be run by its owner.
+inline void write_file(const fs::path& path, const std::string& bytes, bool executable = false) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+inline void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// A file of the repository, such as "tests/fixtures/dos_scores.scr".
+inline fs::path source_path(const std::string& relative) { return fs::path(TOVLAK_SOURCE_DIR) / relative; }
+
+// A path quoted for the shell.
+inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+struct CommandResult {
+    int status;           // the exit status, 128 + the signal that ended it, -1 if it never ran
+    std::string output;   // what it wrote to standard output
+};
+
+// Runs a command line through the shell to its end (append 2>&1 to take its
+// errors into the output too).
+inline CommandResult run_command(const std::string& command) {
+    CommandResult result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status == -1) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return result;
+}
+
+inline std::string output_of(const std::string& command) { return run_command(command).output; }
+
+}  // namespace test_files
