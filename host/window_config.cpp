@@ -42,27 +42,32 @@ std::string env(const char* name) {
 }
 }  // namespace
 
+namespace {
+constexpr std::string_view header = "# TOVLAK remembers these between runs.";
+}  // namespace
+
 void parse_window_config(std::string_view text, WindowConfig& config) {
     while (!text.empty()) {
         size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
+        std::string_view raw = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        line = trim(line);
-        if (line.empty() || line.front() == '#') continue;
+        std::string_view line = trim(raw);
         size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string_view key = trim(line.substr(0, eq));
-        std::string_view value = trim(line.substr(eq + 1));
-        if (key == "fullscreen") parse_bool(value, config.fullscreen);
-        else if (key == "volume") parse_volume(value, config.volume);
+        std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
+        std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(eq + 1));
+        if (line.empty() || line == header) continue;
+        if (line.front() != '#' && key == "fullscreen") parse_bool(value, config.fullscreen);
+        else if (line.front() != '#' && key == "volume") parse_volume(value, config.volume);
+        else config.kept_lines.append(trim(raw)).append("\n");
     }
 }
 
 std::string format_window_config(const WindowConfig& config) {
     std::ostringstream out;
-    out << "# TOVLAK remembers these between runs.\n"
+    out << header << "\n"
         << "fullscreen = " << (config.fullscreen ? "yes" : "no") << "\n"
-        << "volume = " << config.volume << "\n";
+        << "volume = " << config.volume << "\n"
+        << config.kept_lines;
     return out.str();
 }
 

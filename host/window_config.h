@@ -12,6 +12,9 @@ namespace tovlak {
 struct WindowConfig {
     bool fullscreen = false;
     int volume = 50;  // 0 to 100
+    // The file's other lines (the player's key bindings, comments), written
+    // back as they were when the settings are saved.
+    std::string kept_lines;
     bool operator==(const WindowConfig&) const = default;
 };
 

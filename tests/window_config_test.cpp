@@ -33,7 +33,7 @@ TEST(WindowConfig, SavedConfigLoadsBackAndABadPathGivesDefaults) {
     const test_files::ScratchDir scratch("config");
     std::string path = (scratch / "tovlak" / "tovlak.conf").string();
     EXPECT_EQ(load_window_config(path), WindowConfig{}) << "no file yet";
-    WindowConfig saved{true, 35};
+    WindowConfig saved{true, 35, "key_slam = A\n"};
     ASSERT_TRUE(save_window_config(path, saved));
     EXPECT_EQ(load_window_config(path), saved);
     EXPECT_FALSE(fs::exists(path + ".new"));
