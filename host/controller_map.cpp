@@ -9,6 +9,12 @@ namespace {
 constexpr int scan_up = 72, scan_left = 75, scan_down = 80, scan_page_down = 81;
 }  // namespace
 
+const char* controller_help() {
+    return "Game controller: D-pad or left stick Up/Down steer, D-pad Left or the left\n"
+           "shoulder slams, A turns and fires, X or Y calls a Tovlak, Start is Enter (any\n"
+           "key; ends the name entry), Back is Esc, the right shoulder is PgDn.\n";
+}
+
 ControllerKeys::ControllerKeys(RepeatTiming timing) : timing_(timing) {
     // A repeat needs a beat; a zero interval would give endless keystrokes.
     if (timing_.interval_us < 1000) timing_.interval_us = 1000;

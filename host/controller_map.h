@@ -51,6 +51,9 @@ PadKeystroke pad_keystroke(PadInput input);
 // True for the inputs that repeat while held, like a held arrow key.
 bool pad_input_repeats(PadInput input);
 
+// The help text's lines on the controller.
+const char* controller_help();
+
 // How a held key repeats: the first repeat after delay_us, then one every
 // interval_us. The default is the PC keyboard's own typematic setting after
 // power-on: half a second, then 10.9 keystrokes a second.

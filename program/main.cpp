@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+#include "host/controller_map.h"
+#include "host/key_bindings.h"
 #include "program/headless_main.h"
 #include "program/window_main.h"
 #include "program/options.h"
@@ -21,7 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << usage_text();
+        std::cout << usage_text() << tovlak::key_bindings_help() << tovlak::controller_help();
         return 0;
     }
     if (options.version) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/signals.h"
 #include "program/run_program_on.h"
@@ -30,6 +31,9 @@ int run_in_window(const Options& options) {
     settings.instant_drawing = options.speed == "instant";
     settings.focus_pause = !options.no_focus_pause;
     settings.shell_path = options.shell_path;
+    std::vector<std::string> problems;
+    settings.key_bindings = parse_key_bindings(remembered.kept_lines, &SdlHost::scancode_of, problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "tovlak: %s\n", p.c_str());
 
     catch_termination_signals();
     SdlHost h(settings);
@@ -43,7 +47,9 @@ int run_in_window(const Options& options) {
 
     int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(h, options);
 
-    WindowConfig left{h.fullscreen(), wanted.volume};
+    WindowConfig left = remembered;
+    left.fullscreen = h.fullscreen();
+    left.volume = wanted.volume;
     if (!(left == remembered)) save_window_config(config_path, left);
     return status;
 }

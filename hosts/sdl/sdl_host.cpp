@@ -67,8 +67,13 @@ SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), clock_o
 
 SdlHost::~SdlHost() {
     speaker_.close();
+    controllers_.stop();
     window_.destroy();
     if (video_started_) SDL_Quit();
+}
+
+int SdlHost::scancode_of(std::string_view name) {
+    return static_cast<int>(SDL_GetScancodeFromName(std::string(name).c_str()));
 }
 
 namespace {
@@ -105,8 +110,11 @@ bool SdlHost::start(std::string& error) {
     SDL_SetHint(SDL_HINT_APP_NAME, "TOVLAK");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Running on without the focus, the controllers are heard there too.
+    if (!settings_.focus_pause) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (!init_video(error)) return false;
     video_started_ = true;
+    controllers_.start();
     if (!window_.create(settings_.fullscreen, error)) return false;
     // Fine-grained wake-ups keep the pace exact.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
@@ -138,9 +146,22 @@ void SdlHost::set_display_mode(DisplayMode mode) {
 void SdlHost::pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    // A held direction repeats only while the game is running.
+    if (!suspended()) controllers_.advance(monotonic_us(), pad_keys_);
+    take_pad_keys();
+}
+
+void SdlHost::take_pad_keys() {
+    for (const PadKeystroke& k : pad_keys_)
+        if (keys_.push(k.ascii, k.scan)) ++keystrokes_;
+    pad_keys_.clear();
 }
 
 void SdlHost::handle(const SDL_Event& e) {
+    if (controllers_.handle(e, monotonic_us(), pad_keys_)) {
+        take_pad_keys();
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
         break_ = true;
@@ -152,7 +173,7 @@ void SdlHost::handle(const SDL_Event& e) {
         k.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         k.num_lock = (e.key.keysym.mod & KMOD_NUM) != 0;
         k.repeat = e.key.repeat != 0;
-        KeyMeaning m = translate_key(k);
+        KeyMeaning m = translate_bound_key(k, settings_.key_bindings, drop_text_);
         switch (m.action) {
         case KeyAction::keystroke:
             if (keys_.push(m.ascii, m.scan)) ++keystrokes_;
@@ -165,6 +186,11 @@ void SdlHost::handle(const SDL_Event& e) {
         break;
     }
     case SDL_TEXTINPUT:
+        // A key a binding decided has typed already.
+        if (drop_text_) {
+            drop_text_ = false;
+            break;
+        }
         for (int c : cp437_from_utf8(e.text.text))
             if (keys_.push(c, 0)) ++keystrokes_;
         break;
@@ -217,6 +243,7 @@ void SdlHost::rest_until(int64_t t, bool stop_on_input) {
         if (now >= t) return;
         int64_t wake = std::min(t, now + longest_sleep_us);
         if (window_.has_pending()) wake = std::min(wake, last_flip_us_ + window_.frame_period_us());
+        if (!suspended()) wake = std::min(wake, controllers_.next_repeat_us());
         int64_t margin = exact && wake == t ? poll_before_deadline_us : 0;
         int64_t sleep_us = wake - now - margin;
         if (sleep_us >= 1000) {
@@ -231,8 +258,10 @@ void SdlHost::rest_until(int64_t t, bool stop_on_input) {
     }
 }
 
+bool SdlHost::suspended() const { return settings_.focus_pause && (focus_lost_ || minimised_); }
+
 void SdlHost::wait_while_suspended() {
-    while (settings_.focus_pause && (focus_lost_ || minimised_) && window_.shown() && !breaking()) {
+    while (suspended() && window_.shown() && !breaking()) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, longest_sleep_us / 1000)) handle(e);
         present_if_due(monotonic_us());
@@ -284,6 +313,8 @@ bool SdlHost::run_shell() {
     bool ran = run_command_shell(settings_.shell_path);
     // Whatever was typed at the window meanwhile is not the game's.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);
+    controllers_.release_all();
     return ran;
 }
 

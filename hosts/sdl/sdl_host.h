@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "host/controller_map.h"
 #include "host/drawing_cost.h"
 #include "host/host.h"
+#include "host/key_bindings.h"
 #include "host/key_buffer.h"
+#include "hosts/sdl/sdl_controllers.h"
 #include "hosts/sdl/sdl_speaker.h"
 #include "hosts/sdl/sdl_window.h"
 
@@ -21,6 +24,7 @@ struct SdlHostSettings {
     bool instant_drawing = false;
     bool focus_pause = true;
     std::string shell_path;  // --shell; empty: the user's shell
+    KeyBindings key_bindings;  // keys the player moved in tovlak.conf
 };
 
 class SdlHost : public Host {
@@ -32,6 +36,9 @@ public:
     // then); false with SDL's reason when there is no display.
     bool start(std::string& error);
     bool fullscreen() const { return window_.fullscreen(); }
+
+    // The USB HID usage of an SDL scancode name; 0 for none.
+    static int scancode_of(std::string_view name);
 
     void set_display_mode(DisplayMode mode) override;
     bool key_waiting() override;
@@ -47,19 +54,25 @@ public:
 
 private:
     void pump_events();
+    void take_pad_keys();
     void handle(const SDL_Event& e);
     // Sleeps until t, handling events and presenting frames; with
     // stop_on_input, returns early on a keystroke or the break.
     void rest_until(int64_t t, bool stop_on_input);
     void present_if_due(int64_t now);
     void wait_while_suspended();
+    // The window lost the focus or was minimised, and the game waits for it.
+    bool suspended() const;
     bool breaking() const;
     void save_screenshot();
 
     SdlHostSettings settings_;
     SdlWindow window_;
     SdlSpeaker speaker_;
+    SdlControllers controllers_;
+    std::vector<PadKeystroke> pad_keys_;  // from the controllers, not yet in the buffer
     KeyBuffer keys_;
+    bool drop_text_ = false;        // the next text input is a bound key's
     uint64_t keystrokes_ = 0;       // counts every keystroke taken in
     bool break_ = false;
     bool focus_lost_ = false;
