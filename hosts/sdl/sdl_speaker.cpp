@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace tovlak {
 
@@ -13,6 +14,13 @@ constexpr double full_volume_amplitude = 0.3;
 // libasound prints its own complaints on stderr when there is no sound card;
 // SDL's one-line reason is enough. SDL loads the same library later.
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+// The clock both threads stamp and read: the system's monotonic clock.
+int64_t clock_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
 void silence_alsa_errors() {
     void* lib = dlopen("libasound.so.2", RTLD_LAZY);
     if (!lib) return;
@@ -26,7 +34,7 @@ SdlSpeaker::~SdlSpeaker() { close(); }
 
 void SdlSpeaker::open(int volume) {
     if (volume <= 0) return;
-    amplitude_ = full_volume_amplitude * volume / 100.0;
+    const double amplitude = full_volume_amplitude * volume / 100.0;
     silence_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "tovlak: no sound: %s\n", SDL_GetError());
@@ -46,7 +54,8 @@ void SdlSpeaker::open(int volume) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    wave_ = std::make_unique<SquareWave>(have.freq);
+    timeline_ = std::make_unique<ToneTimeline>(have.freq, have.samples, amplitude);
+    if (hz_ > 0) timeline_->set_tone(clock_us(), hz_);
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -57,10 +66,14 @@ void SdlSpeaker::close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlSpeaker::set_tone(double hz) {
+    hz_ = hz;
+    if (timeline_) timeline_->set_tone(clock_us(), hz);
+}
+
 void SdlSpeaker::callback(void* self, Uint8* stream, int bytes) {
     auto* s = static_cast<SdlSpeaker*>(self);
-    s->wave_->set(s->hz_.load(), s->amplitude_);
-    s->wave_->fill(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+    s->timeline_->render(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float), clock_us());
 }
 
 }  // namespace tovlak

@@ -4,10 +4,9 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <memory>
 
-#include "host/square_wave.h"
+#include "host/tone_timeline.h"
 
 namespace tovlak {
 
@@ -20,16 +19,16 @@ public:
 
     // volume 0 to 100; 0 opens no device at all.
     void open(int volume);
-    void set_tone(double hz) { hz_.store(hz); }
+    // Stamped with the clock now, and heard from the sample of this moment.
+    void set_tone(double hz);
     void close();
 
 private:
     static void callback(void* self, Uint8* stream, int bytes);
 
     SDL_AudioDeviceID device_ = 0;
-    std::unique_ptr<SquareWave> wave_;
-    std::atomic<double> hz_{0.0};
-    double amplitude_ = 0.0;
+    std::unique_ptr<ToneTimeline> timeline_;
+    double hz_ = 0.0;  // the tone the ports ask for, on the game's thread
 };
 
 }  // namespace tovlak
