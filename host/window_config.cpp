@@ -40,9 +40,9 @@ std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
-}  // namespace
 
-namespace {
+// The first line of a saved file, which a load does not keep as the
+// player's own.
 constexpr std::string_view header = "# TOVLAK remembers these between runs.";
 }  // namespace
 
