@@ -1,6 +1,8 @@
 // The real program, killed at random moments of a headless game and of its
 // score-file save: the score file is always the old table or the new one,
-// byte for byte, and SIGTERM and SIGINT still end it cleanly.
+// byte for byte, SIGTERM and SIGINT still end it cleanly, and whatever a
+// killed save leaves behind is its one temporary file, which the next save
+// replaces.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "test_files.h"
+#include "screens/high_score_file.h"
+#include "screens/high_scores.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +130,16 @@ protected:
         write_file(dir_ / "keys", keys);
     }
 
+    // Files in the folder besides the score file and the keys.
+    static std::vector<std::string> strays() {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir_)) {
+            std::string name = e.path().filename();
+            if (name != "TOVLAK.SCR" && name != "keys") names.push_back(name);
+        }
+        return names;
+    }
+
     static inline std::optional<test_files::ScratchDir> scratch_;
     static inline fs::path dir_;
     static inline std::string old_, new_;
@@ -138,7 +152,7 @@ TEST_P(KillTest, ScoreFileIsTheOldOrTheNewTable) {
     ASSERT_EQ(new_.size(), 460u);
     ASSERT_NE(new_, old_) << "the game did not save a new table";
     std::mt19937 random(static_cast<unsigned>(k.signal * 31 + static_cast<int>(k.moment)));
-    int clean_exits = 0, killed = 0, saw_new = 0;
+    int clean_exits = 0, killed = 0, saw_new = 0, left_temporary = 0;
 
     for (int trial = 0; trial < trials; ++trial) {
         prepare();
@@ -171,6 +185,14 @@ TEST_P(KillTest, ScoreFileIsTheOldOrTheNewTable) {
         ASSERT_TRUE(now == old_ || now == new_)
             << "trial " << trial << ": a torn score file of " << now.size() << " bytes";
         saw_new += now == new_;
+
+        // At most the one temporary name, and the next save replaces it.
+        const std::vector<std::string> left = strays();
+        ASSERT_TRUE(left.empty() || left == std::vector<std::string>{"TOVLAK.SCR.tmp"})
+            << "trial " << trial << ": left " << left.front();
+        left_temporary += !left.empty();
+        ASSERT_TRUE(write_high_score_file((dir_ / "TOVLAK.SCR").string(), default_high_scores));
+        ASSERT_EQ(strays(), std::vector<std::string>{}) << "trial " << trial << ": the next save left a file";
         if (WIFSIGNALED(status)) {
             ASSERT_EQ(WTERMSIG(status), k.signal) << "trial " << trial << ": died of another signal";
             ++killed;
@@ -193,6 +215,7 @@ TEST_P(KillTest, ScoreFileIsTheOldOrTheNewTable) {
     }
     RecordProperty("clean_exits", clean_exits);
     RecordProperty("killed", killed);
+    RecordProperty("left_temporary", left_temporary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
