@@ -378,18 +378,17 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         const char* name;
         std::function<void()> make;
         std::string message;  // on stderr
-        tovlak::WindowConfig expected;
+        int volume = 50;      // what the settings come to (50: the default)
     };
     const std::string ignoring = "tovlak: ignoring the settings file " + conf.string() + ": ";
     std::string big = "volume = 7\n" + std::string(20000, '#') + "\nvolume = 9\n";
     const Case cases[] = {
-        {"fifo", [&] { mkfifo(conf.c_str(), 0644); }, ignoring + "not a regular file\n", {}},
-        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file\n", {}},
-        {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file\n", {}},
-        {"loop of links", [&] { fs::create_symlink(conf, conf); },
-         ignoring + "Too many levels of symbolic links\n", {}},
-        {"bigger than any settings", [&] { write_bytes(conf, big); }, "", {false, 7}},
-        {"missing", [] {}, "", {}},
+        {"fifo", [&] { mkfifo(conf.c_str(), 0644); }, ignoring + "not a regular file\n"},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file\n"},
+        {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file\n"},
+        {"loop of links", [&] { fs::create_symlink(conf, conf); }, ignoring + "Too many levels of symbolic links\n"},
+        {"bigger than any settings", [&] { write_bytes(conf, big); }, "", 7},
+        {"missing", [] {}, "", 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,7 +402,7 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         if (pid == 0) {
             dup2(out[1], 2);
             tovlak::WindowConfig got = tovlak::load_window_config(conf.string());
-            _exit(got == c.expected ? 0 : 1);
+            _exit(!got.fullscreen && got.volume == c.volume ? 0 : 1);
         }
         close(out[1]);
         int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -427,7 +426,9 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
 TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLink) {
     const fs::path conf = dir_ / "game/tovlak.conf", target = dir_ / "elsewhere/tovlak.conf";
     const fs::path victim = dir_ / "elsewhere/victim";
-    const tovlak::WindowConfig wanted{true, 12};
+    tovlak::WindowConfig wanted;
+    wanted.fullscreen = true;
+    wanted.volume = 12;
     struct Case {
         const char* name;
         std::function<void()> make;
