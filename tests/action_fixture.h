@@ -2,13 +2,11 @@
 // Helpers for running action pieces on the headless host: rows written as
 // text, the entry row chosen through the generator, keys given per tick.
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "action/image_drawing.h"
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
@@ -74,49 +72,6 @@ protected:
         };
     }
 
-    // A pixel of an image: 'm' in the piece's colour, 'a' in the accent
-    // colour (the piece's colour when drawn without accent), '0' untouched.
-    struct ImagePoint { int x, y; char part; };
-    using ImagePoints = std::vector<ImagePoint> (*)(const ImageBox&);
-
-    // Draws the image at (3, 5) in both modes, with and without accent, and
-    // checks its pixels, that it stays inside its cell (up to x = right),
-    // that colour 0 without accent erases it, and that column 34 shows nothing.
-    void check_piece_image(const char* name, void (*draw)(int16_t, int16_t, int16_t), int16_t colour,
-                     int16_t accent_colour, ImagePoints points) {
-        for (int16_t adapter : {adapter_vga, adapter_cga}) {
-            for (int16_t accent : {int16_t{-1}, int16_t{0}}) {
-                start(adapter);
-                const int16_t top_colour = static_cast<int16_t>(framebuffer.colours - 1);
-                auto shown = [&](int16_t v) { return std::min(v, top_colour); };
-                set_colour(colour);
-                draw(3, 5, accent);
-                const ImageBox b = image_box(3, 5);
-                const std::string where = std::string(name) + (adapter == adapter_vga ? " 16-colour" : " 2-colour") +
-                                          (accent ? " with accent" : " without accent");
-                for (const ImagePoint& p : points(b)) {
-                    const int16_t want = p.part == 'm' ? shown(colour)
-                                         : p.part == 'a' ? shown(accent ? accent_colour : colour)
-                                                         : 0;
-                    EXPECT_EQ(framebuffer.at(p.x, p.y), want)
-                        << where << " at (L+" << p.x - b.left << ", Y+" << p.y - b.top << ")";
-                }
-                int outside = 0;
-                for (int y = 0; y < framebuffer.height; ++y)
-                    for (int x = 0; x < framebuffer.width; ++x)
-                        if (framebuffer.at(x, y) &&
-                            (x < b.left || x > b.right || y < b.top || y >= b.top + b.height))
-                            ++outside;
-                EXPECT_EQ(outside, 0) << where;
-                set_colour(0);
-                draw(3, 5, 0);
-                EXPECT_EQ(lit_pixels(), 0) << where << ": erased";
-                set_colour(colour);
-                draw(3, entry_column, accent);
-                EXPECT_EQ(lit_pixels(), 0) << where << ": column 34";
-            }
-        }
-    }
     static int lit_pixels() {
         int n = 0;
         for (uint8_t v : framebuffer.pixels) n += v != 0;

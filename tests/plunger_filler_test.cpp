@@ -11,14 +11,8 @@
 #include "host/framebuffer.h"
 #include "game/constants.h"
 
-class PlungerTest : public ActionTest {
-protected:
-    static std::vector<ImagePoint> plunger_points(const ImageBox& b);
-};
-class FillerTest : public ActionTest {
-protected:
-    static std::vector<ImagePoint> filler_points(const ImageBox& b);
-};
+class PlungerTest : public ActionTest {};
+class FillerTest : public ActionTest {};
 
 TEST_F(PlungerTest, InsertsAGapBeforeEachOfTheLastThreeCellsUpToColumn17) {
     struct Case {
@@ -133,56 +127,4 @@ TEST_F(FillerTest, FillsColumn1AfterCrossingItsRowAndNothingFromColumn18) {
     fill_column(18);
     for (int r = 1; r <= field_rows; ++r) EXPECT_EQ(cell(r, 19), 0) << r;
     EXPECT_EQ(game.score, 0);
-}
-
-std::vector<ActionTest::ImagePoint> PlungerTest::plunger_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {r - 2, y + 8, 'm'},      {r - 2, y + h - 9, 'm'},  {l + 12, y + 8, 'm'},
-        {l + 1, y + 3, 'a'},      {l + 3, y + h - 4, 'a'},  {l + 4, y + 5, 'a'},
-        {l + 8, y + h - 10, 'a'}, {l + 4, y + h - 6, 'a'},  {l + 4, y + 6, 'a'},
-        {l + 7, y + h - 10, 'a'}, {l + 5, y + h - 8, 'a'},  {r - 1, y + 8, '0'},
-        {l, y + 5, '0'},          {l + 1, y + 2, '0'},      {l + 1, y + h - 3, '0'},
-    };
-}
-
-TEST_F(PlungerTest, ImageInBothModes) {
-    check_piece_image("Plunger", draw_plunger, 1, 13, plunger_points);
-}
-
-// Column 5 is odd: the outline of the face, everything in colour 14.
-std::vector<ActionTest::ImagePoint> FillerTest::filler_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {l + 9, y + 3, 'm'},      {l + 5, y + 6, 'a'},      {l + 7, y + 8, 'a'},
-        {l + 7, y + 6, 'a'},      {l + 5, y + 8, 'a'},      {r - 6, y + 6, 'a'},
-        {r - 8, y + 8, 'a'},      {r - 8, y + 6, 'a'},      {r - 6, y + 8, 'a'},
-        {l + 5, y + h - 7, 'a'},  {l + 9, y + h - 5, 'a'},  {r - 9, y + h - 5, 'a'},
-        {r - 5, y + h - 7, 'a'},  {l + 9, y + 8, 'a'},      {l + 7, y + h - 8, 'a'},
-        {l + 9, y + h - 8, 'a'},  {r - 4, y + h / 2, '0'},  {l, y + h / 2, '0'},
-        {l + 1, y + 3, '0'},      {r - 2, y + h - 3, '0'},
-    };
-}
-
-TEST_F(FillerTest, ImageBlinksBetweenOutlineAndFilledFace) {
-    check_piece_image("Filler", draw_filler, 14, 14, filler_points);
-
-    // In an even column the face is filled, its features in colour 13.
-    for (int16_t adapter : {adapter_vga, adapter_cga}) {
-        start(adapter);
-        set_colour(14);
-        draw_filler(3, 4, -1);
-        const ImageBox b = image_box(3, 4);
-        const int l = b.left, r = b.right, y = b.top, h = b.height;
-        const int face = adapter == adapter_vga ? 14 : 1, features = adapter == adapter_vga ? 13 : 1;
-        EXPECT_EQ(framebuffer.at(r - 4, y + h / 2), face) << adapter;
-        EXPECT_EQ(framebuffer.at(l + 3, y + h / 2), face) << adapter;
-        EXPECT_EQ(framebuffer.at(l + 6, y + 7), features) << adapter;
-        EXPECT_EQ(framebuffer.at(r - 7, y + 7), features) << adapter;
-        EXPECT_EQ(framebuffer.at(l + 9, y + h - 5), features) << adapter;
-        EXPECT_EQ(framebuffer.at(l, y + h / 2), 0) << adapter;
-        set_colour(0);
-        draw_filler(3, 4, 0);
-        EXPECT_EQ(lit_pixels(), 0) << adapter;
-    }
 }

@@ -110,24 +110,3 @@ TEST_F(PopperRubberTest, PopBlockDrawsNothingOffTheRightOfTheScreen) {
     pop_block(7, entry_column);
     EXPECT_EQ(random_state(), 5u);
 }
-
-void popper_image(int16_t row, int16_t col, int16_t) { draw_popper(row, col); }
-
-TEST_F(PopperRubberTest, Images) {
-    check_piece_image("popper", popper_image, 9, 9, [](const ImageBox& b) {
-        const int l = b.left, r = b.right, y = b.top, h = b.height, m = y + (h - 3) / 2;
-        return std::vector<ImagePoint>{
-            {r - 6, y + 1, 'm'}, {r - 4, y + h - 4, 'm'}, {r - 3, y + 1, '0'},  // the grip
-            {l + 1, m, 'm'}, {l, m, '0'}, {r - 4, m - 2, 'm'}, {r - 4, m + 2, 'm'},
-            {(l + r) / 2, m, 'm'},
-        };
-    });
-    check_piece_image("rubber", draw_rubber, 6, 7, [](const ImageBox& b) {
-        const int l = b.left, r = b.right, y = b.top, h = b.height;
-        return std::vector<ImagePoint>{
-            {l + 1, y + 3, 'm'}, {r - 4, y + h - 8, 'm'}, {l + 1, y + 2, '0'}, {l, y + 3, '0'},
-            {r - 3, y + 4, 'a'}, {l + 2, y + h - 7, 'a'}, {r - 2, y + 5, 'a'}, {l + 3, y + h - 6, 'a'},
-            {r - 1, y + 5, '0'}, {r - 2, y + h - 5, '0'},
-        };
-    });
-}

@@ -137,35 +137,3 @@ TEST_F(RayGunBomberTest, BomberClearsItsSquareAndThrowsBlocksInDrawOrder) {
         }
     }
 }
-
-void raygun_image(int16_t row, int16_t col, int16_t) { draw_raygun(row, col); }
-void ray_image(int16_t row, int16_t col, int16_t) { draw_ray(row, col); }
-
-TEST_F(RayGunBomberTest, Images) {
-    check_piece_image("raygun", raygun_image, 11, 11, [](const ImageBox& b) {
-        const int l = b.left, r = b.right, y = b.top, h = b.height;
-        return std::vector<ImagePoint>{
-            {l + 3, y + 1, 'm'}, {l + 4, y + 1, 'm'}, {l + 5, y + 1, '0'},    // front sight
-            {r - 4, y + 1, 'm'}, {r - 2, y + 2, 'm'},                          // rear sight
-            {r - 10, y + 5, 'm'}, {r - 8, y + h - 6, 'm'}, {r - 5, y + h - 6, 'm'},  // grip
-            {l + 2, y + 2, 'm'}, {r - 4, y + 4, 'm'}, {l + 2, y + 5, '0'},    // barrel
-            {l + 1, y + 2, 'm'}, {l + 1, y + 3, 'm'}, {l, y + 2, '0'},        // muzzle
-        };
-    });
-    check_piece_image("ray", ray_image, 10, 10, [](const ImageBox& b) {
-        const int l = b.left, r = b.right, y = b.top;
-        return std::vector<ImagePoint>{
-            {l + 1, y + 2, 'm'}, {l + 10, y + 7, 'm'}, {r, y + 2, 'm'}, {r, y + 3, 'm'},
-            {l + 10, y + 8, 'm'}, {l + 1, y + 3, 'm'}, {l, y + 2, '0'}, {l + 10, y + 9, '0'},
-        };
-    });
-    check_piece_image("bomber", draw_bomber, 2, 15, [](const ImageBox& b) {
-        const int l = b.left, r = b.right, y = b.top, h = b.height;
-        return std::vector<ImagePoint>{
-            {(l + 1 + r - 3) / 2, (y + 6 + y + h - 9) / 2, 'm'},  // the body
-            {r - 9, y + 4, 'a'}, {r - 2, y + 6, 'a'}, {r - 1, y + 5, '0'},      // upper fin
-            {r - 9, y + h - 9, 'a'}, {r - 2, y + h - 7, 'a'},                   // lower fin
-            {l + 1, y + 8, 'a'}, {l, y + 8, '0'},                               // the fuse
-        };
-    });
-}

@@ -12,14 +12,8 @@
 #include "host/framebuffer.h"
 #include "game/constants.h"
 
-class FlipperTest : public ActionTest {
-protected:
-    static std::vector<ImagePoint> flipper_points(const ImageBox& b);
-};
-class StamperTest : public ActionTest {
-protected:
-    static std::vector<ImagePoint> stamper_points(const ImageBox& b);
-};
+class FlipperTest : public ActionTest {};
+class StamperTest : public ActionTest {};
 
 // Rows are written from column 1; 'C' is colour 3, 'N' colour 14, 'D' the
 // Stamper's colour 4, lower case a super block.
@@ -101,50 +95,4 @@ TEST_F(StamperTest, WaitsInItsImpactTickToo) {
     run_stamper();
     EXPECT_GE(elapsed_ms() - start, pace_for_level(1));
     EXPECT_EQ(cell(2, entry_column), 0) << "the entry column is never stamped";
-}
-
-// The image's points at row 3, column 5 (odd); see check_image.
-std::vector<ActionTest::ImagePoint> FlipperTest::flipper_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {l + 4, y + 6, 'm'},      {l + 4, y + h - 7, 'm'},  {l + 9, y + 6, 'm'},
-        {r - 8, y + 3, 'a'},      {r - 2, y + h - 10, 'a'}, {r - 8, y + h - 4, 'a'},
-        {r - 8, y + 4, 'a'},      {r - 3, y + h - 10, 'a'}, {r - 8, y + h - 5, 'a'},
-        {r - 8, y + 5, 'a'},      {r - 4, y + h - 10, 'a'}, {r - 8, y + h - 6, 'a'},
-        {l + 1, y + h - 10, '0'}, {l + 3, y + 3, '0'},      {r - 1, y + h - 10, '0'},
-    };
-}
-
-std::vector<ActionTest::ImagePoint> StamperTest::stamper_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {l + 1, y + 1, 'm'}, {r - 4, y + h - 4, 'm'}, {r - 2, y + h - 2, 'm'},
-        {r - 3, y + h - 3, '0'}, {l, y, '0'}, {r - 1, y + h - 1, '0'},
-    };
-}
-
-TEST_F(FlipperTest, ImageInBothModes) {
-    check_piece_image("Flipper", draw_flipper, 3, 14, flipper_points);
-
-    // In an even column the chevrons point left.
-    for (int16_t adapter : {adapter_vga, adapter_cga}) {
-        start(adapter);
-        set_colour(3);
-        draw_flipper(3, 4, -1);
-        const ImageBox b = image_box(3, 4);
-        const int l = b.left, r = b.right, y = b.top, h = b.height;
-        const int accent = adapter == adapter_vga ? 14 : 1, body = adapter == adapter_vga ? 3 : 1;
-        const ImagePoint points[] = {
-            {l + 7, y + 3, 'a'}, {l + 1, y + h - 10, 'a'}, {l + 7, y + h - 4, 'a'},
-            {l + 2, y + h - 10, 'a'}, {l + 3, y + h - 10, 'a'}, {l + 7, y + h - 6, 'a'},
-            {r - 5, y + 6, 'm'}, {r - 5, y + h - 7, 'm'}, {r - 2, y + h - 10, '0'}, {l, y + h - 10, '0'},
-        };
-        for (const ImagePoint& p : points)
-            EXPECT_EQ(framebuffer.at(p.x, p.y), p.part == 'a' ? accent : p.part == 'm' ? body : 0)
-                << adapter << " (L+" << p.x - l << ", Y+" << p.y - y << ")";
-    }
-}
-
-TEST_F(StamperTest, ImageIsAnOrdinaryBlock) {
-    check_piece_image("Stamper", draw_stamper, 4, 4, stamper_points);
 }

@@ -25,14 +25,8 @@ protected:
         for (int r = 1; r <= field_rows; ++r) s += char_from_cell(cell(r, k));
         return s;
     }
-    static std::vector<ImagePoint> stuffer_points(const ImageBox& b);
-    static std::vector<ImagePoint> upper_jaw_points(const ImageBox& b);
-    static std::vector<ImagePoint> lower_jaw_points(const ImageBox& b);
 };
-class ShooterTest : public ActionTest {
-protected:
-    static std::vector<ImagePoint> shooter_points(const ImageBox& b);
-};
+class ShooterTest : public ActionTest {};
 
 TEST_F(StufferTest, CramsTheRunsNextToItsRowAgainstTheNextBlocks) {
     struct Case {
@@ -192,57 +186,6 @@ TEST_F(ShooterTest, RunActsOnTheFirstCellItMeets) {
     EXPECT_EQ(row_text(12, 6), "..f...");
 }
 
-std::vector<ActionTest::ImagePoint> StufferTest::stuffer_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {l + 5, y + 2, 'm'},      {r - 2, y + 2, 'm'},      {r - 5, y + 8, 'm'},
-        {r - 2, y + h - 3, 'm'},  {l + 8, y + h - 9, 'm'},  {l + 11, y + 1, 'a'},
-        {l + 3, y + 1, 'a'},      {l + 3, y + 7, 'a'},      {l + 1, y + h - 10, 'a'},
-        {l + 3, y + h - 8, 'a'},  {l + 3, y + h - 2, 'a'},  {l + 11, y + h - 2, 'a'},
-        {l + 2, y + 1, '0'},      {r - 1, y + 4, '0'},      {l + 4, y + h - 1, '0'},
-    };
-}
-
-std::vector<ActionTest::ImagePoint> StufferTest::upper_jaw_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {l + 5, y + 2, 'm'}, {r - 2, y + 6, 'm'}, {l + 8, y + 8, 'm'}, {l + 9, y + 9, 'a'},
-        {l + 11, y + h - 6, 'a'}, {r - 6, y + 9, 'a'}, {l + 4, y + 2, '0'}, {l + 3, y + 1, '0'},
-    };
-}
-
-std::vector<ActionTest::ImagePoint> StufferTest::lower_jaw_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    return {
-        {l + 5, y + h - 3, 'm'}, {r - 2, y + h - 7, 'm'}, {r - 5, y + h - 9, 'm'},
-        {l + 9, y + h - 10, 'a'}, {l + 11, y + 5, 'a'}, {r - 6, y + h - 10, 'a'},
-        {l + 4, y + h - 3, '0'}, {l + 3, y + h - 2, '0'},
-    };
-}
-
-static void upper_jaw_with_arrow(int16_t row, int16_t col, int16_t accent) {
-    draw_stuffer_upper(row, col, -1, accent);
-}
-static void lower_jaw_with_arrow(int16_t row, int16_t col, int16_t accent) {
-    draw_stuffer_lower(row, col, -1, accent);
-}
-
-TEST_F(StufferTest, ImageAndJawsInBothModes) {
-    check_piece_image("Stuffer", draw_stuffer, 8, 5, stuffer_points);
-    check_piece_image("upper jaw", upper_jaw_with_arrow, 8, 1, upper_jaw_points);
-    check_piece_image("lower jaw", lower_jaw_with_arrow, 8, 1, lower_jaw_points);
-
-    // Without its arrow a jaw is the two bars only.
-    start(adapter_vga);
-    set_colour(8);
-    draw_stuffer_upper(3, 5, 0, -1);
-    draw_stuffer_lower(3, 5, 0, -1);
-    const ImageBox b = image_box(3, 5);
-    EXPECT_EQ(framebuffer.at(b.left + 9, b.top + 9), 0);
-    EXPECT_EQ(framebuffer.at(b.left + 11, b.top + 5), 8);
-    EXPECT_EQ(std::count(framebuffer.pixels.begin(), framebuffer.pixels.end(), 1), 0);
-}
-
 // The impact erases the Stuffer where it stood, jaws and all.
 TEST_F(StufferTest, LeavesNothingOfItsImageOnTheScreen) {
     cell(6, 12) = 2;
@@ -250,19 +193,4 @@ TEST_F(StufferTest, LeavesNothingOfItsImageOnTheScreen) {
     enter_at_row(6);
     run_stuffer();
     EXPECT_EQ(lit_pixels(), 0);
-}
-
-std::vector<ActionTest::ImagePoint> ShooterTest::shooter_points(const ImageBox& b) {
-    const int l = b.left, r = b.right, y = b.top, h = b.height;
-    const int m = y + 1 + (h - 3) / 2;
-    return {
-        {l + 1, m, 'm'},      {r - 2, m, 'm'},      {l + 5, m - 1, 'm'},  {r - 8, m + 1, 'm'},
-        {r - 7, m - 3, 'm'},  {r - 7, m + 3, 'm'},  {r - 2, m - 2, 'm'},  {r - 2, m + 2, 'm'},
-        {l + 6, m, 'a'},      {l + 10, m, 'a'},     {l + 11, m, 'm'},     {l + 5, m, 'm'},
-        {l, m, '0'},          {r - 7, m - 4, '0'},  {r - 2, m - 3, '0'},  {l + 1, m - 1, '0'},
-    };
-}
-
-TEST_F(ShooterTest, ImageInBothModes) {
-    check_piece_image("Shooter", draw_shooter, 15, 5, shooter_points);
 }

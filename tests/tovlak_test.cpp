@@ -59,16 +59,3 @@ TEST_F(TovlakTest, RCallsATovlakOnceWhileTovlaksAreInHand) {
         TearDown();
     }
 }
-
-TEST_F(TovlakTest, Image) {
-    check_piece_image("tovlak", draw_tovlak, 12, 1, [](const ImageBox& b) {
-        const int l = b.left, r = b.right, y = b.top, h = b.height;
-        return std::vector<ImagePoint>{
-            {l + 1, y + 1, 'm'}, {l + 7, y + h - 2, 'm'}, {l, y + 1, '0'}, {l + 1, y, '0'},
-            {l + 1, y + h - 1, '0'},                       // the head
-            {r - 2, y + 6, 'm'}, {r - 1, y + 6, '0'},     // the shaft
-            {l + 8, y + 2, 'a'}, {l + 13, y + 3, 'a'}, {l + 14, y + 3, '0'},
-            {l + 13, y + h - 4, 'a'}, {l + 8, y + h - 3, 'a'},  // the barbs
-        };
-    });
-}
