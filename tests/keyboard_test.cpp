@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "headless_fixture.h"
 #include "game/read_key.h"
 #include "platform/console.h"
@@ -32,19 +34,23 @@ TEST_F(KeyboardTest, ReadKeyWaitsForAKeyOutsideDemoMode) {
     EXPECT_GE(elapsed_ms(), 500);
 }
 
-TEST_F(KeyboardTest, DemoKeysComeFromTheGeneratorAboutFiveInEightNone) {
+// Each demonstration key is one draw of the generator: Space, Up and Down
+// one time in eight each, no key the other five.
+TEST_F(KeyboardTest, DemoKeysTakeOneDrawEachAndAreNoneFiveTimesInEight) {
     game.demo_mode = -1;
-    int none = 0;
+    std::map<int16_t, int> seen;
     const int n = 8000;
     for (int i = 0; i < n; ++i) {
-        uint32_t before = random_state();
-        int16_t k = read_key();
+        const uint32_t before = random_state();
+        ++seen[read_key()];
+        const uint32_t after = random_state();
         set_random_state(before);
-        EXPECT_EQ(k, demo_keys[random_below(8)]);
-        ASSERT_TRUE(k == 0 || k == key_space || k == key_up || k == key_down) << k;
-        none += k == 0;
+        next_random();
+        ASSERT_EQ(random_state(), after) << "draw " << i;
     }
-    EXPECT_NEAR(none, n * 5 / 8, n / 40);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_NEAR(seen[0], n * 5 / 8, n / 40);
+    for (int16_t key : {key_space, key_up, key_down}) EXPECT_NEAR(seen[key], n / 8, n / 40) << key;
     EXPECT_EQ(elapsed_ms(), 0);  // never waited
 }
 

@@ -18,57 +18,65 @@ void state_where(const std::function<bool()>& fits) {
     }
 }
 
-int blocks_of(const PieceDef& p) {
-    int n = 0;
-    for (const char* row : p.shape)
-        for (int k = 0; k < 4; ++k) n += row[k] == '1';
-    return n;
+// True when the blocks of the shape form one piece, each touching another
+// by a side or a corner (the Fan Blades bend at a corner).
+bool connected(const PieceDef& p) {
+    bool seen[4][4] = {};
+    int blocks = 0, reached = 0;
+    int stack[16][2], top = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            if (p.shape[r][k] == '1' && blocks++ == 0) {
+                seen[r][k] = true;
+                stack[top][0] = r;
+                stack[top++][1] = k;
+            }
+    while (top > 0) {
+        const int r = stack[--top][0], k = stack[top][1];
+        ++reached;
+        for (int nr = r - 1; nr <= r + 1; ++nr)
+            for (int nk = k - 1; nk <= k + 1; ++nk) {
+                if (nr < 0 || nr > 3 || nk < 0 || nk > 3 || seen[nr][nk] || p.shape[nr][nk] != '1') continue;
+                seen[nr][nk] = true;
+                stack[top][0] = nr;
+                stack[top++][1] = nk;
+            }
+    }
+    return blocks > 0 && reached == blocks;
 }
 }  // namespace
 
-TEST(PieceCatalogue, RowsAreAsTabled) {
-    struct Row { const char* name; int16_t colour, weight, span; int blocks; };
-    const Row rows[piece_count] = {
-        {"ZZ Topper", 1, 6, 0, 6},   {"ZZ Tapper", 2, 6, 0, 6},   {"  Lefty  ", 3, 7, 0, 5},
-        {"Lefty Jr ", 3, 9, 1, 4},   {" Righty  ", 3, 7, 0, 5},   {"Righty Jr", 3, 9, 1, 4},
-        {"Big Daddy", 5, 4, -1, 16}, {"Big Momma", 5, 6, -1, 9},  {"Tiny Bix ", 5, 8, -1, 4},
-        {"Mini Zorb", 5, 8, 2, 2},   {"Fan Blade", 6, 5, 0, 4},   {"Fan Blade", 7, 5, 0, 4},
-        {" Tee-off ", 8, 7, 0, 5},   {" Tee-off ", 9, 7, 0, 5},   {"Grand Rod", 10, 5, 0, 8},
-        {"   Rod   ", 10, 10, 0, 4}, {" Rod Jr. ", 10, 10, 1, 3}, {" Bucket  ", 11, 5, 0, 6},
-        {" Tekcub  ", 11, 5, 0, 6},  {" Zag-Zig ", 12, 4, 0, 6},  {" Zig-Zag ", 13, 4, 0, 6},
-        {" Bender  ", 14, 4, 1, 5},  {"Baby Bend", 14, 6, 2, 3},  {"See Thru ", 0, 1, -1, 5},
-    };
-    for (int i = 0; i < piece_count; ++i) {
-        const PieceDef& p = piece_catalogue[i];
-        SCOPED_TRACE(i);
-        EXPECT_STREQ(p.name, rows[i].name);
-        EXPECT_EQ(std::strlen(p.name), 9u);
-        EXPECT_EQ(p.colour, rows[i].colour);
-        EXPECT_EQ(p.weight, rows[i].weight);
-        EXPECT_EQ(p.rotation_span, rows[i].span);
-        EXPECT_EQ(blocks_of(p), rows[i].blocks);
+// What every entry must be for the game to draw, turn and name it; the
+// entries themselves are held by the reference games' traces.
+TEST(PieceCatalogue, EveryPieceIsOneShapeInsideItsTurningSquare) {
+    int invisible = 0;
+    for (const PieceDef& p : piece_catalogue) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(std::strlen(p.name), 9u) << "the status bar's field is 9 wide";
+        for (const char* row : p.shape) {
+            ASSERT_EQ(std::strlen(row), 4u);
+            EXPECT_EQ(std::strspn(row, " 1"), 4u) << "cells are blanks or blocks: '" << row << "'";
+        }
+        EXPECT_TRUE(connected(p));
+        EXPECT_GE(p.colour, 0);
+        EXPECT_LE(p.colour, 15);
+        invisible += p.colour == 0;
+        EXPECT_GT(p.weight, 0) << "a piece that is never drawn";
+        EXPECT_GE(p.rotation_span, -1);
+        EXPECT_LE(p.rotation_span, 2) << "a square of one cell does not turn";
         if (p.rotation_span >= 0) {
             const int n = 4 - p.rotation_span;
             for (int r = 0; r < 4; ++r)
-                for (int k = 0; k < 4; ++k)
+                for (int k = 0; k < 4; ++k) {
                     if (r >= n || k >= n) {
                         EXPECT_NE(p.shape[r][k], '1') << "block outside the turning square";
                     }
+                }
         }
     }
-    EXPECT_EQ(sum_of_weights(), 148);
-}
-
-TEST(PieceCatalogue, ShapesAsDrawn) {
-    // Spot checks of shapes whose block counts could hide a misplaced cell.
-    const char* const zag[4] = {" 11 ", "  1 ", "  1 ", "  11"};
-    const char* const see_thru[4] = {" 1  ", "111 ", " 1  ", "    "};
-    const char* const bender[4] = {"111 ", "  1 ", "  1 ", "    "};
-    for (int r = 0; r < 4; ++r) {
-        EXPECT_STREQ(piece_catalogue[19].shape[r], zag[r]);
-        EXPECT_STREQ(piece_catalogue[23].shape[r], see_thru[r]);
-        EXPECT_STREQ(piece_catalogue[21].shape[r], bender[r]);
-    }
+    EXPECT_EQ(invisible, 1) << "only See Thru has colour 0, drawn as a white flash";
+    EXPECT_STREQ(piece_catalogue[piece_count - 1].name, "See Thru ");
+    EXPECT_EQ(sum_of_weights(), 148) << "the draw of the next piece rolls 1 to 148";
 }
 
 class AdvancePieceTest : public HeadlessTest {};
