@@ -1,36 +1,59 @@
 #include "host/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 
 #include "host/framebuffer.h"
 
 namespace tovlak {
 
 namespace {
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-}  // namespace
 
-bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+// What went wrong inside libpng, kept for the caller's message.
+struct PngFailure {
+    char text[200] = {};
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    // A failed write leaves the system's reason in errno.
+    int e = errno;
+    if (e != 0) std::snprintf(failure->text, sizeof failure->text, "%s (%s)", message, std::strerror(e));
+    else std::snprintf(failure->text, sizeof failure->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Everything libpng can jump out of lives in this function, which owns
+// nothing with a destructor: the row buffer belongs to the caller.
+bool encode(FILE* f, int width, int height, const uint32_t* rgb, png_bytep row, PngFailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    if (!png) {
+        std::snprintf(failure.text, sizeof failure.text, "out of memory");
+        return false;
+    }
     png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(failure.text, sizeof failure.text, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f.get());
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    errno = 0;
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint32_t p = rgb[static_cast<size_t>(y) * width + x];
@@ -38,19 +61,63 @@ bool write_png(const std::string& path, int width, int height, const std::vector
             row[x * 3 + 1] = static_cast<png_byte>(p >> 8);
             row[x * 3 + 2] = static_cast<png_byte>(p);
         }
-        png_write_row(png, row.data());
+        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool write_screen_png(const std::string& path) {
+}  // namespace
+
+bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
+               std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return fail("no picture");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(std::strerror(errno));
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        int e = errno;
+        close(fd);
+        return fail(std::strerror(e));
+    }
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    PngFailure failure;
+    bool ok = encode(f, width, height, rgb.data(), row.data(), failure);
+    std::string reason = failure.text;
+    // The last buffered bytes reach the file only now: a full disk shows here.
+    errno = 0;
+    if (ok && std::fflush(f) != 0) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    errno = 0;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (!ok) {
+        // No partial picture is left behind (a device stays as it is).
+        if (regular) unlink(path.c_str());
+        return fail(reason);
+    }
+    return true;
+}
+
+bool write_screen_png(const std::string& path, std::string* why) {
     const auto& fb = framebuffer;
     std::vector<uint32_t> rgb(static_cast<size_t>(fb.width) * fb.height);
     for (int y = 0; y < fb.height; ++y)
         for (int x = 0; x < fb.width; ++x) rgb[static_cast<size_t>(y) * fb.width + x] = fb.rgb_at(x, y);
-    return write_png(path, fb.width, fb.height, rgb);
+    return write_png(path, fb.width, fb.height, rgb, why);
 }
 
 bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb) {

@@ -7,10 +7,13 @@
 
 namespace tovlak {
 
-// Writes width x height 0x00RRGGBB pixels; false on any error.
-bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb);
+// Writes width x height 0x00RRGGBB pixels; false on any error, with the
+// reason in why when given. A regular file that could not be written whole
+// is removed.
+bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
+               std::string* why = nullptr);
 // The framebuffer as it shows now.
-bool write_screen_png(const std::string& path);
+bool write_screen_png(const std::string& path, std::string* why = nullptr);
 // Reads a PNG into 0x00RRGGBB pixels; false on any error.
 bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb);
 

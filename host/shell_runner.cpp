@@ -93,7 +93,9 @@ std::string find_in_path(const std::string& name) {
 }
 
 std::string find_command_shell(const std::string& configured) {
-    if (!configured.empty()) return configured;
+    // A name with a slash is a path, used as given; a bare name is a
+    // command, found like any other through PATH.
+    if (!configured.empty()) return configured.find('/') != std::string::npos ? configured : find_in_path(configured);
     const char* shell = std::getenv("SHELL");
     if (shell && shell[0] == '/' && is_executable_file(shell)) return shell;
     return find_in_path("sh");
@@ -104,13 +106,31 @@ bool run_and_wait(const std::string& program, bool stdin_null) {
     return spawn_and_wait({program}, stdin_null);
 }
 
-bool run_command_shell(const std::string& configured) {
+std::vector<std::string> plan_command_shell(const std::string& configured, std::string& why) {
     std::string shell = find_command_shell(configured);
-    if (shell.empty()) return false;
-    if (isatty(STDIN_FILENO)) return run_and_wait(shell);
+    if (shell.empty()) {
+        why = configured.empty() ? "no shell: $SHELL is not set to a program and sh is not on PATH"
+                                 : "no shell '" + configured + "' on PATH";
+        return {};
+    }
+    if (isatty(STDIN_FILENO)) return {shell};
     std::string terminal = find_in_path("x-terminal-emulator");
-    if (terminal.empty()) return false;
-    return spawn_and_wait({terminal, "-e", shell}, false);
+    if (terminal.empty()) {
+        why = "no terminal for the shell: standard input is not one and x-terminal-emulator is not on PATH";
+        return {};
+    }
+    return {terminal, "-e", shell};
+}
+
+bool run_planned_shell(const std::vector<std::string>& command) {
+    if (command.empty()) return false;
+    // In the game's own terminal the shell reads the terminal.
+    return spawn_and_wait(command, false);
+}
+
+bool run_command_shell(const std::string& configured) {
+    std::string why;
+    return run_planned_shell(plan_command_shell(configured, why));
 }
 
 }  // namespace tovlak

@@ -37,7 +37,10 @@ int run_headless(const Options& options) {
     h.set_period_drawing(options.speed == "period");
 
     catch_termination_signals();
-    return run_program_on(h, options);
+    int status = run_program_on(h, options);
+    // A shot asked for and not saved fails the run.
+    if (status == 0 && h.failed_shots() > 0) status = 1;
+    return status;
 }
 
 }  // namespace tovlak

@@ -1,18 +1,25 @@
 #include "program/options.h"
 
-#include <cstdlib>
+#include <charconv>
 
+#include "hosts/headless/headless_host.h"
 #include "platform/video.h"
 
 namespace {
-bool parse_int(const std::string& text, int64_t& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
+
+// A whole decimal number within [low, high]; anything else (sign of a
+// value below low, digits beyond 64 bits, trailing text) is refused.
+bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
+    if (v < low || v > high) return false;
     value = v;
     return true;
 }
+
+std::string range_text(int64_t low, int64_t high) { return std::to_string(low) + " to " + std::to_string(high); }
+
 }  // namespace
 
 int16_t adapter_code(const std::string& name) {
@@ -26,7 +33,7 @@ int16_t adapter_code(const std::string& name) {
 }
 
 const char* usage_text() {
-    return "Usage: tovlak [options]\n"
+    return "Usage: tovlak [options]   (an option's value may also follow '=': --volume=30)\n"
            "  --adapter vga|ega|cga|mono|hercules|mcga   display adapter (default vga)\n"
            "  --fullscreen, --window       start fullscreen or in a window\n"
            "  --speed period|instant       emulated drawing speed (default period)\n"
@@ -48,7 +55,22 @@ const char* usage_text() {
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // --name=value gives the value in the same word.
+        std::string inline_value;
+        bool has_inline = false;
+        if (a.rfind("--", 0) == 0) {
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                inline_value = a.substr(eq + 1);
+                a.erase(eq);
+                has_inline = true;
+            }
+        }
         auto value = [&](std::string& out) {
+            if (has_inline) {
+                out = inline_value;
+                has_inline = false;
+                return true;
+            }
             if (i + 1 >= argc) {
                 error = "option " + a + " needs a value";
                 return false;
@@ -56,11 +78,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             out = argv[++i];
             return true;
         };
-        auto number = [&](int64_t& out) {
+        auto number = [&](int64_t low, int64_t high, const char* unit, int64_t& out) {
             std::string text;
             if (!value(text)) return false;
-            if (!parse_int(text, out)) {
-                error = "option " + a + " needs a number, not '" + text + "'";
+            if (!parse_number(text, low, high, out)) {
+                error = "option " + a + " needs a number of " + unit + ", " + range_text(low, high) + ", not '" +
+                        text + "'";
                 return false;
             }
             return true;
@@ -79,19 +102,24 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
         } else if (a == "--calendar") {
-            if (!number(o.calendar)) return false;
+            if (!number(0, tovlak::max_calendar_seconds, "seconds", o.calendar)) return false;
             o.calendar_set = true;
         } else if (a == "--keys") {
             if (!value(o.keys_file)) return false;
         } else if (a == "--until") {
-            if (!number(o.until_ms)) return false;
+            if (!number(0, tovlak::max_virtual_ms, "milliseconds", o.until_ms)) return false;
         } else if (a == "--shot") {
             std::string text;
             if (!value(text)) return false;
             auto colon = text.find(':');
             int64_t ms = 0;
-            if (colon == std::string::npos || !parse_int(text.substr(0, colon), ms) || colon + 1 == text.size()) {
+            if (colon == std::string::npos || colon + 1 == text.size()) {
                 error = "--shot needs MS:FILE.png, not '" + text + "'";
+                return false;
+            }
+            if (!parse_number(text.substr(0, colon), 0, tovlak::max_virtual_ms, ms)) {
+                error = "--shot needs MS:FILE.png with MS " + range_text(0, tovlak::max_virtual_ms) + ", not '" +
+                        text + "'";
                 return false;
             }
             o.shots.push_back({ms, text.substr(colon + 1)});
@@ -113,9 +141,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (a == "--volume") {
             int64_t v = 0;
-            if (!number(v)) return false;
-            if (v < 0 || v > 100) {
-                error = "--volume takes 0 to 100";
+            std::string text;
+            if (!value(text)) return false;
+            if (!parse_number(text, 0, 100, v)) {
+                error = "--volume takes 0 to 100, not '" + text + "'";
                 return false;
             }
             o.volume = static_cast<int>(v);
@@ -123,6 +152,19 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option '" + a + "'";
             return false;
         }
+        if (has_inline) {
+            error = "option " + a + " takes no value";
+            return false;
+        }
+    }
+    // A headless run ends at --until, on a key of the keys file, or when a
+    // refused adapter ends it at once; the attract cycle alone runs for ever.
+    const int16_t adapter = adapter_code(o.adapter);
+    const bool plays = adapter == adapter_vga || adapter == adapter_ega || adapter == adapter_cga;
+    if (o.headless && plays && o.replay_file.empty() && o.timedemo_file.empty() && o.until_ms < 0 &&
+        o.keys_file.empty()) {
+        error = "--headless needs --until or --keys: nothing would end the run";
+        return false;
     }
     return true;
 }

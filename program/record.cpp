@@ -1,9 +1,12 @@
 #include "program/record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <memory>
+#include <cstring>
 
 #include "game/trace.h"
 #include "program/startup.h"
@@ -11,18 +14,48 @@
 namespace tovlak {
 
 RecordingHost::RecordingHost(Host& inner, std::string path, std::string adapter)
-    : inner_(inner), path_(std::move(path)) {
+    : inner_(inner), path_(std::move(path)), tmp_path_(path_ + ".tmp") {
     replay_.adapter = std::move(adapter);
     game_hooks.started = [this] { game_started(); };
     game_hooks.ended = [this](int16_t) { game_ended(); };
+    open_temporary();
 }
 
 RecordingHost::~RecordingHost() {
     game_hooks = GameHooks{};
+    finish();
+}
+
+void RecordingHost::finish() {
     if (state_ == State::recording) {
         set_trace_sink(nullptr);
         write_file();
+    } else if (state_ == State::waiting) {
+        drop_temporary();
     }
+}
+
+// The temporary file is always a new file of this program's: created
+// exclusively, so never through a link planted at its name; whatever was
+// left there (a killed run's file, a link) is removed first, not followed.
+void RecordingHost::open_temporary() {
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error_ = "cannot record into " + path_ + ": it is a folder";
+        return;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    tmp_fd_ = open(tmp_path_.c_str(), flags, 0644);
+    if (tmp_fd_ < 0 && errno == EEXIST && unlink(tmp_path_.c_str()) == 0)
+        tmp_fd_ = open(tmp_path_.c_str(), flags, 0644);
+    if (tmp_fd_ < 0) error_ = "cannot write " + tmp_path_ + ": " + std::strerror(errno);
+}
+
+void RecordingHost::drop_temporary() {
+    if (tmp_fd_ < 0) return;
+    close(tmp_fd_);
+    tmp_fd_ = -1;
+    unlink(tmp_path_.c_str());
 }
 
 void RecordingHost::game_started() {
@@ -101,17 +134,30 @@ void RecordingHost::write_file() {
     state_ = State::written;
     for (size_t i = replay_.keys.size(); i-- > 0;)
         if (replay_.keys[i].code == 0) replay_.keys.erase(replay_.keys.begin() + static_cast<long>(i));
-    std::string tmp = path_ + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << format_replay(replay_);
-        out.flush();
-        if (!out) {
-            error_ = "cannot write " + tmp;
+    if (tmp_fd_ < 0) return;  // error_ says why
+    const std::string text = format_replay(replay_);
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(tmp_fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = "cannot write " + tmp_path_ + ": " + std::strerror(errno);
+            drop_temporary();
             return;
         }
+        done += static_cast<size_t>(n);
     }
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) error_ = "cannot rename " + tmp + " to " + path_;
+    int fd = tmp_fd_;
+    tmp_fd_ = -1;
+    if (close(fd) != 0) {
+        error_ = "cannot write " + tmp_path_ + ": " + std::strerror(errno);
+        unlink(tmp_path_.c_str());
+        return;
+    }
+    if (std::rename(tmp_path_.c_str(), path_.c_str()) != 0) {
+        error_ = "cannot rename " + tmp_path_ + " to " + path_ + ": " + std::strerror(errno);
+        unlink(tmp_path_.c_str());
+    }
 }
 
 std::string format_replay(const ReplayFile& replay) {
@@ -122,18 +168,6 @@ std::string format_replay(const ReplayFile& replay) {
     for (const ReplayKey& k : replay.keys)
         text += "key " + std::to_string(k.call_index) + " " + std::to_string(k.code) + "\n";
     return text;
-}
-
-Host& recording_host(const std::string& path, const std::string& adapter, Host& inner) {
-    static std::unique_ptr<RecordingHost> recorder;
-    if (path.empty()) return inner;
-    recorder = std::make_unique<RecordingHost>(inner, path, adapter);
-    return *recorder;
-}
-
-void report_recording_error(Host& host) {
-    auto* recorder = dynamic_cast<RecordingHost*>(&host);
-    if (recorder && !recorder->ok()) std::cerr << "tovlak: recording not saved: " << recorder->error() << "\n";
 }
 
 }  // namespace tovlak

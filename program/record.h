@@ -18,11 +18,15 @@ namespace tovlak {
 class RecordingHost : public Host {
 public:
     // adapter: the replay's adapter name (vga, ega or cga). The recorder
-    // takes the program's game hooks for as long as it lives.
+    // takes the program's game hooks for as long as it lives. Creates the
+    // temporary file beside path at once, so that a path that cannot be
+    // written is known before the game (ok() is false then).
     RecordingHost(Host& inner, std::string path, std::string adapter);
-    // A game still running (the program was broken off) is written as far
-    // as it went.
+    // Same as finish().
     ~RecordingHost() override;
+    // A game still running (the program was broken off) is written as far
+    // as it went; with no game recorded the temporary file is removed.
+    void finish();
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
@@ -55,10 +59,14 @@ public:
 
 private:
     enum class State { waiting, recording, written };
+    void open_temporary();
     void write_file();
+    void drop_temporary();
 
     Host& inner_;
     std::string path_;
+    std::string tmp_path_;
+    int tmp_fd_ = -1;
     State state_ = State::waiting;
     ReplayFile replay_;
     std::string trace_;
@@ -74,11 +82,5 @@ private:
 // Text of a replay file, as parse_replay reads it.
 std::string format_replay(const ReplayFile& replay);
 
-// The host the program should run on: inner itself, or, when path is not
-// empty, a RecordingHost around it that writes the next real game to path.
-Host& recording_host(const std::string& path, const std::string& adapter, Host& inner);
-// After the run: when host is a recorder whose file could not be written,
-// says so on standard error.
-void report_recording_error(Host& host);
 
 }  // namespace tovlak

@@ -124,5 +124,7 @@ int run_replay(const Options& options) {
     tovlak::HeadlessHost host;
     for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
     host.set_period_drawing(options.speed == "period");
-    return run_loaded_replay(host, replay, options.trace);
+    int status = run_loaded_replay(host, replay, options.trace);
+    if (status == 0 && host.failed_shots() > 0) status = 1;
+    return status;
 }

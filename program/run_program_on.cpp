@@ -1,5 +1,8 @@
 #include "program/run_program_on.h"
 
+#include <iostream>
+#include <memory>
+
 #include "platform/clock.h"
 #include "program/record.h"
 #include "program/score_location.h"
@@ -10,7 +13,16 @@ namespace tovlak {
 
 int run_program_on(Host& host, const Options& options) {
     configure_score_location(options);
-    Host& used = recording_host(options.record_file, options.adapter, host);
+    // --record: a host around the real one writes the next real game.
+    std::unique_ptr<RecordingHost> recorder;
+    if (!options.record_file.empty()) {
+        recorder = std::make_unique<RecordingHost>(host, options.record_file, options.adapter);
+        if (!recorder->ok()) {
+            std::cerr << "tovlak: " << recorder->error() << "\n";
+            return 1;
+        }
+    }
+    Host& used = recorder ? static_cast<Host&>(*recorder) : host;
     set_host(&used);
     set_display_adapter(adapter_code(options.adapter));
     start_clock();
@@ -21,7 +33,13 @@ int run_program_on(Host& host, const Options& options) {
         status = e.status;
     }
     set_host(nullptr);
-    report_recording_error(used);
+    if (recorder) {
+        recorder->finish();
+        if (!recorder->ok()) {
+            std::cerr << "tovlak: recording not saved: " << recorder->error() << "\n";
+            if (status == 0) status = 1;
+        }
+    }
     return status;
 }
 

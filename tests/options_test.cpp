@@ -54,7 +54,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"-x"}, "unknown option '-x'"},
         {{"--volume", "101"}, "0 to 100"},
         {{"--volume", "-1"}, "0 to 100"},
-        {{"--volume", "loud"}, "needs a number"},
+        {{"--volume", "loud"}, "0 to 100, not 'loud'"},
         {{"--volume"}, "needs a value"},
         {{"--speed", "warp"}, "period or instant"},
         {{"--adapter", "vesa"}, "unknown adapter"},

@@ -38,7 +38,12 @@ void HeadlessHost::take_due_shots() {
     for (auto& s : shots_) {
         if (!s.taken && s.at_us <= now_us_) {
             s.taken = true;
-            write_screen_png(s.path);
+            std::string why;
+            if (!write_screen_png(s.path, &why)) {
+                ++failed_shots_;
+                std::cerr << "tovlak: cannot save the shot at " << s.at_us / 1000 << " ms as " << s.path << ": "
+                          << why << "\n";
+            }
         }
     }
 }
@@ -128,7 +133,7 @@ void HeadlessHost::write_stdout(std::string_view text) {
 
 bool HeadlessHost::run_shell() {
     if (shell_.empty()) return false;
-    return run_and_wait(shell_, true);
+    return run_and_wait(find_command_shell(shell_), true);
 }
 
 }  // namespace tovlak

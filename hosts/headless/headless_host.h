@@ -15,6 +15,13 @@
 
 namespace tovlak {
 
+// The latest virtual moment a run can name, in milliseconds: its
+// microseconds still fit the clock's 64 bits.
+constexpr int64_t max_virtual_ms = INT64_MAX / 1000;
+// The latest calendar second a run may start at: the calendar still fits
+// 64 bits after the longest run.
+constexpr int64_t max_calendar_seconds = INT64_MAX - INT64_MAX / 1000000;
+
 // Key codes as the game sees them: a character, or 128 + scan code.
 struct ScriptedKey {
     int64_t at_ms;
@@ -50,6 +57,8 @@ public:
     const std::vector<double>& tones() const { return tones_; }
     const std::string& stdout_text() const { return stdout_; }
     uint64_t idle_calls() const { return idle_calls_; }
+    // Shots that could not be written (each said so on standard error).
+    int failed_shots() const { return failed_shots_; }
     int64_t now_us() const { return now_us_; }
     DisplayMode display_mode() const { return mode_; }
     size_t buffered_keystrokes() const { return buffer_.size(); }
@@ -90,6 +99,7 @@ private:
     DisplayMode mode_ = DisplayMode::text;
     uint64_t idle_calls_ = 0;
     uint64_t key_waiting_calls_ = 0;
+    int failed_shots_ = 0;
     bool break_ = false;
     bool no_more_input_ = false;
     std::string shell_;

@@ -1,6 +1,7 @@
 #include "hosts/headless/key_script.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
 #include <sstream>
 
 namespace tovlak {
@@ -31,9 +32,10 @@ bool parse_key_script(const std::string& text, std::vector<ScriptedKey>& keys, s
             error = "line " + std::to_string(number) + ": " + why + ": " + line;
             return false;
         };
-        char* end = nullptr;
-        long long ms = std::strtoll(ms_text.c_str(), &end, 10);
-        if (*end != '\0' || ms < 0) return fail("expected a time in milliseconds");
+        int64_t ms = 0;
+        auto [end, ec] = std::from_chars(ms_text.data(), ms_text.data() + ms_text.size(), ms);
+        if (ec != std::errc() || end != ms_text.data() + ms_text.size() || ms < 0 || ms > max_virtual_ms)
+            return fail("expected a time in milliseconds, 0 to " + std::to_string(max_virtual_ms));
         if (!(words >> key_name)) return fail("expected a key after the time");
         if (words >> rest && rest[0] != '#') return fail("unexpected text after the key");
         int code = key_code_for_name(key_name);
