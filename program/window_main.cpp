@@ -39,10 +39,11 @@ int run_in_window(const Options& options) {
     SdlHost h(settings);
     std::string error;
     if (!h.start(error)) {
-        // No display is the same as no graphics adapter.
+        // No display is the same as no graphics adapter, but it is a
+        // failure to start, not a choice of adapter: status 1.
         std::fputs("Graphics capable Video Adapter required ... SORRY\n", stdout);
         std::fprintf(stderr, "tovlak: no window: %s\n", error.c_str());
-        return 0;
+        return 1;
     }
 
     int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(h, options);

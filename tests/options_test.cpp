@@ -47,6 +47,64 @@ TEST(Options, WindowOptions) {
     EXPECT_EQ(w.volume, 100);
 }
 
+// Every option that takes a value takes it after '=' as well.
+TEST(Options, ValuesMayFollowAnEqualsSign) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--adapter=cga", "--volume=0", "--speed=instant", "--scores=/s/T.SCR", "--shell=zsh",
+                       "--headless", "--calendar=77", "--keys=k", "--until=5000", "--shot=10:a=b.png",
+                       "--replay=r", "--record=w", "--timedemo=t"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.adapter, "cga");
+    EXPECT_EQ(o.volume, 0);
+    EXPECT_EQ(o.speed, "instant");
+    EXPECT_EQ(o.scores_path, "/s/T.SCR");
+    EXPECT_EQ(o.shell_path, "zsh");
+    EXPECT_TRUE(o.calendar_set);
+    EXPECT_EQ(o.calendar, 77);
+    EXPECT_EQ(o.keys_file, "k");
+    EXPECT_EQ(o.until_ms, 5000);
+    ASSERT_EQ(o.shots.size(), 1u);
+    EXPECT_EQ(o.shots[0].at_ms, 10);
+    EXPECT_EQ(o.shots[0].path, "a=b.png");   // only the first '=' parts name and value
+    EXPECT_EQ(o.replay_file, "r");
+    EXPECT_EQ(o.record_file, "w");
+    EXPECT_EQ(o.timedemo_file, "t");
+    // An empty value is a value.
+    Options e;
+    ASSERT_TRUE(parse({"--scores=", "--headless", "--until", "1"}, e, error)) << error;
+    EXPECT_EQ(e.scores_path, "");
+}
+
+// The largest numbers each option can hold are accepted, one more is not.
+TEST(Options, NumbersAtTheEdgesOfTheirRanges) {
+    struct Case { std::vector<std::string> args; bool ok; };
+    const Case cases[] = {
+        {{"--until", "0"}, true},
+        {{"--until", "9223372036854775"}, true},
+        {{"--until", "9223372036854776"}, false},
+        {{"--until", "-1"}, false},
+        {{"--until", "+5"}, false},
+        {{"--until", "5ms"}, false},
+        {{"--until", "99999999999999999999999"}, false},
+        {{"--calendar", "9223362813482738953", "--until", "1"}, true},
+        {{"--calendar", "9223362813482738954", "--until", "1"}, false},
+        {{"--shot", "9223372036854775:x.png", "--until", "1"}, true},
+        {{"--shot", "9223372036854776:x.png", "--until", "1"}, false},
+        {{"--shot", "-1:x.png", "--until", "1"}, false},
+        {{"--volume", "100", "--until", "1"}, true},
+        {{"--volume", "18446744073709551716", "--until", "1"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--headless");
+        Options o;
+        std::string error;
+        EXPECT_EQ(parse(args, o, error), c.ok) << c.args[0] << " " << c.args[1] << ": " << error;
+    }
+}
+
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {
     struct Case { std::vector<std::string> args; const char* says; };
     const Case cases[] = {
@@ -61,6 +119,10 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--shot", "12"}, "MS:FILE.png"},
         {{"--record"}, "needs a value"},
         {{"--timedemo"}, "needs a value"},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+        {{"--volume="}, "0 to 100, not ''"},
+        {{"--headless"}, "nothing would end the run"},
+        {{"--headless", "--adapter", "cga"}, "nothing would end the run"},
     };
     for (const auto& c : cases) {
         Options o;

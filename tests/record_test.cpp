@@ -241,3 +241,42 @@ TEST(Record, FormatIsWhatTheParserReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording whose file cannot be put in place says why and leaves no
+// temporary file behind.
+TEST(Record, AFailedRenameLeavesNoTemporaryFile) {
+    const test_files::ScratchDir scratch("record");
+    const std::filesystem::path path = scratch / "rename-target";
+    tovlak::HeadlessHost host;
+    {
+        tovlak::RecordingHost recorder(host, path.string(), "vga");
+        ASSERT_TRUE(recorder.ok()) << recorder.error();
+        EXPECT_TRUE(std::filesystem::exists(path.string() + ".tmp"));
+        // Between the start and the end of the game a folder takes the name.
+        std::filesystem::create_directories(path / "inside");
+        recorder.game_started();
+        recorder.game_ended();
+        EXPECT_TRUE(recorder.finished());
+        EXPECT_FALSE(recorder.ok());
+        EXPECT_NE(recorder.error().find("cannot rename"), std::string::npos) << recorder.error();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+}
+
+// A recorder that never saw a game removes its temporary file.
+TEST(Record, NoGameNoFile) {
+    const test_files::ScratchDir scratch("record");
+    const std::string path = scratch / "no-game";
+    tovlak::HeadlessHost host;
+    {
+        tovlak::RecordingHost recorder(host, path, "vga");
+        ASSERT_TRUE(recorder.ok());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
