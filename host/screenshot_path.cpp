@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace tovlak {
 
@@ -10,17 +11,66 @@ std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+// The value of a line NAME="..." of user-dirs.dirs, as the shell that
+// sources the file reads it: inside double quotes a backslash keeps the
+// next character, and $HOME (or ${HOME}) stands for the home folder.
+// Anything else the shell might expand is taken as it stands.
+bool shell_value(const std::string& text, const std::string& home, std::string& value) {
+    value.clear();
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            value += text[++i];
+        } else if (c == '$' && text.compare(i, 5, "$HOME") == 0) {
+            value += home;
+            i += 4;
+        } else if (c == '$' && text.compare(i, 7, "${HOME}") == 0) {
+            value += home;
+            i += 6;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '#')) {
+            break;
+        } else {
+            value += c;
+        }
+    }
+    return !quoted;
+}
 }  // namespace
+
+std::string user_dirs_entry(const std::string& file, const std::string& name, const std::string& home) {
+    std::ifstream in(file);
+    std::string line, found;
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        if (line.compare(start, name.size() + 1, name + "=") != 0) continue;
+        std::string value;
+        // The last assignment wins, as when the shell sources the file.
+        if (shell_value(line.substr(start + name.size() + 1), home, value)) found = value;
+    }
+    return !found.empty() && found[0] == '/' ? found : std::string();
+}
 
 std::string pictures_directory() {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::string dir = env("XDG_PICTURES_DIR");
-    if (!dir.empty()) return dir;
+    if (!dir.empty() && dir[0] == '/') return dir;
     std::string home = env("HOME");
+    if (!home.empty() && home[0] != '/') home.clear();
+    std::string config = env("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') config = home.empty() ? "" : home + "/.config";
+    if (!config.empty() && !home.empty()) {
+        dir = user_dirs_entry(config + "/user-dirs.dirs", "XDG_PICTURES_DIR", home);
+        if (!dir.empty()) return dir;
+    }
     if (!home.empty() && fs::is_directory(home + "/Pictures", ec)) return home + "/Pictures";
     std::string data = env("XDG_DATA_HOME");
-    if (data.empty() && !home.empty()) data = home + "/.local/share";
+    if (data.empty() || data[0] != '/') data = home.empty() ? "" : home + "/.local/share";
     return data.empty() ? "." : data + "/tovlak";
 }
 
