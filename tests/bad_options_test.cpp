@@ -13,27 +13,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text, bool executable = false) {
-    std::ofstream(p, std::ios::binary) << text;
-    if (executable) fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-}
+using test_files::read_file;
+using test_files::write_file;
 
 // Every file under dir with its contents (links as "-> target").
 std::vector<std::string> snapshot(const fs::path& dir) {
@@ -174,9 +165,8 @@ class BadInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, GivesItsMessageAndStatusAndKeepsEveryFile) {
     const Case& c = GetParam();
-    char pattern[] = "/tmp/tovlak-bad-input-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern, dir = root / "work";
+    const test_files::ScratchDir root("bad-input");
+    const fs::path dir = root / "work";
     fs::create_directory(dir);
     c.prepare(dir);
     const std::vector<std::string> before = snapshot(dir);
@@ -200,7 +190,6 @@ TEST_P(BadInput, GivesItsMessageAndStatusAndKeepsEveryFile) {
         if (!allowed(e)) after.push_back(e);
     EXPECT_EQ(after, kept);
     c.check(dir);
-    fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(cases),

@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "host/screenshot_path.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +35,8 @@ private:
 }  // namespace
 
 TEST(PicturesFolder, UserDirsLinesAreReadAsTheShellReadsThem) {
-    const fs::path file = fs::temp_directory_path() / ("tovlak-user-dirs-" + std::to_string(getpid()));
+    const test_files::ScratchDir scratch("user-dirs");
+    const fs::path file = scratch / "user-dirs.dirs";
     struct Case { const char* text; const char* expected; };
     const Case cases[] = {
         {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/u/Bilder"},
@@ -58,7 +57,7 @@ TEST(PicturesFolder, UserDirsLinesAreReadAsTheShellReadsThem) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        std::ofstream(file) << c.text;
+        test_files::write_file(file, c.text);
         EXPECT_EQ(tovlak::user_dirs_entry(file.string(), "XDG_PICTURES_DIR", "/home/u"), c.expected) << c.text;
     }
     fs::remove(file);
@@ -66,14 +65,12 @@ TEST(PicturesFolder, UserDirsLinesAreReadAsTheShellReadsThem) {
 }
 
 TEST(PicturesFolder, ChoosesFromEnvironmentUserDirsPicturesAndDataInThatOrder) {
-    char pattern[] = "/tmp/tovlak-pictures-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path home = pattern;
+    const test_files::ScratchDir scratch("pictures");
+    const fs::path home = scratch.path();
     const std::string h = home.string();
     fs::create_directories(home / ".config");
     fs::create_directories(home / "cfg");
-    std::ofstream(home / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
-    std::ofstream(home / "cfg/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Kuvat\"\n";
+    test_files::write_file(home / "cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Kuvat\"\n");
 
     struct Case {
         std::optional<std::string> pictures_env, config_home, data_home;
@@ -91,7 +88,7 @@ TEST(PicturesFolder, ChoosesFromEnvironmentUserDirsPicturesAndDataInThatOrder) {
         {std::nullopt, std::nullopt, "/data", false, false, "/data/tovlak"},
     };
     for (const auto& c : cases) {
-        if (c.has_user_dirs) std::ofstream(home / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+        if (c.has_user_dirs) test_files::write_file(home / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
         else fs::remove(home / ".config/user-dirs.dirs");
         if (c.has_pictures) fs::create_directories(home / "Pictures");
         else fs::remove(home / "Pictures");
@@ -101,5 +98,4 @@ TEST(PicturesFolder, ChoosesFromEnvironmentUserDirsPicturesAndDataInThatOrder) {
             << "XDG_PICTURES_DIR=" << c.pictures_env.value_or("-") << " XDG_CONFIG_HOME=" << c.config_home.value_or("-")
             << " user-dirs.dirs " << c.has_user_dirs << " ~/Pictures " << c.has_pictures;
     }
-    fs::remove_all(home);
 }

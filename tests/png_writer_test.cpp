@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/png_writer.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,16 +33,10 @@ std::vector<uint32_t> noise(int w, int h) {
     return rgb;
 }
 
-fs::path scratch() {
-    char pattern[] = "/tmp/tovlak-png-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    return pattern;
-}
-
 }  // namespace
 
 TEST(PngWriter, WritesWhatReadsBack) {
-    const fs::path dir = scratch();
+    const test_files::ScratchDir dir("png");
     const auto rgb = noise(37, 11);
     std::string why;
     ASSERT_TRUE(tovlak::write_png((dir / "a.png").string(), 37, 11, rgb, &why)) << why;
@@ -51,11 +46,10 @@ TEST(PngWriter, WritesWhatReadsBack) {
     EXPECT_EQ(w, 37);
     EXPECT_EQ(h, 11);
     EXPECT_EQ(back, rgb);
-    fs::remove_all(dir);
 }
 
 TEST(PngWriter, EveryFailureIsReportedWithItsReason) {
-    const fs::path dir = scratch();
+    const test_files::ScratchDir dir("png");
     fs::create_directory(dir / "folder");
     struct Case { std::string path; int w, h; const char* says; };
     const Case cases[] = {
@@ -75,14 +69,13 @@ TEST(PngWriter, EveryFailureIsReportedWithItsReason) {
     }
     EXPECT_FALSE(fs::exists(dir / "empty.png"));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
-    fs::remove_all(dir);
 }
 
 // A disk that fills up part-way (here the file size limit): the partial
 // file does not stay behind, nor does an older picture at the same name
 // survive as a torn one.
 TEST(PngWriter, APictureCutShortLeavesNoFile) {
-    const fs::path dir = scratch();
+    const test_files::ScratchDir dir("png");
     const fs::path path = dir / "shot.png";
     for (bool existed : {false, true}) {
         if (existed) {
@@ -104,5 +97,4 @@ TEST(PngWriter, APictureCutShortLeavesNoFile) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: no reason given";
         EXPECT_FALSE(fs::exists(path)) << (existed ? "over an older picture" : "new file");
     }
-    fs::remove_all(dir);
 }
