@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -464,4 +465,30 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "game/tovlak.conf.new")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "elsewhere/tovlak.conf.new")));
     }
+}
+
+// A full disk, as a limit of zero bytes on the files the saving process
+// writes: the save fails, the old file stays and no temporary file is left.
+TEST_F(BadInputsTest, SavesOnAFullDiskLeaveTheOldFileAndNoOther) {
+    const fs::path scores = dir_ / "game/TOVLAK.SCR", conf = dir_ / "game/tovlak.conf";
+    write_bytes(scores, dos_file());
+    write_bytes(conf, "volume = 80\n");
+    const std::string before = snapshot(dir_);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        std::string error;
+        tovlak::WindowConfig config;
+        config.volume = 5;
+        const bool scores_saved = write_high_score_file(scores.string(), default_high_scores, &error);
+        const bool said_why = error.find("File too large") != std::string::npos;
+        const bool conf_saved = tovlak::save_window_config(conf.string(), config);
+        _exit(!scores_saved && said_why && !conf_saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "both saves failed, the score save saying why";
+    EXPECT_EQ(snapshot(dir_), before);
 }

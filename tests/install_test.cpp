@@ -98,6 +98,12 @@ TEST_F(InstallTest, InstalledBinaryRunsHeadless) {
                 quoted(prefix_ / "bin/tovlak") + " --headless --until 500");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_FALSE(fs::exists(root_ / "TOVLAK.SCR"));
+    // Installed, it keeps its scores in the data folder, never beside
+    // itself, though root could write there: the build tree's marker is
+    // not installed.
+    EXPECT_TRUE(fs::exists(home / "data/tovlak/TOVLAK.SCR"));
+    EXPECT_FALSE(fs::exists(prefix_ / "bin/TOVLAK.SCR"));
+    EXPECT_FALSE(fs::exists(prefix_ / "bin/tovlak-build-tree"));
 }
 
 // The checked-in icons are what the program draws from its title page now.
