@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/prepare_machine.h"
 #include "game/video_mode.h"
@@ -40,7 +41,7 @@ private:
 // and a super block now and then.
 inline void fill_columns(int first, int last) {
     for (int c = first; c <= last; ++c)
-        for (int r = 1; r <= 15; ++r) {
+        for (int r = 1; r <= field_rows; ++r) {
             int16_t colour = static_cast<int16_t>(1 + (r + c) % 15);
             cell(r, c) = (r * 7 + c) % 23 == 0 ? static_cast<int16_t>(-colour) : colour;
         }

@@ -9,7 +9,7 @@ namespace {
 
 void BM_RedrawArena(benchmark::State& state) {
     BenchHost bench;
-    fill_columns(1, 22);
+    fill_columns(1, last_completable_column);
     for (auto _ : state) redraw_arena();
 }
 BENCHMARK(BM_RedrawArena);

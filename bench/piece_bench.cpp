@@ -4,6 +4,7 @@
 
 #include "bench/bench_host.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "game/falling_piece.h"
 
 namespace {
@@ -24,7 +25,7 @@ void BM_TickOf16BlockPiece(benchmark::State& state) {
         step_piece(game.piece_colour);
         erase_piece();
     }
-    if (game.rest_state != 0) state.SkipWithError("the piece landed");
+    if (game.rest_state != rest_moving) state.SkipWithError("the piece landed");
 }
 BENCHMARK(BM_TickOf16BlockPiece);
 
@@ -37,11 +38,11 @@ void BM_SettleColumnsFullDrain(benchmark::State& state) {
         clear_arena();
         fill_columns(1, 16);
         for (int c = 17; c <= 20; ++c)
-            for (int r = 1; r <= 15; r += 2) cell(r, c) = 4;
+            for (int r = 1; r <= field_rows; r += 2) cell(r, c) = 4;
         redraw_arena();
         game.level = 5;
         game.columns_to_fill = 10;
-        game.rest_state = -1;
+        game.rest_state = rest_landed;
         state.ResumeTiming();
         settle_columns();
     }

@@ -408,7 +408,7 @@ void expect_game_screen_rebuilt(int32_t high_score) {
     EXPECT_GT(lit_in_text(2, 1, 80), 0) << "frame line";
     EXPECT_GT(lit_in_text(geometry.bottom_row, 63, 71), 0) << "next piece's name";
     for (int r = 1; r <= field_rows; ++r)
-        for (int c = 1; c <= 22; ++c)
+        for (int c = 1; c <= last_completable_column; ++c)
             if (cell(r, c) > 0) {
                 EXPECT_EQ(cell_pixel(r, c), cell(r, c)) << r << "," << c;
             }
