@@ -2,7 +2,6 @@
 // Helpers for running action pieces on the headless host: rows written as
 // text, the entry row chosen through the generator, keys given per tick.
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,17 +43,6 @@ protected:
         return s;
     }
 
-    // Sets the generator to the first state from which `fits` holds, and
-    // leaves it at that state.
-    static uint32_t state_where(const std::function<bool()>& fits) {
-        for (uint32_t s = 1;; ++s) {
-            set_random_state(s);
-            if (fits()) {
-                set_random_state(s);
-                return s;
-            }
-        }
-    }
     // The next action piece enters at `row`.
     static uint32_t enter_at_row(int16_t row) {
         return state_where([row] { return random_below(15) + 1 == row; });

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "game/arena.h"
 #include "game/game_state.h"
 #include "game/prepare_machine.h"
@@ -14,6 +18,18 @@
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
+
+// Sets the generator to the first state from which `fits` holds, and leaves
+// it at that state.
+inline uint32_t state_where(const std::function<bool()>& fits) {
+    for (uint32_t s = 1;; ++s) {
+        set_random_state(s);
+        if (fits()) {
+            set_random_state(s);
+            return s;
+        }
+    }
+}
 
 class HeadlessTest : public ::testing::Test {
 protected:

@@ -1,23 +1,11 @@
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "game/falling_piece.h"
 #include "game/pieces.h"
 #include "headless_fixture.h"
 
 namespace {
-// Leaves the generator at the first state from which `fits` holds.
-void state_where(const std::function<bool()>& fits) {
-    for (uint32_t s = 1;; ++s) {
-        set_random_state(s);
-        if (fits()) {
-            set_random_state(s);
-            return;
-        }
-    }
-}
-
 // True when the blocks of the shape form one piece, each touching another
 // by a side or a corner (the Fan Blades bend at a corner).
 bool connected(const PieceDef& p) {
