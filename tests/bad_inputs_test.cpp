@@ -30,21 +30,16 @@
 #include "screen_text.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
+using test_files::read_file;
+using test_files::source_path;
+using test_files::write_file;
 
 namespace {
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string dos_file() { return read_bytes(fs::path(TOVLAK_SOURCE_DIR) / "tests/fixtures/dos_scores.scr"); }
+std::string dos_file() { return read_file(source_path("tests/fixtures/dos_scores.scr")); }
 
 // One entry as lstat sees it: type and mode, owner, device, and for a
 // regular file its bytes, for a link where it points.
@@ -52,7 +47,7 @@ std::string entry_state(const fs::path& p) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) return "missing";
     std::string out = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_rdev);
-    if (S_ISREG(st.st_mode)) out += " " + read_bytes(p);
+    if (S_ISREG(st.st_mode)) out += " " + read_file(p);
     if (S_ISLNK(st.st_mode)) out += " -> " + fs::read_symlink(p).string();
     return out;
 }
@@ -106,7 +101,7 @@ ProgramRun run_program(const std::string& scores, bool as_nobody) {
     waitpid(pid, &status, 0);
     close(pidfd);
     if (ended && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.stderr_text = read_bytes(err_name);
+    run.stderr_text = read_file(err_name);
     close(err);
     unlink(err_name);
     return run;
@@ -116,9 +111,6 @@ class BadInputsTest : public HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        char name[] = "/tmp/tovlak-bad-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
         fs::create_directories(dir_ / "game");
         fs::create_directories(dir_ / "elsewhere");
         high_scores = default_high_scores;
@@ -127,11 +119,10 @@ protected:
     void TearDown() override {
         set_score_file_override("");
         score_file_in_use = true;
-        fs::permissions(dir_, fs::perms::owner_all);
-        fs::remove_all(dir_);
         HeadlessTest::TearDown();
     }
-    fs::path dir_;
+    const test_files::ScratchDir scratch_{"bad-inputs"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // A score file as the player left it, and what the program must do with it.
@@ -148,14 +139,14 @@ std::vector<ScoreCase> unusable_score_files() {
         {"folder",
          [](const fs::path&, const fs::path& f) {
              fs::create_directory(f);
-             write_bytes(f / "keep", "kept");
+             write_file(f / "keep", "kept");
          },
          "not a regular file"},
         {"link to a device", [](const fs::path&, const fs::path& f) { fs::create_symlink("/dev/zero", f); },
          "not a regular file"},
         {"unreadable, another user's",
          [](const fs::path& dir, const fs::path& f) {
-             write_bytes(f, dos_file());
+             write_file(f, dos_file());
              fs::permissions(f, fs::perms::none);
              // The folder itself could be written by the player.
              fs::permissions(dir, fs::perms::all);
@@ -200,7 +191,7 @@ TEST_F(BadInputsTest, ScorePathsOfAnyLength) {
     ProgramRun run = run_program(longer, false);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.stderr_text, "");
-    EXPECT_EQ(read_bytes(longer).size(), 460u) << "the missing file was created with the default table";
+    EXPECT_EQ(read_file(longer).size(), 460u) << "the missing file was created with the default table";
     EXPECT_FALSE(fs::exists(longer.substr(0, 255)));
 
     // A path the system refuses: said, and no file anywhere.
@@ -214,7 +205,7 @@ TEST_F(BadInputsTest, ScorePathsOfAnyLength) {
     EXPECT_EQ(snapshot(dir_), before);
 
     // A path through a regular file.
-    write_bytes(dir_ / "plain", "plain");
+    write_file(dir_ / "plain", "plain");
     const std::string through = (dir_ / "plain/TOVLAK.SCR").string();
     const std::string with_plain = snapshot(dir_);
     run = run_program(through, false);
@@ -271,12 +262,12 @@ TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
          },
          target},
         {"planted temporary link", [&] {
-             write_bytes(file, dos_file());
+             write_file(file, dos_file());
              fs::create_symlink(victim, folder / "TOVLAK.SCR.tmp");
          }, file},
         {"leftover temporary file", [&] {
-             write_bytes(file, dos_file());
-             write_bytes(folder / "TOVLAK.SCR.tmp", "half a table");
+             write_file(file, dos_file());
+             write_file(folder / "TOVLAK.SCR.tmp", "half a table");
          }, file},
         {"planted link at the target's temporary name", [&] {
              fs::create_symlink(target, file);
@@ -289,9 +280,9 @@ TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
             fs::remove_all(f);
             fs::create_directories(f);
         }
-        write_bytes(target, dos_file());
+        write_file(target, dos_file());
         fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-        write_bytes(victim, "victim");
+        write_file(victim, "victim");
         c.make();
         const bool link = fs::is_symlink(file);
         const fs::path link_to = link ? fs::read_symlink(file) : fs::path();
@@ -311,7 +302,7 @@ TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
         HighScoreTable saved{};
-        const std::string bytes = read_bytes(c.saved_into);
+        const std::string bytes = read_file(c.saved_into);
         ASSERT_EQ(bytes.size(), 460u);
         decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), saved, 10);
         EXPECT_STREQ(saved.entries[0].name, "L");
@@ -319,7 +310,7 @@ TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
         if (link) {
             EXPECT_EQ(fs::read_symlink(file), link_to);
         }
-        EXPECT_EQ(read_bytes(victim), "victim") << "no link was followed into another file";
+        EXPECT_EQ(read_file(victim), "victim") << "no link was followed into another file";
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "TOVLAK.SCR.tmp")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "elsewhere/real.scr.tmp")));
         if (c.saved_into == target) {
@@ -337,7 +328,7 @@ TEST_F(BadInputsTest, DanglingLinkCreatesItsTarget) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.stderr_text, "");
     EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_EQ(read_bytes(target).size(), 460u);
+    EXPECT_EQ(read_file(target).size(), 460u);
 }
 
 TEST_F(BadInputsTest, NamesWithControlBytesAreDrawnNotObeyed) {
@@ -352,7 +343,7 @@ TEST_F(BadInputsTest, NamesWithControlBytesAreDrawnNotObeyed) {
         bytes.replace(static_cast<size_t>(i) * 46, 40, name);
     }
     const fs::path file = dir_ / "game/TOVLAK.SCR";
-    write_bytes(file, bytes);
+    write_file(file, bytes);
     set_score_file_override(file.c_str());
     build_score_path();
     load_high_scores();
@@ -370,7 +361,7 @@ TEST_F(BadInputsTest, NamesWithControlBytesAreDrawnNotObeyed) {
     EXPECT_EQ(text_at(11, 20, 39).substr(0, 7), "ABCDEFG") << "the next row is in its place";
     EXPECT_EQ(text_at(17, 20, 10), "Last Place");
     EXPECT_EQ(text_row(), 17) << "the cursor stays on the last name's row";
-    EXPECT_EQ(read_bytes(file), bytes);
+    EXPECT_EQ(read_file(file), bytes);
 }
 
 TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
@@ -388,7 +379,7 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file\n"},
         {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file\n"},
         {"loop of links", [&] { fs::create_symlink(conf, conf); }, ignoring + "Too many levels of symbolic links\n"},
-        {"bigger than any settings", [&] { write_bytes(conf, big); }, "", 7},
+        {"bigger than any settings", [&] { write_file(conf, big); }, "", 7},
         {"missing", [] {}, "", 50},
     };
     for (const Case& c : cases) {
@@ -440,7 +431,7 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
         {"symlinked settings", [&] { fs::create_symlink(target, conf); }, target, true},
         {"planted link at the temporary name", [&] { fs::create_symlink(victim, dir_ / "game/tovlak.conf.new"); },
          conf, true},
-        {"leftover temporary file", [&] { write_bytes(dir_ / "game/tovlak.conf.new", "volume = 1"); }, conf, true},
+        {"leftover temporary file", [&] { write_file(dir_ / "game/tovlak.conf.new", "volume = 1"); }, conf, true},
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, "", false},
     };
     for (const Case& c : cases) {
@@ -449,17 +440,17 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
             fs::remove_all(f);
             fs::create_directories(f);
         }
-        write_bytes(target, "volume = 80\n");
+        write_file(target, "volume = 80\n");
         fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-        write_bytes(victim, "victim");
+        write_file(victim, "victim");
         c.make();
         const std::string dev_zero = entry_state("/dev/zero");
         EXPECT_EQ(tovlak::save_window_config(conf.string(), wanted), c.saved);
         if (c.saved) {
-            EXPECT_EQ(read_bytes(c.saved_into), tovlak::format_window_config(wanted));
+            EXPECT_EQ(read_file(c.saved_into), tovlak::format_window_config(wanted));
             EXPECT_EQ(tovlak::load_window_config(conf.string()), wanted);
         }
-        EXPECT_EQ(read_bytes(victim), "victim");
+        EXPECT_EQ(read_file(victim), "victim");
         EXPECT_EQ(entry_state("/dev/zero"), dev_zero);
         EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "game/tovlak.conf.new")));
@@ -471,8 +462,8 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
 // writes: the save fails, the old file stays and no temporary file is left.
 TEST_F(BadInputsTest, SavesOnAFullDiskLeaveTheOldFileAndNoOther) {
     const fs::path scores = dir_ / "game/TOVLAK.SCR", conf = dir_ / "game/tovlak.conf";
-    write_bytes(scores, dos_file());
-    write_bytes(conf, "volume = 80\n");
+    write_file(scores, dos_file());
+    write_file(conf, "volume = 80\n");
     const std::string before = snapshot(dir_);
     pid_t pid = fork();
     if (pid == 0) {

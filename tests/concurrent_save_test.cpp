@@ -13,8 +13,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,15 +20,14 @@
 #include "program/score_location.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
+using test_files::read_file;
+using test_files::source_path;
+using test_files::write_file;
 
 namespace {
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Ten entries with scores of 10 down to 1, so that any game qualifies.
 HighScoreTable low_table() {
@@ -45,7 +42,7 @@ HighScoreTable low_table() {
 
 HighScoreTable file_table(const fs::path& file) {
     HighScoreTable t{};
-    std::string b = read_bytes(file);
+    std::string b = read_file(file);
     decode_high_scores(reinterpret_cast<const uint8_t*>(b.data()), b.size(), t, 10);
     return t;
 }
@@ -104,20 +101,12 @@ int finish(const Child& c) {
 
 class ConcurrentSaveTest : public HeadlessTest {
 protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        char name[] = "/tmp/tovlak-concurrent-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        file_ = dir_ / "TOVLAK.SCR";
-    }
     void TearDown() override {
         host().before_key_waiting = nullptr;
         set_score_file_override("");
-        fs::remove_all(dir_);
         HeadlessTest::TearDown();
     }
-    void write_keys(const char* file, const std::string& name) { std::ofstream(dir_ / file) << keys_typing(name); }
+    void write_keys(const char* file, const std::string& name) { write_file(dir_ / file, keys_typing(name)); }
     std::vector<std::string> strays() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_))
@@ -125,7 +114,8 @@ protected:
                 names.push_back(e.path().filename());
         return names;
     }
-    fs::path dir_, file_;
+    const test_files::ScratchDir scratch_{"concurrent"};
+    const fs::path dir_ = scratch_.path(), file_ = dir_ / "TOVLAK.SCR";
 };
 
 }  // namespace
@@ -142,7 +132,7 @@ TEST_F(ConcurrentSaveTest, TwoGamesEndingTogetherBothKeepTheirEntries) {
         ASSERT_EQ(finish(a), 0) << "pair " << pair;
         ASSERT_EQ(finish(b), 0) << "pair " << pair;
         HighScoreTable t = file_table(file_);
-        ASSERT_EQ(read_bytes(file_).size(), 460u) << "pair " << pair;
+        ASSERT_EQ(read_file(file_).size(), 460u) << "pair " << pair;
         lost += count_name(t, "Ann") != 1 || count_name(t, "Bob") != 1;
         ASSERT_EQ(count_name(t, "Old 0"), 1) << "pair " << pair << ": the old best entry stays";
     }

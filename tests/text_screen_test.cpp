@@ -116,6 +116,28 @@ TEST_F(TextScreenTest, LineFeedWrapAndScroll) {
     EXPECT_EQ(text_row(), 25);
 }
 
+TEST_F(TextScreenTest, TextFromFilesShowsEveryByteAsItsGlyphAndNeverScrolls) {
+    set_text_position(1, 1);
+    output_text("top");
+    const auto pixels = framebuffer.pixels;
+
+    // Control bytes at the last row's end: drawn, never obeyed, and cut at
+    // column 80 instead of wrapping onto a row that would scroll.
+    const std::string bytes = "\n\r\b\t\x07\x1B\x7F\n\n\n\n\n";
+    set_text_position(25, 75);
+    output_glyphs(bytes.c_str());
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(cell_shows(25, 75 + i, static_cast<uint8_t>(bytes[i]), 15)) << i;
+    EXPECT_EQ(text_row(), 25);
+    EXPECT_TRUE(cell_shows(1, 1, 't', 15)) << "nothing moved up";
+    const size_t last_row = static_cast<size_t>(24 * 14 * 640);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + last_row, framebuffer.pixels.begin()));
+
+    // On the text screen of start-up the control bytes go out as blanks.
+    set_video_mode(-1);
+    output_glyphs("a\nb\x1B[2Jc");
+    EXPECT_EQ(host().stdout_text(), "a b [2Jc");
+}
+
 TEST_F(TextScreenTest, TwoColourModeUsesEightPixelRows) {
     start(adapter_cga);
     set_text_colour(14);
