@@ -174,7 +174,8 @@ int16_t play_game() {
     game.tovlaks_in_hand = 0;
     game.rest_state = rest_moving;
     seed_from_calendar();
-    game.next_piece = random_below(23);
+    // Evenly among all but the last piece: no game opens announcing See Thru.
+    game.next_piece = random_below(piece_count - 1);
 
     while (key != key_escape && game.rest_state != rest_overflow) {
         clear_arena();

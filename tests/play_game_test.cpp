@@ -1,5 +1,6 @@
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -245,4 +246,23 @@ TEST_F(PlayGameTest, AutomaticSlamsFromLevelNineNeverTwiceInARow) {
             EXPECT_LT(slammed, pieces * c.chance / 100 * 3 + 3);
         }
     }
+}
+
+// The first piece is drawn evenly from all but the last of the catalogue:
+// over every seed the calendar can give, no game opens with See Thru, the
+// one piece of colour 0.
+TEST_F(PlayGameTest, NoGameOpensWithTheSeeThruPiece) {
+    std::set<int> first_colours;
+    for (int64_t second = 0; second < 2048; ++second) {
+        SetUp();
+        host().set_calendar_seconds(1766400000 + second);
+        on_call = [&](uint64_t call) {
+            if (call == 0) first_colours.insert(game.piece_colour);
+        };
+        key_at(0, key_escape);
+        EXPECT_EQ(play(), key_escape);
+        TearDown();
+    }
+    EXPECT_EQ(first_colours.count(0), 0u);
+    EXPECT_EQ(first_colours.size(), 13u) << "each colour of the other pieces opens some game";
 }
