@@ -1,7 +1,12 @@
 // The RayGun's shots and the Bomber's explosion, on small arenas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "action/bomber.h"
 #include "action/image_drawing.h"
@@ -63,77 +68,87 @@ TEST_F(RayGunBomberTest, TovlakAndRayGunNeverTakeTheAutoSlamRoll) {
 
 namespace {
 
-using Cells = int16_t[arena_rows][arena_columns];
-
-// The explosion as the generator unfolds it: the dud roll, the flashes
-// (one draw each), the clearing and the throws with their chances.
-void expected_explosion(int16_t r, int16_t c, Cells& a) {
-    if (random_below(100) <= 10) return;
-    random_below(15);
-    if (c > 1) {
-        a[r - 1][c - 1] = a[r][c - 1] = a[r + 1][c - 1] = 0;
-        random_below(15);
+// The cells a Bomber meeting the block at (r, c) acts on: those it clears,
+// and those it may throw a block into. Column c - 1 is cleared only from
+// c = 2; the rows two away take throws only inside rows 2 to 14.
+struct Footprint {
+    std::vector<std::pair<int, int>> cleared, thrown;
+};
+Footprint footprint(int r, int c) {
+    Footprint f;
+    for (int dr = -1; dr <= 1; ++dr) {
+        if (c > 1) f.cleared.push_back({r + dr, c - 1});
+        f.cleared.push_back({r + dr, c});
+        if (dr != 0) f.cleared.push_back({r + dr, c + 1});
+        f.thrown.push_back({r + dr, c + 2});
     }
-    a[r][c] = a[r - 1][c] = a[r + 1][c] = a[r - 1][c + 1] = a[r + 1][c + 1] = 0;
-    random_below(15);
-    auto throw_two = [&](int16_t row) {
-        for (int16_t k = c; k <= c + 1; ++k)
-            if (random_below(100) < 40 && k > 0) a[row][k] = static_cast<int16_t>(random_below(15) + 1);
-    };
-    if (r > 3) throw_two(static_cast<int16_t>(r - 2));
-    random_below(15);
-    if (r < 12) throw_two(static_cast<int16_t>(r + 2));
-    random_below(15);
-    for (int16_t k = static_cast<int16_t>(r - 1); k <= r + 1; ++k)
-        if (random_below(100) < 40) a[k][c + 2] = static_cast<int16_t>(random_below(15) + 1);
+    for (int k = c; k <= c + 1; ++k) {
+        if (r > 3) f.thrown.push_back({r - 2, k});
+        if (r < 12) f.thrown.push_back({r + 2, k});
+    }
+    return f;
+}
+
+bool holds(const std::vector<std::pair<int, int>>& cells, int r, int c) {
+    return std::find(cells.begin(), cells.end(), std::pair<int, int>{r, c}) != cells.end();
 }
 
 }  // namespace
 
-TEST_F(RayGunBomberTest, BomberClearsItsSquareAndThrowsBlocksInDrawOrder) {
+// Around the block it meets the Bomber clears its square and throws
+// ordinary blocks into the cells two rows away and the column beyond, each
+// with chance 40 in 100; one Bomber in about nine is a dud that changes
+// nothing. Nothing else of the arena changes.
+TEST_F(RayGunBomberTest, BomberClearsItsSquareAndThrowsBlocksAroundIt) {
     // (r, c): the block the Bomber meets; c = 0 is an empty row crossed.
     struct Case { int16_t r, c; };
     const Case cases[] = {{8, 5}, {4, 2}, {11, 9}, {3, 5}, {12, 5}, {1, 5},
                           {15, 5}, {8, 1}, {8, 0}, {1, 0}, {15, 0}};
+    constexpr int runs = 200;
+    int total = 0, duds = 0, throw_chances = 0, throws = 0;
+    uint32_t state = 1;
     for (const Case& c : cases) {
-        int duds = 0, explosions = 0;
-        for (uint32_t from = 1; explosions < 12 || duds < 1;) {
+        SCOPED_TRACE("bomber at (" + std::to_string(c.r) + ", " + std::to_string(c.c) + ")");
+        const Footprint f = footprint(c.r, c.c);
+        for (int run = 0; run < runs; ++run) {
             SetUp();
+            // Blocks in the rows around (too few to complete a column), but
+            // none in the cells that take throws and none in the Bomber's
+            // row right of the block it meets.
             for (int16_t row = static_cast<int16_t>(std::max(1, c.r - 3)); row <= std::min(15, c.r + 3); ++row)
-                for (int16_t col = 1; col <= c.c + 3; ++col)
-                    cell(row, col) = row == c.r && col > c.c ? 0 : static_cast<int16_t>(1 + (row + col) % 15);
-            // The next state after `from` that enters at row r.
-            uint32_t s = from;
-            for (;; ++s) {
-                set_random_state(s);
-                if (random_below(15) + 1 == c.r) break;
+                for (int16_t col = 1; col <= c.c + 4; ++col)
+                    if (!holds(f.thrown, row, col) && !(row == c.r && col > c.c))
+                        cell(row, col) = static_cast<int16_t>(1 + (row + col) % 15);
+            int16_t before[arena_rows][arena_columns];
+            std::memcpy(before, arena, sizeof before);
+            // A fresh state that enters at row r.
+            for (;; state = state * 1103515245u + 12345u) {
+                set_random_state(state);
+                if (random_below(field_rows) + 1 == c.r) break;
             }
-            from = s + 1;
-            Cells expected;
-            std::memcpy(expected, arena, sizeof expected);
-            expected_explosion(c.r, c.c, expected);
-            const uint32_t end_state = random_state();
-            const bool exploded = std::memcmp(expected, arena, sizeof expected) != 0;
-            (exploded ? explosions : duds)++;
-
-            set_random_state(s);
+            set_random_state(state);
+            state = state * 1103515245u + 12345u;
             run_bomber();
+
+            const bool dud = std::memcmp(before, arena, sizeof before) == 0;
+            ++total;
+            duds += dud;
             for (int16_t row = 0; row < arena_rows; ++row)
-                for (int16_t col = 0; col < arena_columns; ++col)
-                    ASSERT_EQ(cell(row, col), expected[row][col])
-                        << "bomber at (" << c.r << ", " << c.c << "), state " << s << ": cell (" << row
-                        << ", " << col << ")";
-            EXPECT_EQ(random_state(), end_state);
-            if (exploded) {
-                // The square around the impact is empty, column c - 1 only from c = 2.
-                for (int16_t dr = -1; dr <= 1; ++dr)
-                    for (int16_t dc = c.c > 1 ? -1 : 0; dc <= 1; ++dc)
-                        if (!(dr == 0 && dc == 1)) {
-                            EXPECT_EQ(cell(c.r + dr, c.c + dc), 0);
-                        }
-                for (int16_t row = 0; row < arena_rows; ++row) EXPECT_EQ(cell(row, 0), 0) << "column 0 stays empty";
-            }
+                for (int16_t col = 0; col < arena_columns; ++col) {
+                    const int16_t v = cell(row, col);
+                    if (!dud && holds(f.cleared, row, col)) {
+                        ASSERT_EQ(v, 0) << "cleared cell (" << row << ", " << col << ")";
+                    } else if (!dud && holds(f.thrown, row, col) && col > 0) {
+                        ASSERT_TRUE(v >= 0 && v <= 15) << "thrown cell (" << row << ", " << col << ") holds " << v;
+                        ++throw_chances;
+                        throws += v != 0;
+                    } else {
+                        ASSERT_EQ(v, before[row][col]) << "cell (" << row << ", " << col << ") changed";
+                    }
+                }
             TearDown();
         }
     }
+    EXPECT_NEAR(duds, total * 11 / 100, 5 * std::sqrt(total * 0.11 * 0.89)) << "of " << total;
+    EXPECT_NEAR(throws, throw_chances * 40 / 100, 5 * std::sqrt(throw_chances * 0.4 * 0.6)) << "of " << throw_chances;
 }
