@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -341,4 +342,61 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionsOfTheOldFile) {
     load_high_scores();
     save_high_scores();
     EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ScoreFileTest, NewEntryGoesIntoTheFileAsItIsAtTheSave) {
+    // This copy read the DOS table; the player typed "Mine" for 60000.
+    write_bytes(file_, fixture_bytes());
+    load_high_scores();
+    const HighScoreTable as_read = high_scores;
+    HighScoreEntry mine{};
+    std::strcpy(mine.name, "Mine");
+    mine.score = 60000;
+    mine.level = 6;
+
+    HighScoreTable better = as_read;
+    for (int i = 0; i < 10; ++i) better.entries[i].score = 900000 - i;
+    HighScoreTable one_more = as_read;
+    insert_high_score_into(one_more, 80000, 8);
+    std::strcpy(one_more.entries[4].name, "Theirs");
+
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;  // what another copy did to the file
+        int place;                        // where "Mine" lands; -1 nowhere
+        int theirs;                       // where "Theirs" is; -1 nowhere
+    };
+    // The DOS table has 70000 at index 4 and 50000 at 5: "Mine" goes
+    // between them, one lower when "Theirs" came in above.
+    const Case cases[] = {
+        {"nothing", [] {}, 5, -1},
+        {"another entry", [&] { ASSERT_TRUE(write_high_score_file(file_.c_str(), one_more)); }, 6, 4},
+        {"ten better entries", [&] { ASSERT_TRUE(write_high_score_file(file_.c_str(), better)); }, -1, -1},
+        {"file deleted", [&] { fs::remove(file_); }, 5, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(file_, fixture_bytes());
+        c.meanwhile();
+        const Bytes before = read_bytes(file_);
+        HighScoreTable saved{};
+        ASSERT_TRUE(save_high_score_entry(file_.c_str(), as_read, mine, saved));
+        HighScoreTable on_disk{};
+        const Bytes now = read_bytes(file_);
+        decode_high_scores(now.data(), now.size(), on_disk, 10);
+        if (c.place < 0) {
+            EXPECT_EQ(now, before) << "an entry that no longer qualifies writes nothing";
+            continue;
+        }
+        EXPECT_EQ(now.size(), 460u);
+        EXPECT_TRUE(same_entry(saved.entries[c.place], on_disk.entries[c.place])) << "saved is what was written";
+        EXPECT_STREQ(on_disk.entries[c.place].name, "Mine");
+        EXPECT_EQ(on_disk.entries[c.place].score, 60000);
+        EXPECT_EQ(on_disk.entries[c.place - 1].score, 70000);
+        EXPECT_EQ(on_disk.entries[c.place + 1].score, 50000);
+        if (c.theirs >= 0) {
+            EXPECT_STREQ(on_disk.entries[c.theirs].name, "Theirs");
+        }
+        EXPECT_TRUE(strays().empty());
+    }
 }
