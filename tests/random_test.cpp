@@ -7,19 +7,14 @@ TEST(Random, FirstValueFromStateOneIs41) {
     EXPECT_EQ(next_random(), 41);
 }
 
-TEST(Random, RandomBelowIsProductShiftedAndTakesOneStep) {
-    struct Case { int16_t n; };
-    for (Case c : {Case{1}, Case{8}, Case{100}, Case{148}, Case{32767}}) {
-        set_random_state(12345);
-        int16_t raw = next_random();
-        uint32_t after_one = random_state();
-        set_random_state(12345);
-        int16_t r = random_below(c.n);
-        EXPECT_EQ(r, (int32_t{c.n} * raw) >> 15) << "n=" << c.n;
-        EXPECT_EQ(random_state(), after_one) << "n=" << c.n;
-        EXPECT_GE(r, 0);
-        EXPECT_LT(r, c.n);
-    }
+// From state 1 the generator gives 41, 18467, 6334, 26500, 19169, 15724,
+// 11478, 29358; each draw below n is n times the value, divided by 32768.
+TEST(Random, RandomBelowScalesOneValueEachDraw) {
+    struct Case { int16_t n, r; };
+    const Case draws[] = {{100, 0}, {148, 83}, {15, 2}, {8, 6}, {1, 0}, {32767, 15723}, {11, 3}, {23, 20}};
+    set_random_state(1);
+    for (const Case& c : draws) EXPECT_EQ(random_below(c.n), c.r) << "n=" << c.n;
+    EXPECT_EQ(random_state(), 0x72AE7869u) << "one step per draw";
 }
 
 TEST(Random, SeedClearsTheUpperHalf) {
