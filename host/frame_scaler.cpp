@@ -57,7 +57,25 @@ void FrameScaler::configure(int src_w, int src_h, int out_w, int out_h) {
     out_h_ = out_h;
     x_taps_ = axis_taps(src_w, out_w);
     y_taps_ = axis_taps(src_h, out_h);
-    scaled_rows_.assign(static_cast<size_t>(src_h) * std::max(out_w, 0), 0);
+    row_cache_.assign(2 * static_cast<size_t>(std::max(out_w, 0)), 0);
+    cached_rows_[0] = cached_rows_[1] = -1;
+}
+
+const uint32_t* FrameScaler::scaled_row(const uint8_t* src, const uint32_t (&rgb)[256], int y, int keep, int x0,
+                                        int x1) {
+    for (int slot = 0; slot < 2; ++slot)
+        if (cached_rows_[slot] == y) return &row_cache_[static_cast<size_t>(slot) * out_w_];
+    // Rows are asked for in order, so the row to give up is the older one
+    // (never the one the same output row still needs).
+    int slot = cached_rows_[0] == keep ? 1 : cached_rows_[1] == keep ? 0 : (cached_rows_[0] > cached_rows_[1] ? 1 : 0);
+    cached_rows_[slot] = y;
+    uint32_t* d = &row_cache_[static_cast<size_t>(slot) * out_w_];
+    const uint8_t* s = src + static_cast<size_t>(y) * src_w_;
+    for (int x = x0; x < x1; ++x) {
+        const Tap& t = x_taps_[static_cast<size_t>(x)];
+        d[x] = blend(rgb[s[t.a]], rgb[s[t.b]], t.weight_b);
+    }
+    return d;
 }
 
 namespace {
@@ -83,22 +101,17 @@ Area FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], Area so
     reach(x_taps_, x0, x1, ox0, ox1);
     reach(y_taps_, y0, y1, oy0, oy1);
     if (ox0 >= ox1 || oy0 >= oy1) return {};
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* s = src + static_cast<size_t>(y) * src_w_;
-        uint32_t* d = &scaled_rows_[static_cast<size_t>(y) * out_w_];
-        for (int x = ox0; x < ox1; ++x) {
-            const Tap& t = x_taps_[static_cast<size_t>(x)];
-            d[x] = blend(rgb[s[t.a]], rgb[s[t.b]], t.weight_b);
-        }
-    }
+    // Each source row the output rows reach is scaled across once, into
+    // one of two row buffers: the output rows ask for them in order.
+    cached_rows_[0] = cached_rows_[1] = -1;
     for (int oy = oy0; oy < oy1; ++oy) {
         const Tap& t = y_taps_[static_cast<size_t>(oy)];
-        const uint32_t* ra = &scaled_rows_[static_cast<size_t>(t.a) * out_w_];
-        const uint32_t* rb = &scaled_rows_[static_cast<size_t>(t.b) * out_w_];
+        const uint32_t* ra = scaled_row(src, rgb, t.a, -1, ox0, ox1);
         uint32_t* d = out + static_cast<size_t>(oy) * pitch;
         if (t.weight_b == 0) {
             std::copy(ra + ox0, ra + ox1, d + ox0);
         } else {
+            const uint32_t* rb = scaled_row(src, rgb, t.b, t.a, ox0, ox1);
             for (int x = ox0; x < ox1; ++x) d[x] = blend(ra[x], rb[x], t.weight_b);
         }
     }

@@ -4,7 +4,8 @@
 // with nearest-neighbour (so every source row is the same number of rows),
 // then brought to the output size by linear filtering, which blurs only the
 // edges between source pixels. Only the output rows that a changed source
-// row reaches are recomputed.
+// row reaches are recomputed, and no scaled copy of the whole picture is
+// kept: two scaled rows at a time are enough.
 
 #include <cstdint>
 #include <vector>
@@ -42,7 +43,11 @@ public:
 private:
     int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;
     std::vector<Tap> x_taps_, y_taps_;
-    std::vector<uint32_t> scaled_rows_;  // each source row scaled across
+    // Source row y scaled across (output columns [x0, x1)), from the two row
+    // buffers or made into the one that does not hold row keep.
+    const uint32_t* scaled_row(const uint8_t* src, const uint32_t (&rgb)[256], int y, int keep, int x0, int x1);
+    std::vector<uint32_t> row_cache_;  // two source rows scaled across
+    int cached_rows_[2] = {-1, -1};
 };
 
 }  // namespace tovlak

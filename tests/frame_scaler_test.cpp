@@ -85,3 +85,39 @@ TEST(FrameScaler, BlendedEdgesMixNeighbouringColours) {
     EXPECT_GT(mid, 0x40u);
     EXPECT_LT(mid, 0xC0u);
 }
+
+TEST(FrameScaler, PiecemealUpdatesGiveTheSamePictureAsAWholeRender) {
+    // The window's sizes, with blended rows and columns; boxes of changed
+    // pixels at random places, each rendered alone, must leave the output as
+    // one render of the final picture would.
+    struct Size {
+        int src_w, src_h, out_w, out_h;
+    } sizes[] = {{640, 350, 1280, 960}, {640, 200, 1024, 768}, {640, 350, 800, 600}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(z.out_w);
+        FrameScaler piecemeal, whole;
+        piecemeal.configure(z.src_w, z.src_h, z.out_w, z.out_h);
+        whole.configure(z.src_w, z.src_h, z.out_w, z.out_h);
+        uint32_t rgb[256] = {};
+        for (int i = 0; i < 16; ++i) rgb[i] = 0x010203u * static_cast<uint32_t>(i * 15) ^ 0x00A05000u * (i & 1);
+        std::vector<uint8_t> src(static_cast<size_t>(z.src_w) * z.src_h, 0);
+        std::vector<uint32_t> out(static_cast<size_t>(z.out_w) * z.out_h), fresh(out.size());
+        piecemeal.render(src.data(), rgb, Area{0, 0, z.src_w, z.src_h}, out.data(), z.out_w);
+        uint32_t seed = 12345;
+        auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+        };
+        for (int round = 0; round < 60; ++round) {
+            Area box{next(z.src_w), next(z.src_h), 1 + next(40), 1 + next(20)};
+            box.w = std::min(box.w, z.src_w - box.x);
+            box.h = std::min(box.h, z.src_h - box.y);
+            uint8_t colour = static_cast<uint8_t>(next(16));
+            for (int y = box.y; y < box.y + box.h; ++y)
+                for (int x = box.x; x < box.x + box.w; ++x) src[static_cast<size_t>(y) * z.src_w + x] = colour;
+            piecemeal.render(src.data(), rgb, box, out.data(), z.out_w);
+        }
+        whole.render(src.data(), rgb, Area{0, 0, z.src_w, z.src_h}, fresh.data(), z.out_w);
+        ASSERT_TRUE(out == fresh);
+    }
+}
