@@ -26,8 +26,9 @@ bool pad_input_of(Uint8 button, PadInput& input) {
 }
 }  // namespace
 
-void SdlControllers::start() {
+void SdlControllers::start(RepeatTiming timing) {
     if (started_) return;
+    timing_ = timing;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "tovlak: no game controllers: %s\n", SDL_GetError());
         return;
@@ -62,7 +63,7 @@ bool SdlControllers::handle(const SDL_Event& e, int64_t now_us, std::vector<PadK
             return true;
         }
         const char* name = SDL_GameControllerName(c);
-        pads_.push_back({c, id, name ? name : "unnamed", ControllerKeys{}});
+        pads_.push_back({c, id, name ? name : "unnamed", ControllerKeys{timing_}});
         std::fprintf(stderr, "tovlak: game controller connected: %s\n", pads_.back().name.c_str());
         return true;
     }

@@ -20,8 +20,9 @@ public:
     SdlControllers& operator=(const SdlControllers&) = delete;
     ~SdlControllers() { stop(); }
 
-    // Controllers already plugged in announce themselves as events.
-    void start();
+    // Controllers already plugged in announce themselves as events; a held
+    // direction repeats with the given timing.
+    void start(RepeatTiming timing);
     void stop();
     // Takes a controller event (connected, gone, button, axis); false for
     // any other event.
@@ -43,6 +44,7 @@ private:
     Pad* find(SDL_JoystickID id);
 
     bool started_ = false;
+    RepeatTiming timing_;
     std::vector<Pad> pads_;
 };
 

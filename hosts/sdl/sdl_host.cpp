@@ -16,6 +16,7 @@
 #include "host/screenshot_path.h"
 #include "host/shell_runner.h"
 #include "host/signals.h"
+#include "hosts/sdl/sdl_key_repeat.h"
 
 namespace tovlak {
 
@@ -114,7 +115,7 @@ bool SdlHost::start(std::string& error) {
     if (!settings_.focus_pause) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (!init_video(error)) return false;
     video_started_ = true;
-    controllers_.start();
+    controllers_.start(system_key_repeat());
     if (!window_.create(settings_.fullscreen, error)) return false;
     // Fine-grained wake-ups keep the pace exact.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
