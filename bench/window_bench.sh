@@ -5,6 +5,8 @@
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [SKIP_SECONDS]
 #   TOVLAK_PRESENT_COMPARE=1 also measures the OpenGL renderer path;
 #   DEMO_SECONDS (default 8) is how long TOVLAK's demo game is measured.
+#   SCREEN (default 1024x768x24) is the virtual screen; the window takes the
+#   largest whole multiple of 640 x 480 that fits it (1920x1080x24: 1280 x 960).
 #   SKIP_SECONDS: how long to let each program run before measuring (for
 #   TOVLAK, the title pages before its demonstration game). The peers are
 #   put into play first: ltris's demo game, a game of quadrapassel.
@@ -21,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 gcc -O2 -o "$work/map_time" "$here/bench/map_time.c" -lX11
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [ ! -s "$work/display" ]; do sleep 0.05; done
 export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$work HOME=$work
