@@ -15,7 +15,6 @@
 #include "game/video_mode.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "hosts/headless/headless_host.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "program/startup.h"
@@ -85,12 +84,6 @@ int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::strin
     return result;
 }
 
-int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
-    tovlak::HeadlessHost host;
-    for (const auto& s : shots) host.add_shot(s.at_ms, s.path);
-    return play_replay_on(host, replay, trace);
-}
-
 bool load_replay_file(const std::string& path, ReplayFile& replay) {
     std::ifstream in(path);
     if (!in) {
@@ -116,15 +109,4 @@ int run_loaded_replay(tovlak::Host& host, const ReplayFile& replay, bool print_t
         return 1;
     }
     return 0;
-}
-
-int run_replay(const Options& options) {
-    ReplayFile replay;
-    if (!load_replay_file(options.replay_file, replay)) return 2;
-    tovlak::HeadlessHost host;
-    for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
-    host.set_period_drawing(options.speed == "period");
-    int status = run_loaded_replay(host, replay, options.trace);
-    if (status == 0 && host.failed_shots() > 0) status = 1;
-    return status;
 }

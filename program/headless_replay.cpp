@@ -1,0 +1,22 @@
+// Replays on a headless host of their own: in virtual time, for the
+// command line, the timed replay and the tests.
+
+#include "hosts/headless/headless_host.h"
+#include "program/replay.h"
+
+int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
+    tovlak::HeadlessHost host;
+    for (const auto& s : shots) host.add_shot(s.at_ms, s.path);
+    return play_replay_on(host, replay, trace);
+}
+
+int run_replay(const Options& options) {
+    ReplayFile replay;
+    if (!load_replay_file(options.replay_file, replay)) return 2;
+    tovlak::HeadlessHost host;
+    for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
+    host.set_period_drawing(options.speed == "period");
+    int status = run_loaded_replay(host, replay, options.trace);
+    if (status == 0 && host.failed_shots() > 0) status = 1;
+    return status;
+}
