@@ -7,6 +7,8 @@
 
 // Lines are appended to out; nullptr turns the trace off.
 void set_trace_sink(std::string* out);
+// Where lines go now (nullptr: nowhere).
+std::string* trace_sink();
 bool trace_enabled();
 
 void trace_level_start();
