@@ -9,15 +9,20 @@ foreach(font ${font_14} ${font_8})
   endif()
 endforeach()
 
-add_executable(make_font tools/make_font.cpp)
-target_link_libraries(make_font PRIVATE ZLIB::ZLIB)
-target_include_directories(make_font PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+# A cross build (the browser's) brings its own make_font built for this
+# machine in TOVLAK_MAKE_FONT.
+if(NOT TOVLAK_MAKE_FONT)
+  add_executable(make_font tools/make_font.cpp)
+  target_link_libraries(make_font PRIVATE ZLIB::ZLIB)
+  target_include_directories(make_font PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  set(TOVLAK_MAKE_FONT make_font)
+endif()
 
 set(font_source ${CMAKE_CURRENT_BINARY_DIR}/generated/font_data.cpp)
 add_custom_command(
   OUTPUT ${font_source}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
-  COMMAND make_font ${font_source} ${font_14} ${font_8}
-  DEPENDS make_font ${font_14} ${font_8}
+  COMMAND ${TOVLAK_MAKE_FONT} ${font_source} ${font_14} ${font_8}
+  DEPENDS ${TOVLAK_MAKE_FONT} ${font_14} ${font_8}
   COMMENT "Building the CP437 glyphs from the console fonts")
 target_sources(tovlak_platform PRIVATE ${font_source})

@@ -1,0 +1,444 @@
+// The page's side of the browser host: the canvas, key events, sound, the
+// score file in the browser's storage, the work screen of F10, files
+// dropped on the page, and loading the game itself. The game (tovlak.js,
+// tovlak.wasm) calls in through the global TovlakPage.
+'use strict';
+
+(function () {
+  const params = new URLSearchParams(location.search);
+  const scorePath = '/scores/TOVLAK.SCR';
+  const stage = document.getElementById('stage');
+  const screen = document.getElementById('screen');
+  const screenContext = screen.getContext('2d', { alpha: false });
+  const message = document.getElementById('message');
+  const work = document.getElementById('work');
+  const ended = document.getElementById('ended');
+
+  // The picture as the game drew it, unscaled; the screen shows it scaled.
+  const frame = document.createElement('canvas');
+  frame.width = 640;
+  frame.height = 350;
+  const frameContext = frame.getContext('2d', { alpha: false, willReadFrequently: true });
+
+  function say(text) {
+    message.textContent = text;
+    message.hidden = !text;
+  }
+
+  // ---- Screen ------------------------------------------------------------
+
+  let painted = true;
+  let graphics = false;
+
+  // The largest 4:3 area of the stage, in device pixels; the picture is
+  // enlarged by whole factors with square pixels to the largest size that
+  // fits it, and the browser brings that to the area with smooth filtering
+  // (none when the whole factors fill it exactly).
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const cssW = stage.clientWidth, cssH = stage.clientHeight;
+    let w = Math.round(cssW * ratio), h = Math.round(cssH * ratio);
+    if (w * 3 > h * 4) w = Math.floor(h * 4 / 3); else h = Math.floor(w * 3 / 4);
+    const kx = Math.max(1, Math.floor(w / frame.width));
+    const ky = Math.max(1, Math.floor(h / frame.height));
+    if (screen.width !== frame.width * kx || screen.height !== frame.height * ky) {
+      screen.width = frame.width * kx;
+      screen.height = frame.height * ky;
+    }
+    screen.style.width = (w / ratio) + 'px';
+    screen.style.height = (h / ratio) + 'px';
+    screen.style.left = Math.floor((cssW - w / ratio) / 2) + 'px';
+    screen.style.top = Math.floor((cssH - h / ratio) / 2) + 'px';
+    screen.style.imageRendering = screen.width === w && screen.height === h ? 'pixelated' : 'auto';
+    paint();
+  }
+
+  function paint() {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(frame, 0, 0, screen.width, screen.height);
+  }
+
+  window.addEventListener('resize', layout);
+
+  function showMode(mode) {
+    graphics = mode !== 0;
+    const height = mode === 2 ? 200 : 350;
+    if (graphics && frame.height !== height) {
+      frame.height = height;
+      layout();
+    }
+    if (graphics) {
+      frameContext.fillStyle = '#000';
+      frameContext.fillRect(0, 0, frame.width, frame.height);
+      ended.hidden = true;
+    }
+    screen.style.visibility = graphics ? 'visible' : 'hidden';
+  }
+
+  function present(rgba, width, height) {
+    const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
+    frameContext.putImageData(image, 0, 0);
+    paint();
+    if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
+    painted = false;
+    requestAnimationFrame(() => { painted = true; });
+  }
+
+  // ---- Fullscreen ----------------------------------------------------------
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (document.documentElement.requestFullscreen)
+      document.documentElement.requestFullscreen().catch(() => say('The browser refused fullscreen.'));
+  }
+  document.getElementById('fullscreen').addEventListener('click', (e) => {
+    e.preventDefault();
+    toggleFullscreen();
+  });
+
+  // ---- Keys -------------------------------------------------------------
+
+  // KeyboardEvent.code to USB HID usage, the numbering the key tables use.
+  const hidOf = {
+    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
+    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
+    Comma: 54, Period: 55, Slash: 56, CapsLock: 57,
+    PrintScreen: 70, ScrollLock: 71, Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76,
+    End: 77, PageDown: 78, ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82,
+    NumLock: 83, NumpadDivide: 84, NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87,
+    NumpadEnter: 88, Numpad0: 98, NumpadDecimal: 99, IntlBackslash: 100,
+  };
+  for (let i = 0; i < 26; ++i) hidOf['Key' + String.fromCharCode(65 + i)] = 4 + i;
+  for (let i = 1; i <= 9; ++i) hidOf['Digit' + i] = 29 + i;
+  hidOf.Digit0 = 39;
+  for (let i = 1; i <= 12; ++i) hidOf['F' + i] = 57 + i;
+  for (let i = 1; i <= 9; ++i) hidOf['Numpad' + i] = 88 + i;
+
+  const keyQueue = [];
+  let workScreenDone = null;
+  let endedDone = null;
+
+  function onKeyDown(e) {
+    unlockAudio();
+    if (workScreenDone) {
+      e.preventDefault();
+      if (e.code === 'F10' || e.code === 'Escape') workScreenDone();
+      return;
+    }
+    if (endedDone) {
+      if (e.ctrlKey || e.metaKey || e.altKey || e.code === 'F12' || e.code === 'F5') return;
+      e.preventDefault();
+      endedDone();
+      return;
+    }
+    if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    // The browser keeps its own keys: developer tools, reload, and the
+    // shortcuts held with Ctrl or Cmd (apart from the break, Ctrl-C).
+    if (e.code === 'F12' || e.code === 'F5' || e.metaKey) return;
+    const brk = e.ctrlKey && (e.code === 'KeyC' || e.code === 'Pause');
+    if (e.ctrlKey && !brk) return;
+    e.preventDefault();
+    const hid = hidOf[e.code] || 0;
+    const chars = Array.from(e.key);
+    const codepoint = chars.length === 1 ? chars[0].codePointAt(0) : 0;
+    const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.repeat ? 4 : 0) |
+      (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0) | (e.shiftKey ? 16 : 0);
+    keyQueue.push({ hid, modifiers, codepoint });
+  }
+  window.addEventListener('keydown', onKeyDown);
+
+  function takeKey() { return keyQueue.shift() || null; }
+
+  // ---- Focus --------------------------------------------------------------
+
+  let focused = true;
+  window.addEventListener('blur', () => { focused = false; suspendAudio(); });
+  window.addEventListener('focus', () => { focused = true; resumeAudio(); });
+  document.addEventListener('visibilitychange', () => (document.hidden ? suspendAudio() : resumeAudio()));
+  function suspended() { return document.hidden || !focused; }
+
+  // ---- Sound ----------------------------------------------------------------
+
+  // Browsers keep sound off until the page is touched; the first key or
+  // click makes it and so plays as well as unlocks sound.
+  let audio = null;
+  let tone = null;
+  function unlockAudio() {
+    if (!audio) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      audio = new Context({ latencyHint: 'interactive' });
+    }
+    if (audio.state === 'suspended' && !suspended()) audio.resume().catch(() => {});
+  }
+  window.addEventListener('mousedown', unlockAudio);
+  window.addEventListener('touchstart', unlockAudio);
+  function suspendAudio() { if (audio && audio.state === 'running') audio.suspend().catch(() => {}); }
+  function resumeAudio() { if (audio && audio.state === 'suspended' && !suspended()) audio.resume().catch(() => {}); }
+
+  function audioRate() { return audio ? audio.sampleRate : 0; }
+
+  function playTone(samples, loopStart, loopEnd) {
+    stopTone(0.003);
+    const buffer = audio.createBuffer(1, samples.length, audio.sampleRate);
+    buffer.copyToChannel(new Float32Array(samples), 0);
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.loop = true;
+    source.loopStart = loopStart;
+    source.loopEnd = loopEnd;
+    const gain = audio.createGain();
+    source.connect(gain).connect(audio.destination);
+    source.start();
+    tone = { source, gain };
+  }
+
+  // Fades the tone out over the same few milliseconds the window takes.
+  function stopTone(fadeSeconds) {
+    if (!tone) return;
+    const t = audio.currentTime;
+    tone.gain.gain.setValueAtTime(1, t);
+    tone.gain.gain.linearRampToValueAtTime(0, t + fadeSeconds);
+    tone.source.stop(t + fadeSeconds + 0.01);
+    tone = null;
+  }
+
+  // ---- Waiting ---------------------------------------------------------------
+
+  function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
+  // A turn of the page's event loop without a timer's delay.
+  const channel = new MessageChannel();
+  const yielded = [];
+  channel.port1.onmessage = () => { const r = yielded.shift(); if (r) r(); };
+  function yieldNow() {
+    return new Promise((resolve) => { yielded.push(resolve); channel.port2.postMessage(0); });
+  }
+
+  // ---- F10: the work screen ------------------------------------------------
+
+  function workScreen() {
+    stopTone(0.003);
+    work.hidden = false;
+    stage.hidden = true;
+    document.title = 'Quarterly figures';
+    return new Promise((resolve) => {
+      workScreenDone = () => {
+        workScreenDone = null;
+        work.hidden = true;
+        stage.hidden = false;
+        document.title = 'TOVLAK';
+        keyQueue.length = 0;
+        resolve();
+      };
+    });
+  }
+
+  // ---- Scores in the browser's storage ---------------------------------------
+
+  let storage = true;
+  let keptSignature = null;
+  function scoreSignature() {
+    try {
+      const st = FS.stat(scorePath);
+      return st.ino + ':' + st.mtime.getTime() + ':' + st.size;
+    } catch (e) {
+      return 'none';
+    }
+  }
+  function scoresChanged() { return scoreSignature() !== keptSignature; }
+  // IndexedDB commits a save whole or not at all, so a tab closed during
+  // it keeps the old table or the new one.
+  function keepScores() {
+    keptSignature = scoreSignature();
+    if (!storage) return Promise.resolve();
+    return new Promise((resolve) => FS.syncfs(false, (err) => {
+      if (err) refuseStorage();
+      else page.scoresKept++;
+      resolve();
+    }));
+  }
+  function refuseStorage() {
+    storage = false;
+    say('The browser refused storage: scores last only while this page is open.');
+  }
+
+  function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+  document.getElementById('scores').addEventListener('click', (e) => {
+    e.preventDefault();
+    try {
+      download(FS.readFile(scorePath), 'TOVLAK.SCR');
+    } catch (err) {
+      say('There is no score file yet.');
+    }
+  });
+
+  // ---- Files dropped on the page ---------------------------------------------
+
+  let pendingReplay = null;
+  let breakWanted = false;
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    const file = e.dataTransfer && e.dataTransfer.files[0];
+    if (file) file.arrayBuffer().then((b) => takeFile(new Uint8Array(b)));
+  });
+
+  function takeFile(bytes) {
+    const head = new TextDecoder().decode(bytes.subarray(0, 13));
+    if (head === 'tovlak-replay') {
+      FS.writeFile('/tmp/dropped.replay', bytes);
+      pendingReplay = '/tmp/dropped.replay';
+      breakWanted = true;
+      if (endedDone) endedDone();
+      say('');
+    } else if (bytes.length === 460) {
+      FS.writeFile(scorePath, bytes);
+      keepScores().then(() => say('Scores taken: the table shows them from the next title page on.'));
+    } else {
+      say('Drop a score file (TOVLAK.SCR, 460 bytes) or a replay file on the page.');
+    }
+  }
+  function takeReplay() {
+    const path = pendingReplay;
+    pendingReplay = null;
+    breakWanted = false;
+    return path;
+  }
+
+  // ---- The end of the program -----------------------------------------------
+
+  function programEnded(afterReplay) {
+    ended.textContent = afterReplay
+      ? 'The replay has ended. Press a key or click to play.'
+      : 'TOVLAK has ended. Press a key or click to play again.';
+    ended.hidden = false;
+    page.ended = true;
+    return new Promise((resolve) => {
+      const done = () => {
+        endedDone = null;
+        ended.hidden = true;
+        page.ended = false;
+        keyQueue.length = 0;
+        window.removeEventListener('click', done);
+        resolve();
+      };
+      endedDone = done;
+      window.addEventListener('click', done);
+    });
+  }
+
+  // ---- Loading the game -------------------------------------------------------
+
+  function argumentsFromAddress() {
+    const args = ['--scores', scorePath];
+    const adapter = params.get('adapter');
+    if (adapter) args.push('--adapter', adapter);
+    if (params.get('speed')) args.push('--speed', params.get('speed'));
+    if (params.get('volume')) args.push('--volume', params.get('volume'));
+    if (params.get('pause') === '0') args.push('--no-focus-pause');
+    if (params.get('time') === 'virtual') args.push('--virtual-time');
+    if (params.get('calendar')) args.push('--calendar', params.get('calendar'));
+    if (params.get('record') === '1') args.push('--record', '/tmp/recorded.replay');
+    if (params.get('replay')) args.push('--replay', '/tmp/address.replay');
+    if (params.get('trace') === '1') args.push('--trace');
+    return args;
+  }
+
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  const page = {
+    showMode, present, framePainted: () => painted, takeKey, suspended, breakWanted: () => breakWanted,
+    audioRate, playTone, stopTone, sleep, yieldNow, workScreen, scoresChanged, keepScores,
+    takeReplay, programEnded, say,
+    writeLine: (line) => console.log(line),
+    firstFrameAt: null,
+    charsRead: 0,
+    gameMs: 0,
+    scoresKept: 0,
+    ended: false,
+    // For tests: the picture as drawn, unscaled, and files of the game.
+    frame: () => {
+      const d = frameContext.getImageData(0, 0, frame.width, frame.height);
+      return { width: d.width, height: d.height, rgba: base64(d.data) };
+    },
+    readFile: (path) => base64(FS.readFile(path)),
+    running: false,
+  };
+  window.TovlakPage = page;
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('This browser cannot run WebAssembly, which the game needs.');
+    return;
+  }
+
+  function failed(what) {
+    say('The game could not be loaded (' + what + '). Reload the page to try again.');
+  }
+
+  window.Module = {
+    print: (line) => console.log(line),
+    printErr: (line) => console.error(line),
+    onAbort: (what) => failed(String(what)),
+    // The .wasm is compiled while it downloads; a failed download says so.
+    instantiateWasm(imports, done) {
+      fetch('tovlak.wasm').then((response) => {
+        if (!response.ok) throw new Error('tovlak.wasm: ' + response.status + ' ' + response.statusText);
+        const wasm = response.headers.get('Content-Type') === 'application/wasm'
+          ? WebAssembly.instantiateStreaming(response, imports)
+          : response.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+        return wasm;
+      }).then((result) => done(result.instance, result.module))
+        .catch((err) => failed(err.message || String(err)));
+      return {};
+    },
+    preRun: [() => {
+      FS.mkdir('/scores');
+      FS.mount(IDBFS, {}, '/scores');
+      addRunDependency('scores');
+      FS.syncfs(true, (err) => {
+        if (err) refuseStorage();
+        keptSignature = scoreSignature();
+        removeRunDependency('scores');
+      });
+      const replay = params.get('replay');
+      if (replay) {
+        addRunDependency('replay');
+        fetch(replay).then((r) => {
+          if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+          return r.arrayBuffer();
+        }).then((b) => FS.writeFile('/tmp/address.replay', new Uint8Array(b)))
+          .catch((err) => say('The replay ' + replay + ' could not be fetched (' + (err.message || err) + ').'))
+          .finally(() => removeRunDependency('replay'));
+      }
+    }],
+    onRuntimeInitialized() {
+      page.running = true;
+      layout();
+      callMain(argumentsFromAddress());
+    },
+  };
+
+  const script = document.createElement('script');
+  script.src = 'tovlak.js';
+  script.onerror = () => failed('tovlak.js');
+  document.body.appendChild(script);
+  layout();
+})();

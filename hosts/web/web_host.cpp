@@ -1,0 +1,287 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "host/cp437.h"
+#include "host/drawing_cost.h"
+#include "host/framebuffer.h"
+#include "host/key_translation.h"
+#include "host/square_wave.h"
+
+// The page's side of the host, in tovlak-page.js (the global TovlakPage).
+EM_JS(void, page_show_mode, (int mode), { TovlakPage.showMode(mode); });
+EM_JS(int, page_frame_painted, (), { return TovlakPage.framePainted() ? 1 : 0; });
+EM_JS(void, page_present, (const void* rgba, int width, int height), {
+    TovlakPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+// The next key press: its USB HID usage, modifier bits and the character
+// it types (0 for none); false when none is waiting.
+EM_JS(int, page_take_key, (int* hid, int* modifiers, int* codepoint), {
+    const k = TovlakPage.takeKey();
+    if (!k) return 0;
+    HEAP32[hid >> 2] = k.hid;
+    HEAP32[modifiers >> 2] = k.modifiers;
+    HEAP32[codepoint >> 2] = k.codepoint;
+    return 1;
+});
+EM_JS(int, page_suspended, (), { return TovlakPage.suspended() ? 1 : 0; });
+EM_JS(int, page_break_wanted, (), { return TovlakPage.breakWanted() ? 1 : 0; });
+// The sample rate of the page's sound, 0 while the page has none (before
+// the first key or click).
+EM_JS(double, page_audio_rate, (), { return TovlakPage.audioRate(); });
+// Sounds samples [0, count): once up to loop_start, then the stretch from
+// loop_start to loop_end (seconds, whole periods) over and over.
+EM_JS(void, page_play_tone, (const float* samples, int count, double loop_start, double loop_end), {
+    TovlakPage.playTone(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), loop_start, loop_end);
+});
+EM_JS(void, page_stop_tone, (double fade_seconds), { TovlakPage.stopTone(fade_seconds); });
+EM_JS(void, page_write_line, (const char* text), { TovlakPage.writeLine(UTF8ToString(text)); });
+// Tells the page that the game took a character (tests wait on it).
+EM_JS(void, page_char_read, (), { TovlakPage.charsRead++; });
+// Tells the page how far the game's clock has come.
+EM_JS(void, page_game_time, (double ms), { TovlakPage.gameMs = ms; });
+EM_JS(double, page_now_ms, (), { return performance.now(); });
+// Sleeps of the page; the game's stack is kept by Asyncify meanwhile.
+EM_ASYNC_JS(void, page_sleep_ms, (double ms), { await TovlakPage.sleep(ms); });
+EM_ASYNC_JS(void, page_yield, (), { await TovlakPage.yieldNow(); });
+// Shows the work screen until F10 or Esc brings the game back.
+EM_ASYNC_JS(void, page_work_screen, (), { await TovlakPage.workScreen(); });
+// The score file changed since the browser's storage last took it.
+EM_JS(int, page_scores_changed, (), { return TovlakPage.scoresChanged() ? 1 : 0; });
+// Hands the score file to the browser's storage; the game waits meanwhile.
+EM_ASYNC_JS(void, page_keep_scores, (), { await TovlakPage.keepScores(); });
+
+namespace tovlak {
+
+namespace {
+// Modifier bits as the page packs them.
+constexpr int mod_ctrl = 1, mod_alt = 2, mod_repeat = 4, mod_num_lock = 8, mod_shift = 16;
+// USB HID usages of the letter keys A to Z.
+constexpr int hid_a = 4, hid_z = 29;
+// Full volume is the window's level, well below clipping.
+constexpr double full_volume_amplitude = 0.3;
+// Timers of the page wake up to a few milliseconds late; the last stretch
+// of a wait is spent yielding instead, which returns within microseconds.
+constexpr int64_t yield_before_deadline_us = 2000;
+// The longest sleep between two looks at the page's events.
+constexpr int64_t longest_sleep_us = 50000;
+// Drawing time is slept off once this much has gathered.
+constexpr int64_t drawing_sleep_threshold_us = 2000;
+// In virtual time the page gets a turn this often (real time).
+constexpr int64_t breath_period_us = 8000;
+}  // namespace
+
+WebHost::WebHost(const WebHostSettings& settings) : settings_(settings), origin_ms_(page_now_ms()) {}
+
+int64_t WebHost::real_us() const { return static_cast<int64_t>((page_now_ms() - origin_ms_) * 1000.0); }
+
+void WebHost::set_display_mode(DisplayMode mode) {
+    graphics_ = mode != DisplayMode::text;
+    page_show_mode(mode == DisplayMode::text ? 0 : mode == DisplayMode::ega_640x350 ? 1 : 2);
+    shown_version_ = UINT64_MAX;
+}
+
+void WebHost::take_key(int hid, int modifiers, int codepoint) {
+    KeyPress k;
+    k.hid = hid;
+    k.ctrl = (modifiers & mod_ctrl) != 0;
+    k.alt = (modifiers & mod_alt) != 0;
+    k.repeat = (modifiers & mod_repeat) != 0;
+    k.num_lock = (modifiers & mod_num_lock) != 0;
+    KeyMeaning m = translate_key(k);
+    if (m.action == KeyAction::break_key) {
+        break_ = true;
+        return;
+    }
+    if (m.action == KeyAction::keystroke) {
+        if (keys_.push(m.ascii, m.scan)) ++keystrokes_;
+        return;
+    }
+    // A printable character, as the browser reports it for the layout.
+    if (codepoint > 0 && !k.ctrl) {
+        int c = cp437_from_unicode(static_cast<char32_t>(codepoint));
+        // A letter key of a layout whose letters the PC set lacks types
+        // its Latin letter, so that R still calls a Tovlak.
+        if (c < 0 && hid >= hid_a && hid <= hid_z) c = ((modifiers & mod_shift) ? 'A' : 'a') + (hid - hid_a);
+        if (c > 0 && keys_.push(c, 0)) ++keystrokes_;
+    }
+}
+
+void WebHost::pump_events() {
+    int hid = 0, modifiers = 0, codepoint = 0;
+    while (page_take_key(&hid, &modifiers, &codepoint)) take_key(hid, modifiers, codepoint);
+    if (page_break_wanted()) break_ = true;
+    if (console_source_) write_console_lines();
+}
+
+void WebHost::write_console_lines() {
+    const std::string* text = console_source_();
+    if (text != console_text_ || (text && text->size() < console_written_)) {
+        console_text_ = text;
+        console_written_ = 0;
+    }
+    if (!text) return;
+    for (;;) {
+        size_t eol = text->find('\n', console_written_);
+        if (eol == std::string::npos) return;
+        page_write_line(text->substr(console_written_, eol - console_written_).c_str());
+        console_written_ = eol + 1;
+    }
+}
+
+void WebHost::present_if_due() {
+    if (!graphics_ || framebuffer.version == shown_version_) return;
+    // A picture goes up only once the last one has been painted, so one
+    // that lasts less than a frame (a flash) is still seen.
+    if (!page_frame_painted()) return;
+    const int w = framebuffer.width, h = framebuffer.height;
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        uint32_t rgb = framebuffer.rgb_of_index(i);
+        // Canvas bytes are R, G, B, A.
+        lut[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
+    rgba_.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = lut[framebuffer.pixels[i]];
+    page_present(rgba_.data(), w, h);
+    shown_version_ = framebuffer.version;
+}
+
+void WebHost::breathe() {
+    int64_t now = real_us();
+    if (now - last_breath_us_ < breath_period_us) return;
+    page_game_time(static_cast<double>(virtual_us_) / 1000.0);
+    page_yield();
+    last_breath_us_ = real_us();
+    pump_events();
+    present_if_due();
+}
+
+void WebHost::rest_until(int64_t t, bool stop_on_input) {
+    const uint64_t keys_before = keystrokes_;
+    if (settings_.virtual_time) {
+        pump_events();
+        if (stop_on_input && (keystrokes_ != keys_before || breaking())) return;
+        virtual_us_ = std::max(virtual_us_, t);
+        breathe();
+        return;
+    }
+    for (;;) {
+        pump_events();
+        if (stop_on_input && (keystrokes_ != keys_before || breaking())) return;
+        present_if_due();
+        int64_t now = real_us();
+        if (now >= t) return;
+        int64_t sleep_us = std::min(t - now - yield_before_deadline_us, longest_sleep_us);
+        if (sleep_us >= 1000) page_sleep_ms(static_cast<double>(sleep_us) / 1000.0);
+        else page_yield();
+    }
+}
+
+void WebHost::wait_while_suspended() {
+    if (!settings_.focus_pause) return;
+    while (graphics_ && page_suspended() && !breaking()) {
+        // The speaker keeps silent meanwhile (the page suspends its sound).
+        page_sleep_ms(static_cast<double>(longest_sleep_us) / 1000.0);
+        pump_events();
+    }
+}
+
+bool WebHost::key_waiting() {
+    pump_events();
+    wait_while_suspended();
+    if (settings_.virtual_time) breathe();
+    return !keys_.empty();
+}
+
+int WebHost::read_char() {
+    for (;;) {
+        pump_events();
+        wait_while_suspended();
+        if (!keys_.empty()) {
+            page_char_read();
+            return keys_.read_char();
+        }
+        if (breaking()) return 3;
+        // Waiting for a key: real time, whatever the game's clock.
+        present_if_due();
+        page_sleep_ms(16);
+    }
+}
+
+bool WebHost::break_requested() {
+    pump_events();
+    // The console is asked at every tick: a score file just written is kept
+    // before the game goes on.
+    if (page_scores_changed()) page_keep_scores();
+    return breaking();
+}
+
+int64_t WebHost::monotonic_us() {
+    if (settings_.virtual_time) {
+        // A reading costs a microsecond, so a loop that never waits ends.
+        return ++virtual_us_;
+    }
+    return real_us();
+}
+
+int64_t WebHost::calendar_seconds() {
+    if (settings_.calendar < 0) return static_cast<int64_t>(std::time(nullptr));
+    return settings_.calendar + monotonic_us() / 1000000;
+}
+
+void WebHost::idle_until_us(int64_t t) { rest_until(t, true); }
+
+void WebHost::charge_drawing(int pixels) {
+    if (settings_.virtual_time || settings_.instant_drawing || !graphics_) return;
+    int64_t now = real_us();
+    drawing_due_us_ = std::max(drawing_due_us_, now) + drawing_cost_ns(pixels) / 1000;
+    if (drawing_due_us_ - now >= drawing_sleep_threshold_us) rest_until(drawing_due_us_, false);
+}
+
+void WebHost::set_tone(double hz) {
+    const double rate = page_audio_rate();
+    const double amplitude = full_volume_amplitude * settings_.volume / 100.0;
+    if (hz <= 0.0 || rate <= 0.0 || amplitude <= 0.0 || hz >= rate / 2) {
+        page_stop_tone(SquareWave::ramp_seconds);
+        return;
+    }
+    // The tone's start, faded in, then about a fifth of a second of whole
+    // periods that the page loops for as long as the tone lasts.
+    const double first_loop_period = std::ceil(SquareWave::ramp_seconds * hz) + 1;
+    const double loop_periods = std::max(1.0, std::round(0.2 * hz));
+    const double loop_start = first_loop_period / hz, loop_end = (first_loop_period + loop_periods) / hz;
+    SquareWave wave(static_cast<int>(rate));
+    wave.set(hz, amplitude);
+    tone_.resize(static_cast<size_t>(std::ceil(loop_end * rate)) + 2);
+    wave.fill(tone_.data(), tone_.size());
+    page_play_tone(tone_.data(), static_cast<int>(tone_.size()), loop_start, loop_end);
+}
+
+void WebHost::write_stdout(std::string_view text) {
+    // The console takes whole lines.
+    for (char c : text) {
+        if (c == '\n') {
+            page_write_line(stdout_line_.c_str());
+            stdout_line_.clear();
+        } else {
+            stdout_line_ += c;
+        }
+    }
+}
+
+bool WebHost::run_shell() {
+    page_stop_tone(SquareWave::ramp_seconds);
+    page_work_screen();
+    // What was typed at the work screen is not the game's.
+    pump_events();
+    keys_.clear();
+    shown_version_ = UINT64_MAX;
+    return true;
+}
+
+}  // namespace tovlak

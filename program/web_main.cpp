@@ -1,0 +1,98 @@
+// The program's entry in a browser page. The page's script passes the
+// options it took from the page's address (and, for a replay, the file it
+// fetched); the program then runs until the player quits, after which the
+// page offers to start it again. A replay dropped on the page breaks off
+// what runs and plays.
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "game/trace.h"
+#include "hosts/web/web_host.h"
+#include "program/options.h"
+#include "program/replay.h"
+#include "program/run_program_on.h"
+
+// The replay file waiting to be played (dropped on the page), or "".
+EM_JS(char*, page_take_replay, (), {
+    const path = TovlakPage.takeReplay();
+    return path ? stringToNewUTF8(path) : 0;
+});
+// Shows that the program has ended and waits for a key or a click.
+EM_ASYNC_JS(void, page_program_ended, (int replay), { await TovlakPage.programEnded(replay); });
+EM_JS(void, page_say, (const char* text), { TovlakPage.say(UTF8ToString(text)); });
+
+namespace {
+
+// Takes the page's own options out of argv; the rest are the program's.
+bool take_flag(std::vector<char*>& args, const char* flag) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (std::strcmp(args[i], flag) == 0) {
+            args.erase(args.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+int play_replay_file(tovlak::WebHost& host, const std::string& path, bool trace) {
+    ReplayFile replay;
+    if (!load_replay_file(path, replay)) {
+        page_say("This replay file cannot be read.");
+        return 2;
+    }
+    return run_loaded_replay(host, replay, trace);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    tovlak::WebHostSettings settings;
+    settings.virtual_time = take_flag(args, "--virtual-time");
+    Options options;
+    std::string error;
+    if (!parse_options(static_cast<int>(args.size()), args.data(), options, error)) {
+        std::fprintf(stderr, "tovlak: %s\n", error.c_str());
+        page_say("The page's address asks for something the game does not know.");
+        return 2;
+    }
+    settings.instant_drawing = options.speed == "instant";
+    settings.focus_pause = !options.no_focus_pause;
+    if (options.volume >= 0) settings.volume = options.volume;
+    if (options.calendar_set) settings.calendar = options.calendar;
+    tovlak::WebHost host(settings);
+    // With --trace a game played live traces to the console too.
+    std::string live_trace;
+    const bool trace_live = options.trace && options.replay_file.empty();
+    if (trace_live) host.set_console_source(&trace_sink);
+
+    std::string replay = options.replay_file;
+    for (;;) {
+        const bool replaying = !replay.empty();
+        if (replaying) play_replay_file(host, replay, options.trace);
+        else {
+            if (trace_live) set_trace_sink(&live_trace);
+            run_program_on(host, options);
+        }
+        host.reset_break();
+        replay.clear();
+        if (char* dropped = page_take_replay()) {
+            replay = dropped;
+            std::free(dropped);
+            continue;
+        }
+        page_program_ended(replaying ? 1 : 0);
+        host.reset_break();
+        if (char* dropped = page_take_replay()) {
+            replay = dropped;
+            std::free(dropped);
+        }
+    }
+}

@@ -1,0 +1,201 @@
+// What the browser tests share: a local web server for the page, headless
+// Chromium driven through the DevTools protocol, and running the native
+// program for what the page must match.
+'use strict';
+
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const puppeteer = require('puppeteer-core');
+
+// The exit code by which CTest knows a skipped test.
+const SKIP = 77;
+
+function fail(text) {
+  console.error('FAIL: ' + text);
+  process.exitCode = 1;
+}
+
+function check(condition, text) {
+  if (!condition) fail(text);
+  return condition;
+}
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.replay': 'text/plain', '.trace': 'text/plain',
+};
+
+// Serves the page's folder on 127.0.0.1, compressed as a browser asks, and
+// counts the bytes it sends; folders[prefix] serves another folder under
+// /prefix/.
+function serve(root, folders = {}) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const parts = decodeURIComponent(url.pathname).split('/').filter((p) => p && p !== '..' && p !== '.');
+    let base = root;
+    if (parts.length > 1 && folders[parts[0]]) base = folders[parts.shift()];
+    const file = path.join(base, ...parts);
+    fs.readFile(file, (err, body) => {
+      if (err) {
+        res.writeHead(404, { 'Content-Type': 'text/plain' });
+        res.end('not found');
+        return;
+      }
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': 'no-store' };
+      if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+        body = zlib.gzipSync(body, { level: 9 });
+        headers['Content-Encoding'] = 'gzip';
+      }
+      server.bytesSent += body.length;
+      res.writeHead(200, headers);
+      res.end(body);
+    });
+  });
+  server.bytesSent = 0;
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    server.origin = 'http://127.0.0.1:' + server.address().port;
+    resolve(server);
+  }));
+}
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    const found = spawnSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' });
+    if (found.status === 0 && found.stdout.trim()) return found.stdout.trim();
+  }
+  return null;
+}
+
+// Starts headless Chromium on a fresh profile; on failure prints one line
+// and ends the test as skipped.
+async function launch() {
+  const executablePath = chromiumPath();
+  if (!executablePath) {
+    console.log('SKIP: Chromium cannot start: no chromium on PATH');
+    process.exit(SKIP);
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovlak-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--user-data-dir=' + profile];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  let browser;
+  try {
+    browser = await puppeteer.launch({ executablePath, args, headless: true, defaultViewport: null,
+                                       protocolTimeout: 240000 });
+  } catch (err) {
+    console.log('SKIP: Chromium cannot start: ' + String(err.message || err).split('\n')[0]);
+    fs.rmSync(profile, { recursive: true, force: true });
+    process.exit(SKIP);
+  }
+  browser.profile = profile;
+  return browser;
+}
+
+async function close(browser) {
+  await browser.close();
+  fs.rmSync(browser.profile, { recursive: true, force: true });
+}
+
+// A page of the browser with its console collected.
+async function openPage(browser, width = 1280, height = 744) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  page.consoleLines = [];
+  page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => page.consoleLines.push({ type: 'pageerror', text: String(e) }));
+  return page;
+}
+
+// Waits until fn(...args) is true in the page, polling, at most timeout ms.
+async function until(page, fn, timeout, what, ...args) {
+  try {
+    await page.waitForFunction(fn, { timeout, polling: 50 }, ...args);
+    return true;
+  } catch (err) {
+    fail('timed out waiting for ' + what);
+    return false;
+  }
+}
+
+// The program's output when run natively.
+function runNative(tovlak, args) {
+  return execFileSync(tovlak, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+}
+
+// An 8-bit RGB PNG, as the native program writes them: { width, height,
+// rgb } with three bytes a pixel.
+function readPng(file) {
+  const data = fs.readFileSync(file);
+  let at = 8, width = 0, height = 0;
+  const idat = [];
+  while (at < data.length) {
+    const length = data.readUInt32BE(at), type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(file + ': not 8-bit RGB');
+    } else if (type === 'IDAT') idat.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * 3, rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= 3 ? rgb[y * stride + x - 3] : 0, b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let p = 0;
+      if (filter === 1) p = a; else if (filter === 2) p = b; else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rgb[y * stride + x] = (line[x] + p) & 0xFF;
+    }
+  }
+  return { width, height, rgb };
+}
+
+// The page's picture, unscaled, as { width, height, rgb }.
+async function pageFrame(page) {
+  const f = await page.evaluate(() => TovlakPage.frame());
+  const rgba = Buffer.from(f.rgba, 'base64'), rgb = Buffer.alloc(f.width * f.height * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  return { width: f.width, height: f.height, rgb };
+}
+
+// The number of differing pixels of two pictures (all when sizes differ).
+function pixelsDiffering(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return a.width * a.height;
+  let n = 0;
+  for (let i = 0; i < a.rgb.length; i += 3)
+    if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) ++n;
+  return n;
+}
+
+function temporaryDirectory() { return fs.mkdtempSync(path.join(os.tmpdir(), 'tovlak-web-test-')); }
+
+// The paths the suite passes: the page's folder, the native program, and
+// the folder of recorded games.
+function settings() {
+  const [pageDir, tovlak, replays] = process.argv.slice(2);
+  if (!pageDir || !fs.existsSync(path.join(pageDir, 'index.html'))) {
+    console.error('FAIL: no browser build in ' + pageDir + ' (make web builds it)');
+    process.exit(1);
+  }
+  return { pageDir, tovlak, replays };
+}
+
+module.exports = { SKIP, fail, check, serve, launch, close, openPage, until, runNative, settings, readPng,
+                   pageFrame, pixelsDiffering, temporaryDirectory };
