@@ -11,6 +11,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 DEB_BUILD ?= build-deb
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Seconds each fuzzer runs in `make test`.
@@ -20,7 +21,7 @@ TEST_TIMEOUT ?= 300
 
 .PHONY: run test build build-game deps deps-run deps-test deps-fuzz clean install \
         check-sanitize build-sanitize fuzz build-fuzz bench timedemo icons \
-        deb deps-deb
+        deb deps-deb web deps-web
 
 # Every package of every group (scripts/deps/*.list).
 deps:
@@ -30,13 +31,16 @@ deps-run:
 	@bash scripts/install-deps.sh run
 
 deps-test:
-	@bash scripts/install-deps.sh run test deb
+	@bash scripts/install-deps.sh run test deb web
 
 deps-fuzz:
 	@bash scripts/install-deps.sh run fuzz
 
 deps-deb:
 	@bash scripts/install-deps.sh run deb
+
+deps-web:
+	@bash scripts/install-deps.sh run web
 
 # The game alone. A first configure leaves the tests and benchmarks out, so
 # their packages are not needed; a build tree that has them keeps them.
@@ -80,6 +84,11 @@ build-fuzz: deps-fuzz
 fuzz: build-fuzz
 	@scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The browser page in build-web/ (scripts/build-web.sh): serve that folder
+# from any web server and open index.html.
+web: deps-web
+	@scripts/build-web.sh $(WEB_BUILD) $(JOBS)
+
 # The unsigned Debian package of the tree as it is now, checked by lintian:
 # build-deb/tovlak_VERSION_ARCH.deb (scripts/build-deb.sh).
 deb: deps-deb
@@ -101,4 +110,4 @@ icons: build
 	@scripts/make-icons.sh ./$(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_BUILD)

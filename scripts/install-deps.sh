@@ -3,6 +3,8 @@
 #   install-deps.sh GROUP...      e.g. `install-deps.sh run`, `install-deps.sh run test fuzz`
 # Each group's packages are listed in scripts/deps/GROUP.list, one a line
 # (# starts a comment); a new group is a new list. With no group, every list.
+# A second word on a line names a command that, when found, stands in for
+# the package (npm, which some Node.js packages bring themselves).
 # Quick and silent when everything is already present; uses sudo only when not root.
 set -euo pipefail
 deps_dir="$(cd "$(dirname "$0")" && pwd)/deps"
@@ -19,8 +21,10 @@ for g in "${groups[@]}"; do
     echo "install-deps: no group '$g' (groups: $(cd "$deps_dir" && ls *.list | sed "s/\.list$//" | paste -sd " "))" >&2
     exit 2
   fi
-  while read -r p _; do
-    [ -n "$p" ] && [ "${p#\#}" = "$p" ] && packages+=("$p")
+  while read -r p command _; do
+    [ -n "$p" ] && [ "${p#\#}" = "$p" ] || continue
+    [ -n "$command" ] && command -v "$command" >/dev/null && continue
+    packages+=("$p")
   done <"$list"
 done
 

@@ -371,6 +371,7 @@
     writeLine: (line) => console.log(line),
     firstFrameAt: null,
     charsRead: 0,
+    waitingForKey: false,
     gameMs: 0,
     scoresKept: 0,
     ended: false,

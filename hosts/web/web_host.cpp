@@ -42,6 +42,8 @@ EM_JS(void, page_stop_tone, (double fade_seconds), { TovlakPage.stopTone(fade_se
 EM_JS(void, page_write_line, (const char* text), { TovlakPage.writeLine(UTF8ToString(text)); });
 // Tells the page that the game took a character (tests wait on it).
 EM_JS(void, page_char_read, (), { TovlakPage.charsRead++; });
+// Tells the page whether the game waits for a key (tests wait on it).
+EM_JS(void, page_waiting_for_key, (int waiting), { TovlakPage.waitingForKey = waiting !== 0; });
 // Tells the page how far the game's clock has come.
 EM_JS(void, page_game_time, (double ms), { TovlakPage.gameMs = ms; });
 EM_JS(double, page_now_ms, (), { return performance.now(); });
@@ -209,7 +211,9 @@ int WebHost::read_char() {
         if (breaking()) return 3;
         // Waiting for a key: real time, whatever the game's clock.
         present_if_due();
+        page_waiting_for_key(1);
         page_sleep_ms(16);
+        page_waiting_for_key(0);
     }
 }
 

@@ -1,0 +1,77 @@
+// The score file lives in the browser's storage. A score file dropped on
+// the page is kept; over it, a game played to its end (in virtual time, so
+// it ends in moments) with a name typed at the prompt is in the table after
+// the page is loaded again.
+'use strict';
+
+const t = require('./browser');
+
+// A table of ten entries with no points, so that any game makes it: the
+// score file's records of a 40-byte name, a 32-bit score and a 16-bit level.
+function lowTable() {
+  const bytes = Buffer.alloc(460);
+  for (let i = 0; i < 10; ++i) bytes.write('nobody ' + i, i * 46, 'latin1');
+  return bytes;
+}
+
+function entries(bytes) {
+  const list = [];
+  for (let i = 0; i < 10; ++i) {
+    const name = bytes.subarray(i * 46, i * 46 + 40);
+    list.push({ name: name.toString('latin1', 0, name.indexOf(0) < 0 ? 40 : name.indexOf(0)).trimEnd(),
+                score: bytes.readInt32LE(i * 46 + 40), level: bytes.readInt16LE(i * 46 + 44) });
+  }
+  return list;
+}
+
+async function scoreFile(page) {
+  return Buffer.from(await page.evaluate(() => TovlakPage.readFile('/scores/TOVLAK.SCR')), 'base64');
+}
+
+(async () => {
+  const { pageDir } = t.settings();
+  const server = await t.serve(pageDir);
+  const browser = await t.launch();
+  const url = server.origin + '/index.html?time=virtual';
+  try {
+    let page = await t.openPage(browser);
+    await page.goto(url);
+    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
+    const kept = await page.evaluate(() => TovlakPage.scoresKept);
+    await page.evaluate((bytes) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'TOVLAK.SCR'));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+    }, Array.from(lowTable()));
+    await t.until(page, (n) => TovlakPage.scoresKept > n, 10000, 'the dropped file to be kept', kept);
+
+    // The dropped table is the one a fresh page reads.
+    await page.reload();
+    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame after reloading');
+    t.check(entries(await scoreFile(page)).every((e) => e.score === 0), 'the dropped table was not kept');
+
+    // A key starts a game, which nobody steers: it overflows, and the name
+    // prompt waits for its keys.
+    await page.keyboard.press('Space');
+    const waiting = () => TovlakPage.waitingForKey && TovlakPage.charsRead >= 1;
+    await t.until(page, waiting, 60000, 'the name prompt after the game');
+    const before = await page.evaluate(() => TovlakPage.scoresKept);
+    await page.keyboard.type('Web Player');
+    await page.keyboard.press('Enter');
+    await t.until(page, (n) => TovlakPage.scoresKept > n, 10000, 'the new table to be kept', before);
+
+    await page.close();
+    page = await t.openPage(browser);
+    await page.goto(url);
+    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame on the new page');
+    const table = entries(await scoreFile(page));
+    const mine = table.find((e) => e.name === 'Web Player');
+    if (t.check(mine && mine.score > 0 && mine.level >= 1, 'the named game is not in the table: ' + JSON.stringify(table)))
+      console.log('kept over a reload: ' + JSON.stringify(mine));
+    const others = page.consoleLines.filter((m) => m.type !== 'log');
+    t.check(others.length === 0, 'console: ' + JSON.stringify(others));
+  } finally {
+    await t.close(browser);
+    server.close();
+  }
+})().catch((err) => { t.fail(err.stack || String(err)); });
