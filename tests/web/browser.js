@@ -118,7 +118,12 @@ async function until(page, fn, timeout, what, ...args) {
     await page.waitForFunction(fn, { timeout, polling: 50 }, ...args);
     return true;
   } catch (err) {
-    fail('timed out waiting for ' + what);
+    const state = await page.evaluate(() => JSON.stringify({
+      suspended: TovlakPage.suspended(), hidden: document.hidden, focus: document.hasFocus(),
+      gameMs: TovlakPage.gameMs, charsRead: TovlakPage.charsRead, waitingForKey: TovlakPage.waitingForKey,
+      ended: TovlakPage.ended, message: document.getElementById('message').textContent,
+    })).catch((e) => String(e));
+    fail('timed out waiting for ' + what + ': ' + state);
     return false;
   }
 }

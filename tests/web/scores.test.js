@@ -50,11 +50,18 @@ async function scoreFile(page) {
     await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame after reloading');
     t.check(entries(await scoreFile(page)).every((e) => e.score === 0), 'the dropped table was not kept');
 
-    // A key starts a game, which nobody steers: it overflows, and the name
-    // prompt waits for its keys.
+    // A key starts a game. Slamming every piece, it soon overflows, and the
+    // name prompt waits for its keys; a level's banner met on the way takes
+    // a slam as the key it waits for.
     await page.keyboard.press('Space');
-    const waiting = () => TovlakPage.waitingForKey && TovlakPage.charsRead >= 1;
-    await t.until(page, waiting, 60000, 'the name prompt after the game');
+    await t.until(page, () => TovlakPage.charsRead >= 1, 20000, 'the game to start');
+    for (let i = 0; i < 500 && !(await page.evaluate(() => TovlakPage.waitingForKey)); ++i) {
+      const read = await page.evaluate(() => TovlakPage.charsRead);
+      await page.keyboard.press('ArrowLeft');
+      await t.until(page, (n) => TovlakPage.charsRead >= n + 2 || TovlakPage.waitingForKey, 20000,
+                    'the game to read a slam', read);
+    }
+    await t.until(page, () => TovlakPage.waitingForKey, 20000, 'the name prompt after the game');
     const before = await page.evaluate(() => TovlakPage.scoresKept);
     await page.keyboard.type('Web Player');
     await page.keyboard.press('Enter');
