@@ -35,8 +35,9 @@ tovlak_layer(tovlak_game DIRS game action screens SEES platform host)
 target_link_libraries(tovlak_game PUBLIC tovlak_platform)
 
 # The program without its native entry points, the headless replays and the
-# timed replay.
-tovlak_layer(tovlak_program DIRS program SEES game action screens platform host hosts/web
+# timed replay. (options.cpp includes the headless host's header; nothing of
+# that host is linked.)
+tovlak_layer(tovlak_program DIRS program SEES game action screens platform host hosts/web hosts/headless
   EXCLUDE "program/(main|window_main|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
 target_link_libraries(tovlak_program PUBLIC tovlak_game tovlak_host_web)
 
