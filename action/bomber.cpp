@@ -12,7 +12,7 @@
 void draw_bomber(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     draw_ellipse(fill_solid, l + 1, y + 6, r - 3, y + h - 9);
     if (accent) set_colour(15);
     fill_box(r - 9, y + 4, r - 2, y + 6);

@@ -15,7 +15,7 @@ constexpr int16_t filler_colour = 14;
 void draw_filler(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     const bool even = col % 2 == 0;
     draw_ellipse(even ? fill_solid : fill_border, l + 1, y + 3, r - 2, y + h - 3);
     if (accent) set_colour(even ? 13 : 14);

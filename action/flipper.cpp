@@ -13,7 +13,7 @@
 void draw_flipper(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     fill_box(l + 4, y + 6, r - 5, y + h - 7);
     if (accent) set_colour(14);
     // The chevrons point left in even columns and right in odd ones.

@@ -12,6 +12,8 @@ ImageBox image_box(int16_t row, int16_t col) {
     };
 }
 
+bool beyond_screen(const ImageBox& box) { return box.right - 2 >= screen_width; }
+
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     draw_rectangle(fill_solid, x1, y1, x2, y2);
 }

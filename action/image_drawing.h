@@ -16,6 +16,10 @@ struct ImageBox {
 };
 ImageBox image_box(int16_t row, int16_t col);
 
+// True for a cell whose image would reach the right edge of the screen: like
+// a block there, it is not drawn at all.
+bool beyond_screen(const ImageBox& box);
+
 // A filled rectangle and a polyline.
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void polyline(std::initializer_list<std::pair<int16_t, int16_t>> points);

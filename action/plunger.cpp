@@ -17,7 +17,7 @@ constexpr int16_t last_field_column = first_overflow_column - 1;
 void draw_plunger(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     fill_box(l + 7, y + 8, r - 2, y + h - 9);
     if (accent) set_colour(13);
     fill_box(l + 1, y + 3, l + 3, y + h - 4);

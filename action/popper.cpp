@@ -10,7 +10,7 @@
 void draw_popper(int16_t row, int16_t col) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     const int16_t m = static_cast<int16_t>(y + (h - 3) / 2);
     fill_box(r - 6, y + 1, r - 4, y + h - 4);
     polyline({{r - 4, m - 2}, {l + 1, m}, {r - 4, m + 2}});

@@ -13,7 +13,7 @@
 void draw_raygun(int16_t row, int16_t col) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     polyline({{l + 3, y + 1}, {l + 4, y + 1}});
     polyline({{r - 4, y + 1}, {r - 2, y + 2}});
     polyline({{r - 10, y + 5}, {r - 8, y + h - 6}, {r - 5, y + h - 6}, {r - 5, y + 5}});
@@ -24,7 +24,7 @@ void draw_raygun(int16_t row, int16_t col) {
 void draw_ray(int16_t row, int16_t col) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top;
-    if (r >= 640) return;
+    if (r >= screen_width) return;
     polyline({{l + 1, y + 2}, {l + 10, y + 7}, {r, y + 2}, {r, y + 3}, {l + 10, y + 8}, {l + 1, y + 3}});
 }
 

@@ -11,7 +11,7 @@
 void draw_rubber(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     fill_box(l + 1, y + 3, r - 4, y + h - 8);
     if (accent) set_colour(7);
     polyline({{r - 3, y + 4}, {r - 3, y + h - 7}, {l + 2, y + h - 7}});

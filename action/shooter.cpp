@@ -11,7 +11,7 @@
 void draw_shooter(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     const int16_t m = static_cast<int16_t>(y + 1 + (h - 3) / 2);
     fill_box(l + 5, m - 1, r - 8, m + 1);
     polyline({{l + 1, m}, {r - 2, m}});

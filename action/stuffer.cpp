@@ -14,7 +14,7 @@ constexpr int16_t stuffer_colour = 8;
 void draw_stuffer_upper(int16_t row, int16_t col, int16_t arrow, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     fill_box(l + 5, y + 2, r - 2, y + 6);
     fill_box(l + 8, y + 6, r - 5, y + 8);
     if (!arrow) return;
@@ -25,7 +25,7 @@ void draw_stuffer_upper(int16_t row, int16_t col, int16_t arrow, int16_t accent)
 void draw_stuffer_lower(int16_t row, int16_t col, int16_t arrow, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     fill_box(l + 5, y + h - 7, r - 2, y + h - 3);
     fill_box(l + 8, y + h - 9, r - 5, y + h - 7);
     if (!arrow) return;
@@ -35,8 +35,8 @@ void draw_stuffer_lower(int16_t row, int16_t col, int16_t arrow, int16_t accent)
 
 void draw_stuffer(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    const int16_t l = b.left, y = b.top, h = b.height;
+    if (beyond_screen(b)) return;
     draw_stuffer_upper(row, col, 0, 0);
     draw_stuffer_lower(row, col, 0, 0);
     if (accent) set_colour(5);

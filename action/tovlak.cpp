@@ -15,7 +15,7 @@
 void draw_tovlak(int16_t row, int16_t col, int16_t accent) {
     const ImageBox b = image_box(row, col);
     const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (r - 2 >= 640) return;
+    if (beyond_screen(b)) return;
     fill_box(l + 1, y + 1, l + 7, y + h - 2);
     fill_box(l + 8, y + 6, r - 2, y + h - 7);
     if (accent) set_colour(1);

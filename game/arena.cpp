@@ -26,7 +26,7 @@ bool cell_box(int16_t r, int16_t c, CellBox& box) {
     if (r <= 0 || r > field_rows || c <= 0) return false;
     box.x0 = static_cast<int16_t>((c - 1) * geometry.cell_width);
     box.right = static_cast<int16_t>(box.x0 + geometry.cell_width - 2);
-    if (box.right >= 640) return false;
+    if (box.right >= screen_width) return false;
     box.y0 = static_cast<int16_t>(geometry.arena_top + (r - 1) * geometry.cell_height);
     box.bottom = static_cast<int16_t>(box.y0 + geometry.cell_height - 2);
     return true;

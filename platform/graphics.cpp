@@ -90,10 +90,10 @@ int64_t half_width(int64_t Y, int64_t W, int64_t H, int64_t parity) {
 void set_video_mode(int16_t mode) {
     auto& fb = framebuffer;
     if (mode == 16) {
-        fb.width = 640; fb.height = 350; fb.colours = 16; fb.graphics = true;
+        fb.width = screen_width; fb.height = 350; fb.colours = 16; fb.graphics = true;
         tovlak::host().set_display_mode(tovlak::DisplayMode::ega_640x350);
     } else if (mode == 6) {
-        fb.width = 640; fb.height = 200; fb.colours = 2; fb.graphics = true;
+        fb.width = screen_width; fb.height = 200; fb.colours = 2; fb.graphics = true;
         tovlak::host().set_display_mode(tovlak::DisplayMode::cga_640x200);
     } else {
         fb.graphics = false;

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Both graphics modes are this many pixels wide.
+constexpr int16_t screen_width = 640;
+
 // 16: 640 x 350 x 16; 6: 640 x 200 x 2; -1: the mode in force at start-up.
 // Clears the screen; drawing and text colours become the mode's highest.
 void set_video_mode(int16_t mode);
