@@ -1,5 +1,6 @@
 #include "host/tone_timeline.h"
 
+#include <climits>
 #include <cmath>
 
 namespace tovlak {
@@ -30,16 +31,17 @@ void ToneTimeline::set_tone(int64_t at_us, double hz) {
 void ToneTimeline::render(float* out, std::size_t samples, int64_t now_us) {
     const int64_t wanted = now_us - delay_us_;
     // Sample for sample after the last block, unless that has come too near
-    // the clock (changes not yet known) or fallen too far behind it.
-    if (next_block_us_ == INT64_MIN || next_block_us_ > now_us - block_us_ ||
-        next_block_us_ < wanted - delay_us_) {
+    // the clock (changes not yet known) or fallen too far behind it. While a
+    // tone sounds the stream is only moved when far off, so that the tone
+    // keeps its length; a device within a little of the clock's pace never
+    // needs it.
+    const bool sounding = !wave_.silent();
+    const int64_t ahead_limit = sounding ? now_us + block_us_ : now_us - block_us_;
+    const int64_t behind_limit = wanted - (sounding ? 4 : 1) * delay_us_;
+    if (next_block_us_ == INT64_MIN || next_block_us_ > ahead_limit || next_block_us_ < behind_limit) {
         anchor_us_ = wanted;
         samples_since_anchor_ = 0;
     }
-    auto time_of = [&](uint64_t sample) {
-        return anchor_us_ + static_cast<int64_t>(std::floor(sample * 1e6 / rate_));
-    };
-    const uint64_t first = samples_since_anchor_;
     std::size_t done = 0;
     for (;;) {
         Change c{};
@@ -51,12 +53,14 @@ void ToneTimeline::render(float* out, std::size_t samples, int64_t now_us) {
                 have = true;
             }
         }
-        // The sample at which the change is heard: the first whose time has
-        // reached it; a change from before this block sounds at its start.
+        // The first sample whose time has reached the change; a change from
+        // before this block sounds at its start.
         std::size_t at = samples;
         if (have) {
-            double offset = std::ceil((c.at_us - anchor_us_) * rate_ / 1e6 - 1e-9) - static_cast<double>(first);
-            if (offset < static_cast<double>(samples)) at = offset < static_cast<double>(done) ? done : static_cast<std::size_t>(offset);
+            double offset = std::ceil((c.at_us - anchor_us_) * rate_ / 1e6 - 1e-6) -
+                            static_cast<double>(samples_since_anchor_);
+            if (offset < static_cast<double>(samples))
+                at = offset < static_cast<double>(done) ? done : static_cast<std::size_t>(offset);
         }
         wave_.fill(out + done, at - done);
         done = at;
@@ -66,8 +70,8 @@ void ToneTimeline::render(float* out, std::size_t samples, int64_t now_us) {
         head_ = (head_ + 1) % queue_size;
         --count_;
     }
-    samples_since_anchor_ = first + samples;
-    next_block_us_ = time_of(samples_since_anchor_);
+    samples_since_anchor_ += samples;
+    next_block_us_ = anchor_us_ + static_cast<int64_t>(std::floor(samples_since_anchor_ * 1e6 / rate_));
 }
 
 }  // namespace tovlak

@@ -6,7 +6,8 @@
 // change lands on its own sample instead of at the start of the next block.
 // Blocks follow each other sample for sample; only when the audio device's
 // pace has drifted well away from the clock (or it stalled) is the stream
-// laid against the clock anew.
+// laid against the clock anew, and while a tone sounds only when very far
+// off, so that the tone keeps its length to the sample.
 
 #include <array>
 #include <cstddef>

@@ -38,11 +38,13 @@ struct Rendered {
     }
 };
 
-Rendered render(ToneTimeline& t, int64_t start_us, int blocks) {
+// period_us: how far apart the device asks; by default as long as a block
+// lasts.
+Rendered render(ToneTimeline& t, int64_t start_us, int blocks, double period_us = 1e6 * block / rate) {
     Rendered r;
     r.samples.resize(static_cast<size_t>(blocks) * block);
     for (int b = 0; b < blocks; ++b) {
-        int64_t now = start_us + static_cast<int64_t>(std::llround(1e6 * b * block / rate));
+        int64_t now = start_us + static_cast<int64_t>(std::llround(period_us * b));
         if (b == 0) r.first_us = now - t.delay_us();
         t.render(r.samples.data() + static_cast<size_t>(b) * block, block, now);
     }
@@ -66,6 +68,49 @@ TEST(ToneTimeline, ABeepOfAHundredMillisecondsSoundsAHundredMillisecondsFromItsO
         Rendered r = render(t, device_start, 40);
         EXPECT_EQ(r.first_sounding(), r.at(on)) << "the tone starts at its own sample";
         EXPECT_NEAR(sounding_span(r), 4800 + ramp - 1, 1) << "100 ms of tone and the fade-out";
+    }
+}
+
+TEST(ToneTimeline, BeepsKeepTheirLengthWhenTheDevicesPaceIsNotTheClocks) {
+    // A device that asks for its blocks sooner or later than they last, as
+    // a file or a drifting sound card does: the stream is laid against the
+    // clock anew now and then, in the middle of a beep too.
+    for (double period_us : {10'000.0, 10'600.0, 10'700.0, 10'750.0, 11'000.0, 12'000.0}) {
+        SCOPED_TRACE(period_us);
+        ToneTimeline t(rate, block, 0.3);
+        const int64_t start = 1'000'000;
+        std::vector<int64_t> ons;
+        for (int i = 0; i < 8; ++i) {
+            int64_t on = start + 40'000 + i * 170'000 + i * 7;
+            t.set_tone(on, beep_hz);
+            t.set_tone(on + 100'000, 0.0);
+            ons.push_back(on);
+        }
+        Rendered r = render(t, start, 300, period_us);
+        // Each beep: where it starts, and how long it sounds.
+        std::vector<long> starts, lengths;
+        long from = -1, last = -1;
+        for (long i = 0; i < static_cast<long>(r.samples.size()); ++i) {
+            if (std::fabs(r.samples[i]) <= 1e-6) continue;
+            if (from < 0 || i - last > 1000) {
+                if (from >= 0) lengths.push_back(last - from + 1);
+                from = i - 1;  // the edge's own sample is 0
+                starts.push_back(from);
+            }
+            last = i;
+        }
+        lengths.push_back(last - from + 1);
+        ASSERT_EQ(starts.size(), ons.size());
+        // A device within a percent of the clock's pace (any sound card)
+        // also keeps the beeps' distances; one far off (a file written in
+        // whole milliseconds) keeps their lengths.
+        const bool near_pace = std::fabs(period_us / (1e6 * block / rate) - 1) < 0.01;
+        for (size_t i = 0; i < ons.size(); ++i) {
+            EXPECT_NEAR(lengths[i], 4800 + ramp - 1, 1) << "beep " << i;
+            if (i > 0 && near_pace) {
+                EXPECT_NEAR(starts[i] - starts[i - 1], (ons[i] - ons[i - 1]) * rate / 1e6, 1) << "beep " << i;
+            }
+        }
     }
 }
 
