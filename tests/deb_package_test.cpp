@@ -5,47 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/png_writer.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandResult {
-    int status;
-    std::string output;   // stdout and stderr together
-};
+using test_files::CommandResult;
+using test_files::quoted;
+using test_files::read_file;
 
-CommandResult run_command(const std::string& command) {
-    CommandResult r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int w = pclose(p);
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
-    return r;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// The command with its errors in its output.
+CommandResult run_command(const std::string& command) { return test_files::run_command(command + " 2>&1"); }
 
 const fs::path source_dir = TOVLAK_SOURCE_DIR;
 const fs::path build_binary = TOVLAK_BINARY;
@@ -57,9 +36,8 @@ class DebPackage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (run_command("command -v dpkg-buildpackage").status != 0) return;
-        char pattern[] = "/tmp/tovlak-deb-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        scratch_.emplace("deb");
+        dir_ = scratch_->path();
         // Two jobs: what a small machine gives the build.
         build_ = run_command("bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
                              quoted(dir_ / "out") + " 2");
@@ -71,9 +49,7 @@ protected:
         root_ = dir_ / "root";
         extract_ = run_command("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_));
     }
-    static void TearDownTestSuite() {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { scratch_.reset(); }
 
     void SetUp() override {
         if (dir_.empty()) GTEST_SKIP() << "dpkg-buildpackage is not installed (scripts/install-deps.sh deb)";
@@ -97,6 +73,7 @@ protected:
         return shot;
     }
 
+    static inline std::optional<test_files::ScratchDir> scratch_;
     static inline fs::path dir_;
     static inline fs::path deb_;
     static inline fs::path root_;
@@ -107,7 +84,7 @@ protected:
 TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning) {
     // build-deb.sh fails on any error or warning; lintian.txt keeps what it
     // printed, information tags included.
-    std::string report = read_text(dir_ / "out/lintian.txt");
+    std::string report = read_file(dir_ / "out/lintian.txt");
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;

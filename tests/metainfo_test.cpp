@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/png_writer.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +20,7 @@ const fs::path source_dir = TOVLAK_SOURCE_DIR;
 const std::string component_id = "io.github.tovlak.tovlak";
 const fs::path metainfo = source_dir / "data" / (component_id + ".metainfo.xml");
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_files::read_file;
 
 // The text between the first `open` after `from` and the next `close`.
 std::string between(const std::string& text, const std::string& open, const std::string& close,
@@ -50,22 +42,10 @@ std::vector<std::string> all_between(const std::string& text, const std::string&
     return found;
 }
 
-struct CommandResult {
-    int status;
-    std::string output;
-};
+using test_files::CommandResult;
 
-CommandResult run_command(const std::string& command) {
-    CommandResult r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int w = pclose(p);
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
-    return r;
-}
+// The command with its errors in its output.
+CommandResult run_command(const std::string& command) { return test_files::run_command(command + " 2>&1"); }
 
 }  // namespace
 
@@ -79,29 +59,29 @@ TEST(Metainfo, ValidatesWithoutErrorWarningOrInformation) {
 }
 
 TEST(Metainfo, IdAndLaunchableNameFilesOfTheTree) {
-    std::string xml = read_text(metainfo);
+    std::string xml = read_file(metainfo);
     ASSERT_FALSE(xml.empty()) << metainfo;
     EXPECT_EQ(between(xml, "<id>", "</id>"), component_id);
     std::string desktop = between(xml, "<launchable type=\"desktop-id\">", "</launchable>");
     EXPECT_TRUE(fs::is_regular_file(source_dir / "data" / desktop)) << desktop;
     // The icon the desktop entry names is the one the metainfo names.
-    std::string entry = read_text(source_dir / "data" / desktop);
+    std::string entry = read_file(source_dir / "data" / desktop);
     EXPECT_NE(entry.find("\nIcon=" + between(xml, "<icon type=\"stock\">", "</icon>") + "\n"),
               std::string::npos);
 }
 
 TEST(Metainfo, ReleaseIsTheVersionOfTheBuildAndOfTheDebianChangelog) {
-    std::string release = between(read_text(metainfo), "<release version=\"", "\"");
+    std::string release = between(read_file(metainfo), "<release version=\"", "\"");
     ASSERT_FALSE(release.empty());
-    std::string cmake = read_text(source_dir / "CMakeLists.txt");
+    std::string cmake = read_file(source_dir / "CMakeLists.txt");
     EXPECT_EQ(between(cmake, "project(tovlak VERSION ", " "), release);
     // The newest entry comes first: "tovlak (VERSION) distribution; ...".
-    EXPECT_EQ(between(read_text(source_dir / "debian/changelog"), "tovlak (", ")"), release);
+    EXPECT_EQ(between(read_file(source_dir / "debian/changelog"), "tovlak (", ")"), release);
 }
 
 TEST(Metainfo, ScreenshotsAreTheReadmePicturesAtTheirSize) {
-    std::string xml = read_text(metainfo);
-    std::string readme = read_text(source_dir / "README.md");
+    std::string xml = read_file(metainfo);
+    std::string readme = read_file(source_dir / "README.md");
     std::vector<std::string> images = all_between(xml, "<image type=\"source\"", "</image>");
     ASSERT_FALSE(images.empty());
     for (const std::string& image : images) {

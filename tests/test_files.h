@@ -80,8 +80,10 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+#ifdef TOVLAK_SOURCE_DIR
 // A file of the repository, such as "tests/fixtures/dos_scores.scr".
 inline fs::path source_path(const std::string& relative) { return fs::path(TOVLAK_SOURCE_DIR) / relative; }
+#endif
 
 // A path quoted for the shell.
 inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }

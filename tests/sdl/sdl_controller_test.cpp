@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "program/replay_file.h"
 #include "program/run_program_on.h"
 #include "tests/sdl/pad_driver_host.h"
+#include "tests/test_files.h"
 
 using namespace tovlak;
 using tovlak::testing::PadDriverHost;
@@ -31,9 +30,9 @@ using tovlak::testing::VirtualPad;
 namespace {
 namespace fs = std::filesystem;
 
+// A file in this test process's scratch folder, which goes when it ends.
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("tovlak-sdl-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static const test_files::ScratchDir dir("sdl");
     return dir / name;
 }
 
@@ -104,7 +103,6 @@ protected:
         setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
         setenv("SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT", "0x0000/0x0000", 1);
     }
-    static void TearDownTestSuite() { fs::remove_all(scratch("").parent_path()); }
 };
 }  // namespace
 
@@ -214,20 +212,16 @@ TEST_F(SdlController, TheProgramReportsABadKeyLineOnceAndKeepsTheLinesWhenItSave
     fs::path home = scratch("config");
     fs::create_directories(home / "tovlak");
     fs::path conf = home / "tovlak" / "tovlak.conf";
-    {
-        std::ofstream(conf) << "key_slam = Nowhere\nkey_up = W\nfullscreen = no\n";
-        std::ofstream(scratch("esc.replay")) << "tovlak-replay 1\nadapter vga\ncalendar 1766409876\nmode game\nkey 1 27\n";
-    }
+    test_files::write_file(conf, "key_slam = Nowhere\nkey_up = W\nfullscreen = no\n");
+    test_files::write_file(scratch("esc.replay"), "tovlak-replay 1\nadapter vga\ncalendar 1766409876\nmode game\nkey 1 27\n");
     fs::path err = scratch("stderr.txt");
     std::string cmd = "XDG_CONFIG_HOME=" + home.string() + " " TOVLAK_BINARY " --replay " +
                       scratch("esc.replay").string() + " --speed instant --volume 0 --fullscreen 2>" + err.string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(err);
-    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string said = test_files::read_file(err);
     EXPECT_EQ(said, "tovlak: tovlak.conf: \"key_slam = Nowhere\": no key of that name; slam stays on Left\n");
     // --fullscreen was remembered, and the player's lines are still there.
-    std::ifstream saved(conf);
-    std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    const std::string text = test_files::read_file(conf);
     EXPECT_NE(text.find("fullscreen = yes\n"), std::string::npos) << text;
     EXPECT_NE(text.find("key_slam = Nowhere\nkey_up = W\n"), std::string::npos) << text;
 }
