@@ -84,7 +84,7 @@ TEST_F(GameOverTest, ScoreNotAboveTheTenthPlaceWaitsAndLeavesTheFile) {
     for (Case c : {Case{10000, -1, 0, -1, 15000},          // equal to the tenth place; time runs out
                    Case{0, 3000, 'x', 'x', 3000},          // a key ends the wait with its code
                    Case{-20, 2000, key_pgdn, 0, 2000},     // PgDn continues like a timeout
-                   Case{9999, 14000, key_escape, 27, 14000}}) {  // Escape: the program ends
+                   Case{9999, 14000, key_escape, key_escape, 14000}}) {  // Escape: the program ends
         SCOPED_TRACE(c.score);
         start(adapter_vga);
         if (c.key_at_ms >= 0) host().schedule_key(c.key_at_ms, c.key);
@@ -99,7 +99,7 @@ TEST_F(GameOverTest, ScoreNotAboveTheTenthPlaceWaitsAndLeavesTheFile) {
 
 TEST_F(GameOverTest, TypedNameWithBackspaceAndDeleteIsSaved) {
     type({'A', 'b', 'X', key_backspace, 'c', 'Y', 'Z', key_del, key_del, '!', key_enter});
-    EXPECT_EQ(game_over(55000), 13);
+    EXPECT_EQ(game_over(55000), key_enter);
     HighScoreTable t = file_table();
     EXPECT_STREQ(t.entries[5].name, "Abc!");
     EXPECT_EQ(t.entries[5].score, 55000);
@@ -123,7 +123,7 @@ TEST_F(GameOverTest, NameEntryTakesOnlyPrintableKeysUpTo39) {
         start(adapter_vga);
         ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
         type(c.keys);
-        EXPECT_EQ(game_over(10001), 13);
+        EXPECT_EQ(game_over(10001), key_enter);
         EXPECT_EQ(std::string(file_table().entries[9].name), c.name);
         EXPECT_EQ(std::string(high_scores.entries[9].name), c.name);
     }
@@ -133,7 +133,7 @@ TEST_F(GameOverTest, FullNameCanStillBeCorrected) {
     std::vector<int> keys = text(std::string(39, 'n'));
     keys.insert(keys.end(), {'x', key_backspace, key_backspace, 'e', 'w', key_enter});
     type(keys);
-    EXPECT_EQ(game_over(10001), 13);
+    EXPECT_EQ(game_over(10001), key_enter);
     EXPECT_EQ(std::string(file_table().entries[9].name), std::string(37, 'n') + "ew");
 }
 
@@ -142,7 +142,7 @@ TEST_F(GameOverTest, KeysTypedBeforeThePromptAreDiscarded) {
     host().push_keystroke(key_enter);
     type(text("ok"));
     host().schedule_key(1000, key_enter);
-    EXPECT_EQ(game_over(95000), 13);
+    EXPECT_EQ(game_over(95000), key_enter);
     EXPECT_STREQ(file_table().entries[1].name, "ok");
 }
 
@@ -155,7 +155,7 @@ TEST_F(GameOverTest, PlaceFollowsTheStoredScores) {
         ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
         type(text("me"));
         host().schedule_key(1000, key_enter);
-        EXPECT_EQ(game_over(c.score), 13);
+        EXPECT_EQ(game_over(c.score), key_enter);
         HighScoreTable t = file_table();
         for (int16_t i = 0; i < 10; ++i) {
             std::string expected = i < c.place ? "was " + std::to_string(i)
@@ -176,7 +176,7 @@ TEST_F(GameOverTest, MissingFileUsesTheTableInMemory) {
     start(adapter_vga);
     type(text("z"));
     host().schedule_key(1000, key_enter);
-    EXPECT_EQ(game_over(10001), 13);
+    EXPECT_EQ(game_over(10001), key_enter);
     HighScoreTable t = file_table();
     EXPECT_STREQ(t.entries[0].name, "was 0");
     EXPECT_STREQ(t.entries[9].name, "z");
@@ -190,7 +190,7 @@ TEST_F(GameOverTest, ScreenShowsTheBoxedTableAndTheNameBeingTyped) {
         ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
         game.level = 7;
         type({'a', 'b', 'c', key_backspace, key_backspace, 'd', key_enter});
-        ASSERT_EQ(game_over(85000), 13);
+        ASSERT_EQ(game_over(85000), key_enter);
 
         // The picture is left standing when the screen returns.
         EXPECT_EQ(text_at(24, 63, 9), "GAME Over");
