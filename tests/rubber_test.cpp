@@ -1,41 +1,16 @@
-// The Popper pops one ordinary block; the Rubber erases its whole path;
-// pop_block sprays its dots from the generator.
+// The Rubber erases its whole path.
 #include <gtest/gtest.h>
 
-#include "action/image_drawing.h"
-#include "action/pop_block.h"
-#include "action/popper.h"
+#include <utility>
+#include <vector>
+
 #include "action/rubber.h"
 #include "action_fixture.h"
 #include "game/constants.h"
-#include "platform/video.h"
 
-class PopperRubberTest : public ActionTest {};
+class RubberTest : public ActionTest {};
 
-TEST_F(PopperRubberTest, PopperPopsTheFirstOrdinaryBlockOnly) {
-    struct Case { const char* before; const char* after; };
-    const Case cases[] = {
-        {"A.B", "A.."},
-        {"AB", "A."},
-        {"A.c", "A.c"},  // a super block stays
-        {"", ""},        // an empty row: nothing
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        set_row(9, c.before);
-        set_row(8, "DDDD");
-        set_row(10, "DDDD");
-        enter_at_row(9);
-        EXPECT_EQ(run_popper(), -1);
-        const std::string after = c.after;
-        EXPECT_EQ(row_text(9, 4), after + std::string(4 - after.size(), '.')) << c.before;
-        EXPECT_EQ(row_text(8, 4), "DDDD");
-        EXPECT_EQ(row_text(10, 4), "DDDD");
-        TearDown();
-    }
-}
-
-TEST_F(PopperRubberTest, RubberErasesEveryBlockItEntersUntilASuperBlock) {
+TEST_F(RubberTest, ErasesEveryBlockItEntersUntilASuperBlock) {
     // The Rubber enters at row 4 and is over column 5 in tick 28.
     struct Case {
         const char* row4;
@@ -63,7 +38,7 @@ TEST_F(PopperRubberTest, RubberErasesEveryBlockItEntersUntilASuperBlock) {
     }
 }
 
-TEST_F(PopperRubberTest, RubberIsRefusedUpAndDownOnlyAtTheEdgeRows) {
+TEST_F(RubberTest, IsRefusedUpAndDownOnlyAtTheEdgeRows) {
     // Every row holds blocks in columns 1 to 4; the key comes over column 3.
     struct Case { int16_t row; int key; int16_t row_a; const char* a; int16_t row_b; const char* b; };
     const Case cases[] = {
@@ -84,29 +59,4 @@ TEST_F(PopperRubberTest, RubberIsRefusedUpAndDownOnlyAtTheEdgeRows) {
         }
         TearDown();
     }
-}
-
-// pop_block's draws: a row offset and a column offset for each of
-// (height x width) / 3 dots.
-TEST_F(PopperRubberTest, PopBlockAdvancesTheGeneratorTwoStepsPerDot) {
-    struct Case { int16_t adapter; int steps; };
-    for (Case c : {Case{adapter_vga, 240}, Case{adapter_cga, 138}}) {
-        start(c.adapter);
-        set_random_state(99);
-        pop_block(7, 4);
-        const uint32_t after = random_state();
-        set_random_state(99);
-        int steps = 0;
-        while (random_state() != after && steps < 1000) {
-            next_random();
-            ++steps;
-        }
-        EXPECT_EQ(steps, c.steps) << "cell height " << geometry.cell_height;
-    }
-}
-
-TEST_F(PopperRubberTest, PopBlockDrawsNothingOffTheRightOfTheScreen) {
-    set_random_state(5);
-    pop_block(7, entry_column);
-    EXPECT_EQ(random_state(), 5u);
 }
