@@ -2,12 +2,9 @@
 
 #include <climits>
 
-namespace tovlak {
+#include "host/pc_scan_codes.h"
 
-namespace {
-// PC scan codes of the extended keys the controller stands for.
-constexpr int scan_up = 72, scan_left = 75, scan_down = 80, scan_page_down = 81;
-}  // namespace
+namespace tovlak {
 
 const char* controller_help() {
     return "Game controller: D-pad or left stick Up/Down steer, D-pad Left or the left\n"
@@ -24,17 +21,17 @@ ControllerKeys::ControllerKeys(RepeatTiming timing) : timing_(timing) {
 PadKeystroke pad_keystroke(PadInput input) {
     switch (input) {
     case PadInput::dpad_up:
-    case PadInput::stick_up: return {0, scan_up};
+    case PadInput::stick_up: return {0, scan::up};
     case PadInput::dpad_down:
-    case PadInput::stick_down: return {0, scan_down};
+    case PadInput::stick_down: return {0, scan::down};
     case PadInput::dpad_left:
-    case PadInput::left_shoulder: return {0, scan_left};
-    case PadInput::a: return {' ', 0};
+    case PadInput::left_shoulder: return {0, scan::left};
+    case PadInput::a: return {ascii::space, 0};
     case PadInput::x:
     case PadInput::y: return {'r', 0};
-    case PadInput::start: return {13, 0};
-    case PadInput::back: return {27, 0};
-    case PadInput::right_shoulder: return {0, scan_page_down};
+    case PadInput::start: return {ascii::enter, 0};
+    case PadInput::back: return {ascii::escape, 0};
+    case PadInput::right_shoulder: return {0, scan::page_down};
     case PadInput::dpad_right:
     case PadInput::b: break;
     }

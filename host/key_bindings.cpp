@@ -24,13 +24,13 @@ const GameActionKey& info(GameAction action) { return game_action_keys()[static_
 
 const std::array<GameActionKey, game_action_count>& game_action_keys() {
     static const std::array<GameActionKey, game_action_count> keys{{
-        {GameAction::up, "key_up", "Up", hid::up, {KeyAction::keystroke, 0, 72}},
-        {GameAction::down, "key_down", "Down", hid::down, {KeyAction::keystroke, 0, 80}},
-        {GameAction::slam, "key_slam", "Left", hid::left, {KeyAction::keystroke, 0, 75}},
-        {GameAction::turn, "key_turn", "Space", hid_space, {KeyAction::keystroke, ' ', 0}},
+        {GameAction::up, "key_up", "Up", hid::up, {KeyAction::keystroke, 0, scan::up}},
+        {GameAction::down, "key_down", "Down", hid::down, {KeyAction::keystroke, 0, scan::down}},
+        {GameAction::slam, "key_slam", "Left", hid::left, {KeyAction::keystroke, 0, scan::left}},
+        {GameAction::turn, "key_turn", "Space", hid_space, {KeyAction::keystroke, ascii::space, 0}},
         {GameAction::call_tovlak, "key_tovlak", "R", hid_r, {KeyAction::keystroke, 'r', 0}},
-        {GameAction::quit, "key_quit", "Escape", hid::escape, {KeyAction::keystroke, 27, 0}},
-        {GameAction::next_page, "key_next_page", "PageDown", hid::page_down, {KeyAction::keystroke, 0, 81}},
+        {GameAction::quit, "key_quit", "Escape", hid::escape, {KeyAction::keystroke, ascii::escape, 0}},
+        {GameAction::next_page, "key_next_page", "PageDown", hid::page_down, {KeyAction::keystroke, 0, scan::page_down}},
     }};
     return keys;
 }

@@ -17,10 +17,10 @@ KeyMeaning translate_key(const KeyPress& k) {
     if (k.hid == hid::f12) return {k.repeat ? KeyAction::none : KeyAction::screenshot, 0, 0};
     switch (k.hid) {
     case hid::enter:
-    case hid::kp_enter: return stroke(13);
-    case hid::escape: return stroke(27);
-    case hid::backspace: return stroke(8);
-    case hid::tab: return stroke(9);
+    case hid::kp_enter: return stroke(ascii::enter);
+    case hid::escape: return stroke(ascii::escape);
+    case hid::backspace: return stroke(ascii::backspace);
+    case hid::tab: return stroke(ascii::tab);
     default: break;
     }
     if (int scan = pc_scan_code(k.hid)) return stroke(0, scan);

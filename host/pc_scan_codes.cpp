@@ -9,16 +9,19 @@ struct Entry {
 };
 
 constexpr Entry extended_keys[] = {
-    {hid::f1, 59},      {hid::f1 + 1, 60},   {hid::f1 + 2, 61}, {hid::f1 + 3, 62},
-    {hid::f1 + 4, 63},  {hid::f1 + 5, 64},   {hid::f1 + 6, 65}, {hid::f1 + 7, 66},
-    {hid::f1 + 8, 67},  {hid::f10, 68},      {hid::f11, 133},   {hid::f12, 134},
-    {hid::insert, 82},  {hid::home, 71},     {hid::page_up, 73}, {hid::del, 83},
-    {hid::end, 79},     {hid::page_down, 81}, {hid::right, 77}, {hid::left, 75},
-    {hid::down, 80},    {hid::up, 72},
+    {hid::f1, scan::f1},         {hid::f1 + 1, scan::f1 + 1},  {hid::f1 + 2, scan::f1 + 2},
+    {hid::f1 + 3, scan::f1 + 3}, {hid::f1 + 4, scan::f1 + 4},  {hid::f1 + 5, scan::f1 + 5},
+    {hid::f1 + 6, scan::f1 + 6}, {hid::f1 + 7, scan::f1 + 7},  {hid::f1 + 8, scan::f1 + 8},
+    {hid::f10, scan::f10},       {hid::f11, scan::f11},        {hid::f12, scan::f12},
+    {hid::insert, scan::insert}, {hid::home, scan::home},      {hid::page_up, scan::page_up},
+    {hid::del, scan::del},       {hid::end, scan::end},        {hid::page_down, scan::page_down},
+    {hid::right, scan::right},   {hid::left, scan::left},      {hid::down, scan::down},
+    {hid::up, scan::up},
 };
 
 // Keypad 1 to 9, then 0 and the point, in HID order.
-constexpr int keypad_keys[] = {79, 80, 81, 75, 0, 77, 71, 72, 73, 82, 83};
+constexpr int keypad_keys[] = {scan::end,  scan::down, scan::page_down, scan::left,   0,       scan::right,
+                               scan::home, scan::up,   scan::page_up,   scan::insert, scan::del};
 }  // namespace
 
 int pc_scan_code(int hid_usage) {

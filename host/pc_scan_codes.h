@@ -1,9 +1,27 @@
 #pragma once
 // The PC keyboard's scan codes for the keys the console delivers as an
-// extended key (the character 0, then the scan code). Keys are named by their
-// USB HID usage id, the numbering SDL's scancodes follow.
+// extended key (the character 0, then the scan code), and the characters of
+// the keys it delivers as plain characters. Keys are named by their USB HID
+// usage id, the numbering SDL's scancodes follow. Every other layer takes
+// these numbers from here (the game's key codes in platform/key_codes.h).
 
 namespace tovlak {
+
+// Scan codes of the extended keys; F1 to F9 are 59 to 67.
+namespace scan {
+enum : int {
+    f1 = 59, f10 = 68, home = 71, up = 72, page_up = 73, left = 75, right = 77, end = 79,
+    down = 80, page_down = 81, insert = 82, del = 83, f11 = 133, f12 = 134,
+};
+}  // namespace scan
+
+// The characters of the keys that are not letters, digits or signs.
+namespace ascii {
+enum : int { backspace = 8, tab = 9, enter = 13, escape = 27, space = 32 };
+}  // namespace ascii
+
+// The key code a program reads for an extended key: 128 + its scan code.
+constexpr int extended_key_code(int scan_code) { return 128 + scan_code; }
 
 namespace hid {
 enum : int {

@@ -7,7 +7,7 @@
 
 int16_t read_key_code() {
     int16_t c = read_console_char();
-    if (c == 0) c = static_cast<int16_t>(read_console_char() + 128);
+    if (c == 0) c = static_cast<int16_t>(tovlak::extended_key_code(read_console_char()));
     return c;
 }
 

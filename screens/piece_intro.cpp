@@ -11,13 +11,6 @@
 
 namespace {
 
-// A key read straight from the console: its code, or 128 + scan code.
-int16_t read_console_key() {
-    int16_t c = read_console_char();
-    if (c == 0) c = static_cast<int16_t>(128 + read_console_char());
-    return c;
-}
-
 // Slides the current piece from column 34 to column 2, one step a pace tick,
 // turning it where (column + 3) is a multiple of 6. Ends early on any key.
 int16_t slide_piece(int16_t key) {
@@ -28,7 +21,7 @@ int16_t slide_piece(int16_t key) {
         if ((game.piece_col + 3) % 6 == 0) turned = rotate_piece(game.piece_row, old_col);
         if (!turned) erase_piece_at(game.piece_row, old_col);
         step_piece(game.piece_colour);
-        if (key_waiting()) key = read_console_key();
+        if (key_waiting()) key = read_key_code();  // straight from the console
     }
     return key;
 }

@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <sstream>
 
+#include "host/pc_scan_codes.h"
+
 namespace tovlak {
 
 int key_code_for_name(const std::string& name) {
     static const struct { const char* name; int code; } named[] = {
-        {"Up", 128 + 72}, {"Down", 128 + 80}, {"Left", 128 + 75}, {"Right", 128 + 77},
-        {"PgDn", 128 + 81}, {"Del", 128 + 83}, {"F10", 128 + 68},
-        {"Space", 32}, {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Break", -1},
+        {"Up", extended_key_code(scan::up)},     {"Down", extended_key_code(scan::down)},
+        {"Left", extended_key_code(scan::left)}, {"Right", extended_key_code(scan::right)},
+        {"PgDn", extended_key_code(scan::page_down)}, {"Del", extended_key_code(scan::del)},
+        {"F10", extended_key_code(scan::f10)},   {"Space", ascii::space},
+        {"Enter", ascii::enter},                 {"Esc", ascii::escape},
+        {"Backspace", ascii::backspace},         {"Break", -1},
     };
     for (const auto& n : named)
         if (name == n.name) return n.code;
