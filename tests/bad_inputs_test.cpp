@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
 #include "host/window_config.h"
@@ -234,8 +235,8 @@ TEST_F(BadInputsTest, GameOverOnAScoreFileThatCannotBeUsedKeepsTheEntryInMemory)
         game.score = 123456;
         game.level = 4;
         host().schedule_key(host().now_us() / 1000 + 100, 'Z');
-        host().schedule_key(host().now_us() / 1000 + 200, 13);
-        EXPECT_EQ(run_game_over(), 13);
+        host().schedule_key(host().now_us() / 1000 + 200, key_enter);
+        EXPECT_EQ(run_game_over(), key_enter);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), score_message(file.string(), c.why)) << "said once";
         EXPECT_STREQ(high_scores.entries[0].name, "Z");
         EXPECT_EQ(high_scores.entries[0].score, 123456);
@@ -297,8 +298,8 @@ TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
         game.score = 99999999;
         game.level = 9;
         host().schedule_key(host().now_us() / 1000 + 100, 'L');
-        host().schedule_key(host().now_us() / 1000 + 200, 13);
-        EXPECT_EQ(run_game_over(), 13);
+        host().schedule_key(host().now_us() / 1000 + 200, key_enter);
+        EXPECT_EQ(run_game_over(), key_enter);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
         HighScoreTable saved{};

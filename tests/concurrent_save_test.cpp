@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/constants.h"
 #include "headless_fixture.h"
 #include "program/score_location.h"
 #include "screens/high_score_file.h"
@@ -158,10 +159,10 @@ TEST_F(ConcurrentSaveTest, AnEntrySavedDuringAnotherCopysNameEntryStays) {
     };
     int64_t at = 100;
     for (char c : std::string("Here")) host().schedule_key(at += 100, c);
-    host().schedule_key(at + 100, 13);
+    host().schedule_key(at + 100, key_enter);
     game.score = 5;  // between the old entries 5 and 6
     game.level = 3;
-    EXPECT_EQ(run_game_over(), 13);
+    EXPECT_EQ(run_game_over(), key_enter);
     ASSERT_TRUE(other_ran);
 
     HighScoreTable t = file_table(file_);
