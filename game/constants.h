@@ -16,8 +16,8 @@ constexpr int16_t arena_columns = 39;             // 0 is a margin
 constexpr int16_t first_overflow_column = 18;     // a block left in 18 to 23 ends the game
 constexpr int16_t last_overflow_column = 23;
 constexpr int16_t last_completable_column = 22;   // 1 to 22 complete, and are redrawn as a whole
-constexpr int16_t last_visible_column = 33;       // 34 to 38 lie right of the screen
-constexpr int16_t entry_column = 34;              // a piece enters with its left cells here
+constexpr int16_t entry_column = 34;              // a piece enters with its left cells here,
+                                                  // right of the screen (34 to 38)
 
 // The values of GameState::rest_state.
 constexpr int16_t rest_moving = 0;

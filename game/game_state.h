@@ -16,7 +16,7 @@ struct GameState {
     int16_t slam_chance = 0;
     int16_t piece_row = 0;
     int16_t piece_col = 0;
-    int16_t rest_state = 0;      // 0 moving, -1 at rest, -100 overflow
+    int16_t rest_state = 0;      // rest_moving, rest_landed or rest_overflow (game/constants.h)
     int16_t blocked_above = 0;
     int16_t blocked_below = 0;
     int16_t next_piece = 0;
