@@ -9,6 +9,7 @@
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
+#include "screen_pixels.h"
 #include "platform/video.h"
 
 // '.' empty, 'A' to 'O' ordinary blocks of colours 1 to 15, 'a' to 'o'
@@ -60,11 +61,6 @@ protected:
         };
     }
 
-    static int lit_pixels() {
-        int n = 0;
-        for (uint8_t v : framebuffer.pixels) n += v != 0;
-        return n;
-    }
 
 private:
     std::map<int, std::vector<int>> keys_;

@@ -4,18 +4,9 @@
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
+#include "screen_pixels.h"
 
 namespace {
-
-using Points = std::set<std::pair<int, int>>;
-
-Points lit() {
-    Points p;
-    for (int y = 0; y < framebuffer.height; ++y)
-        for (int x = 0; x < framebuffer.width; ++x)
-            if (framebuffer.at(x, y)) p.insert({x, y});
-    return p;
-}
 
 // What a block leaves in a cell of the given height, relative to its corner.
 Points block_shape(int h) {
@@ -50,7 +41,7 @@ TEST_F(ArenaDrawingTest, BlockIsASquareWithAShadowInBothGeometries) {
     for (const auto& k : cases) {
         draw_in(k.adapter, 5, k.r, k.c);
         const int x0 = (k.c - 1) * 19, y0 = k.top + (k.r - 1) * k.h;
-        EXPECT_EQ(lit(), shifted(block_shape(k.h), x0, y0)) << "row " << k.r << " column " << k.c;
+        EXPECT_EQ(lit_points(), shifted(block_shape(k.h), x0, y0)) << "row " << k.r << " column " << k.c;
         EXPECT_EQ(framebuffer.at(x0 + 1, y0 + 1), framebuffer.colours == 16 ? 5 : 1);
     }
 }
@@ -75,10 +66,10 @@ TEST_F(ArenaDrawingTest, CellsOutsideTheFieldAreNotDrawn) {
             start(adapter);
             set_colour(7);
             draw_block(k.r, k.c);
-            EXPECT_EQ(!lit().empty(), k.drawn) << k.r << "," << k.c << " adapter " << adapter;
+            EXPECT_EQ(!lit_points().empty(), k.drawn) << k.r << "," << k.c << " adapter " << adapter;
             clear_screen(0);
             draw_super_block(k.r, k.c);
-            EXPECT_EQ(!lit().empty(), k.drawn) << "super " << k.r << "," << k.c;
+            EXPECT_EQ(!lit_points().empty(), k.drawn) << "super " << k.r << "," << k.c;
         }
     }
 }
@@ -107,7 +98,7 @@ TEST_F(ArenaDrawingTest, SuperBlockHasTheMarkAndTheWhiteBorder) {
     // Drawn again in colour 0 it vanishes completely.
     set_colour(0);
     draw_block(1, 1);
-    EXPECT_TRUE(lit().empty());
+    EXPECT_TRUE(lit_points().empty());
 }
 
 TEST_F(ArenaDrawingTest, SuperBlockInAShortCell) {
@@ -149,7 +140,7 @@ TEST_F(ArenaDrawingTest, RedrawArenaPaintsTheFieldFromTheCells) {
     cell(16, 3) = 5;
     redraw_arena();
     Points expected = shifted(block_shape(19), 5 * 19, 30 + 3 * 19);
-    Points p = lit();
+    Points p = lit_points();
     EXPECT_EQ(framebuffer.at(5 * 19 + 1, 30 + 3 * 19 + 1), 12);
     EXPECT_EQ(framebuffer.at(21 * 19 + 1, 30 + 8 * 19 + 1), 7);
     EXPECT_EQ(framebuffer.at(21 * 19 + 2, 30 + 8 * 19 + 2), 15);

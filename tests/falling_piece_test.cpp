@@ -3,6 +3,7 @@
 #include "game/pieces.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
+#include "screen_pixels.h"
 
 namespace {
 class FallingPieceTest : public HeadlessTest {
@@ -28,15 +29,6 @@ protected:
             s += '|';
         }
         return s;
-    }
-    // Palette index in the middle of a cell's solid fill.
-    static int pixel_in(int16_t r, int16_t c) {
-        return framebuffer.at((c - 1) * geometry.cell_width + 5, geometry.arena_top + (r - 1) * geometry.cell_height + 5);
-    }
-    static int lit_pixels() {
-        int n = 0;
-        for (uint8_t v : framebuffer.pixels) n += v != 0;
-        return n;
     }
 };
 }  // namespace
@@ -96,8 +88,8 @@ TEST_F(FallingPieceTest, PiecesAreDrawnPlainSuperOrOnlyAtColumnNineteen) {
     make_current(8, 5, 10);  // Tiny Bix: rows 1-2, cells 1-2
     game.slamming = -1;
     step_piece(5);
-    EXPECT_EQ(pixel_in(6, 11), 5);
-    EXPECT_EQ(pixel_in(7, 12), 5);
+    EXPECT_EQ(cell_pixel(6, 11), 5);
+    EXPECT_EQ(cell_pixel(7, 12), 5);
     erase_piece();
     EXPECT_EQ(lit_pixels(), 0);
 
@@ -110,10 +102,10 @@ TEST_F(FallingPieceTest, PiecesAreDrawnPlainSuperOrOnlyAtColumnNineteen) {
 
     make_current(23, 5, 18);  // See Thru: cells 0-2, so its blocks cover columns 18 to 20
     step_piece(0);
-    EXPECT_EQ(pixel_in(6, 19), 15);
-    EXPECT_EQ(pixel_in(5, 19), 15);
-    EXPECT_EQ(pixel_in(6, 18), 0);
-    EXPECT_EQ(pixel_in(6, 20), 0);
+    EXPECT_EQ(cell_pixel(6, 19), 15);
+    EXPECT_EQ(cell_pixel(5, 19), 15);
+    EXPECT_EQ(cell_pixel(6, 18), 0);
+    EXPECT_EQ(cell_pixel(6, 20), 0);
 }
 
 TEST_F(FallingPieceTest, SeeThruLandsAsWhiteBlocks) {
@@ -125,8 +117,8 @@ TEST_F(FallingPieceTest, SeeThruLandsAsWhiteBlocks) {
     ASSERT_EQ(game.rest_state, rest_landed);
     EXPECT_EQ(cell(6, 2), 15);
     EXPECT_EQ(cell(5, 3), 15);
-    EXPECT_EQ(pixel_in(6, 2), 15);
-    EXPECT_EQ(pixel_in(7, 3), 15);
+    EXPECT_EQ(cell_pixel(6, 2), 15);
+    EXPECT_EQ(cell_pixel(7, 3), 15);
 }
 
 TEST_F(FallingPieceTest, PaceWaitOnlyWithoutSlamming) {

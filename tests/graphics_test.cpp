@@ -3,18 +3,9 @@
 
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
+#include "screen_pixels.h"
 
 namespace {
-
-using Points = std::set<std::pair<int, int>>;
-
-Points lit() {
-    Points p;
-    for (int y = 0; y < framebuffer.height; ++y)
-        for (int x = 0; x < framebuffer.width; ++x)
-            if (framebuffer.at(x, y)) p.insert({x, y});
-    return p;
-}
 
 Points box(int x1, int y1, int x2, int y2) {
     Points p;
@@ -29,13 +20,13 @@ TEST_F(GraphicsTest, LineDrawsBothEndsAlongBresenhamsPath) {
     set_colour(4);
     move_to(0, 0);
     line_to(5, 2);
-    EXPECT_EQ(lit(), (Points{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}));
+    EXPECT_EQ(lit_points(), (Points{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}));
     EXPECT_EQ(framebuffer.at(5, 2), 4);
 
     // The end becomes the current position; a zero-length line is one pixel.
     line_to(5, 2);
     line_to(5, 4);
-    EXPECT_EQ(lit().size(), 8u);
+    EXPECT_EQ(lit_points().size(), 8u);
     EXPECT_TRUE(framebuffer.at(5, 3) && framebuffer.at(5, 4));
 }
 
@@ -45,11 +36,11 @@ TEST_F(GraphicsTest, LineIsTheSameInEitherDirection) {
         clear_screen(0);
         move_to(e[0], e[1]);
         line_to(e[2], e[3]);
-        Points forward = lit();
+        Points forward = lit_points();
         clear_screen(0);
         move_to(e[2], e[3]);
         line_to(e[0], e[1]);
-        EXPECT_EQ(lit(), forward) << e[0] << "," << e[1] << " to " << e[2] << "," << e[3];
+        EXPECT_EQ(lit_points(), forward) << e[0] << "," << e[1] << " to " << e[2] << "," << e[3];
         EXPECT_EQ(forward.size(), static_cast<size_t>(std::max(std::abs(e[2] - e[0]), std::abs(e[3] - e[1])) + 1));
     }
 }
@@ -59,12 +50,12 @@ TEST_F(GraphicsTest, RectanglesIncludeBothCornersInEitherOrder) {
     for (const auto& c : corners) {
         clear_screen(0);
         draw_rectangle(fill_solid, c[0], c[1], c[2], c[3]);
-        EXPECT_EQ(lit(), box(10, 20, 14, 23));
+        EXPECT_EQ(lit_points(), box(10, 20, 14, 23));
         clear_screen(0);
         draw_rectangle(fill_border, c[0], c[1], c[2], c[3]);
         Points border = box(10, 20, 14, 23);
         for (const auto& p : box(11, 21, 13, 22)) border.erase(p);
-        EXPECT_EQ(lit(), border);
+        EXPECT_EQ(lit_points(), border);
     }
 }
 
@@ -77,7 +68,7 @@ TEST_F(GraphicsTest, FiguresAreClippedToTheScreen) {
     set_pixel(640, 0);
     set_pixel(-1, 3);
     draw_ellipse(fill_solid, -50, 200, 20, 260);
-    Points p = lit();
+    Points p = lit_points();
     for (const auto& q : box(0, 0, 2, 1)) EXPECT_TRUE(p.count(q));
     EXPECT_TRUE(p.count({630, 340}) && p.count({639, 340}) && p.count({630, 349}));
     EXPECT_FALSE(p.count({631, 341}));
@@ -93,7 +84,7 @@ TEST_F(GraphicsTest, EllipseIsInscribedInItsBox) {
         const int t = std::min(c.y1, c.y2), b = std::max(c.y1, c.y2);
         clear_screen(0);
         draw_ellipse(fill_solid, c.x1, c.y1, c.x2, c.y2);
-        Points filled = lit();
+        Points filled = lit_points();
         int minx = 9999, maxx = -1, miny = 9999, maxy = -1;
         for (auto [x, y] : filled) {
             minx = std::min(minx, x); maxx = std::max(maxx, x);
@@ -110,7 +101,7 @@ TEST_F(GraphicsTest, EllipseIsInscribedInItsBox) {
 
         clear_screen(0);
         draw_ellipse(fill_border, c.x1, c.y1, c.x2, c.y2);
-        Points outline = lit();
+        Points outline = lit_points();
         for (const auto& q : outline) EXPECT_TRUE(filled.count(q));
         // The outline encloses the inside: every filled pixel not on it has all
         // four neighbours filled.
@@ -126,7 +117,7 @@ TEST_F(GraphicsTest, EllipseOfABoxWithoutWidthOrHeightDrawsNothing) {
     draw_ellipse(fill_solid, 10, 10, 10, 40);
     draw_ellipse(fill_border, 10, 10, 40, 10);
     draw_ellipse(fill_solid, 7, 7, 7, 7);
-    EXPECT_TRUE(lit().empty());
+    EXPECT_TRUE(lit_points().empty());
 }
 
 TEST_F(GraphicsTest, ColoursAreLimitedToTheModesHighest) {
@@ -147,7 +138,7 @@ TEST_F(GraphicsTest, ModeChangeClearsAndSetsTheHighestColours) {
     draw_rectangle(fill_solid, 0, 0, 100, 100);
     set_video_mode(6);
     EXPECT_EQ(framebuffer.height, 200);
-    EXPECT_TRUE(lit().empty());
+    EXPECT_TRUE(lit_points().empty());
     EXPECT_EQ(current_colour(), 1);
     set_video_mode(16);
     EXPECT_EQ(framebuffer.height, 350);

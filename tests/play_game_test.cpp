@@ -12,6 +12,7 @@
 #include "headless_fixture.h"
 #include "platform/console.h"
 #include "host/framebuffer.h"
+#include "screen_pixels.h"
 #include "screen_text.h"
 
 namespace {
@@ -74,10 +75,6 @@ private:
     std::map<uint64_t, std::vector<int>> keys_;
     uint64_t calls_ = 0;
 };
-
-int16_t cell_pixel(int16_t r, int16_t c) {
-    return framebuffer.at((c - 1) * geometry.cell_width + 5, geometry.arena_top + (r - 1) * geometry.cell_height + 5);
-}
 }  // namespace
 
 TEST_F(PlayGameTest, NoKeysPileUpAndOverflow) {

@@ -28,6 +28,7 @@
 #include "game/shell_out.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "screen_pixels.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -212,11 +213,6 @@ HighScoreTable table_with_best(int32_t best, const char* name, int32_t second) {
     return t;
 }
 
-// The palette index at the centre of arena cell (r, c).
-int cell_pixel(int r, int c) {
-    return framebuffer.at((c - 1) * geometry.cell_width + geometry.cell_width / 2,
-                          geometry.arena_top + (r - 1) * geometry.cell_height + geometry.cell_height / 2);
-}
 // Lit pixels of colour `colour` (any colour when -1) in text cells
 // first_column to last_column of text row `row`, 16-colour mode.
 int lit_in_text(int row, int first_column, int last_column, int colour = -1) {
