@@ -75,13 +75,16 @@
     screen.style.visibility = graphics ? 'visible' : 'hidden';
   }
 
-  function present(rgba, width, height) {
-    const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
-    frameContext.putImageData(image, 0, 0);
-    paint();
+  // Rows [y, y + rows) of the picture, as RGBA bytes.
+  function present(rgba, width, height, y, rows) {
+    const image = new ImageData(new Uint8ClampedArray(rgba), width, rows);
+    frameContext.putImageData(image, 0, y);
+    const ky = screen.height / frame.height;
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(frame, 0, y, width, rows, 0, y * ky, screen.width, rows * ky);
     if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
     painted = false;
-    requestAnimationFrame(() => { painted = true; });
+    requestAnimationFrame(() => { painted = true; wake(2); });
   }
 
   // ---- Fullscreen ----------------------------------------------------------
@@ -148,6 +151,7 @@
     const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.repeat ? 4 : 0) |
       (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0) | (e.shiftKey ? 16 : 0);
     keyQueue.push({ hid, modifiers, codepoint });
+    wake(1);
   }
   window.addEventListener('keydown', onKeyDown);
 
@@ -209,7 +213,31 @@
 
   // ---- Waiting ---------------------------------------------------------------
 
-  function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
+  // The game's sleep: until performance.now() reaches deadline, or earlier
+  // on a key (flag 1) or a painted frame (flag 2). With flag 4 the end is
+  // exact: the timer is set a little early and the rest is waited out.
+  const timerLateness = 1.0;
+  let sleeper = null;
+  function wake(why) {
+    if (sleeper && (sleeper.flags & why)) sleeper.done();
+  }
+  function sleepUntil(deadline, flags) {
+    return new Promise((resolve) => {
+      let timer = 0;
+      const done = () => {
+        clearTimeout(timer);
+        sleeper = null;
+        resolve();
+      };
+      const exact = (flags & 4) !== 0;
+      const ring = () => {
+        if (exact) while (performance.now() < deadline) { /* the last fraction of a millisecond */ }
+        done();
+      };
+      sleeper = { flags, done };
+      timer = setTimeout(ring, Math.max(0, deadline - performance.now() - (exact ? timerLateness : 0)));
+    });
+  }
   // A turn of the page's event loop without a timer's delay.
   const channel = new MessageChannel();
   const yielded = [];
@@ -366,7 +394,7 @@
 
   const page = {
     showMode, present, framePainted: () => painted, takeKey, suspended, breakWanted: () => breakWanted,
-    audioRate, playTone, stopTone, sleep, yieldNow, workScreen, scoresChanged, keepScores,
+    audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, scoresChanged, keepScores,
     takeReplay, programEnded, say,
     writeLine: (line) => console.log(line),
     firstFrameAt: null,

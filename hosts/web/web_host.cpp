@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "host/cp437.h"
@@ -15,8 +16,9 @@
 // The page's side of the host, in tovlak-page.js (the global TovlakPage).
 EM_JS(void, page_show_mode, (int mode), { TovlakPage.showMode(mode); });
 EM_JS(int, page_frame_painted, (), { return TovlakPage.framePainted() ? 1 : 0; });
-EM_JS(void, page_present, (const void* rgba, int width, int height), {
-    TovlakPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// Puts rows [y, y + rows) of the picture up; rgba holds those rows.
+EM_JS(void, page_present, (const void* rgba, int width, int height, int y, int rows), {
+    TovlakPage.present(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows);
 });
 // The next key press: its USB HID usage, modifier bits and the character
 // it types (0 for none); false when none is waiting.
@@ -47,8 +49,11 @@ EM_JS(void, page_waiting_for_key, (int waiting), { TovlakPage.waitingForKey = wa
 // Tells the page how far the game's clock has come.
 EM_JS(void, page_game_time, (double ms), { TovlakPage.gameMs = ms; });
 EM_JS(double, page_now_ms, (), { return performance.now(); });
-// Sleeps of the page; the game's stack is kept by Asyncify meanwhile.
-EM_ASYNC_JS(void, page_sleep_ms, (double ms), { await TovlakPage.sleep(ms); });
+// Sleeps of the page until the time (performance.now) comes; the game's
+// stack is kept by Asyncify meanwhile. Flags: 1 wake on a key, 2 wake when
+// a frame has been painted, 4 end on the time exactly rather than up to a
+// timer's lateness after it.
+EM_ASYNC_JS(void, page_sleep_until, (double ms, int flags), { await TovlakPage.sleepUntil(ms, flags); });
 EM_ASYNC_JS(void, page_yield, (), { await TovlakPage.yieldNow(); });
 // Shows the work screen until F10 or Esc brings the game back.
 EM_ASYNC_JS(void, page_work_screen, (), { await TovlakPage.workScreen(); });
@@ -61,14 +66,12 @@ namespace tovlak {
 
 namespace {
 // Modifier bits as the page packs them.
+constexpr int wake_on_key = 1, wake_on_paint = 2, wake_exactly = 4;
 constexpr int mod_ctrl = 1, mod_alt = 2, mod_repeat = 4, mod_num_lock = 8, mod_shift = 16;
 // USB HID usages of the letter keys A to Z.
 constexpr int hid_a = 4, hid_z = 29;
 // Full volume is the window's level, well below clipping.
 constexpr double full_volume_amplitude = 0.3;
-// Timers of the page wake up to a few milliseconds late; the last stretch
-// of a wait is spent yielding instead, which returns within microseconds.
-constexpr int64_t yield_before_deadline_us = 2000;
 // The longest sleep between two looks at the page's events.
 constexpr int64_t longest_sleep_us = 50000;
 // Drawing time is slept off once this much has gathered.
@@ -84,7 +87,9 @@ int64_t WebHost::real_us() const { return static_cast<int64_t>((page_now_ms() - 
 void WebHost::set_display_mode(DisplayMode mode) {
     graphics_ = mode != DisplayMode::text;
     page_show_mode(mode == DisplayMode::text ? 0 : mode == DisplayMode::ega_640x350 ? 1 : 2);
+    // The page cleared its picture: the next one goes up whole.
     shown_version_ = UINT64_MAX;
+    shown_pixels_.clear();
 }
 
 void WebHost::take_key(int hid, int modifiers, int codepoint) {
@@ -147,10 +152,23 @@ void WebHost::present_if_due() {
         // Canvas bytes are R, G, B, A.
         lut[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
     }
-    rgba_.resize(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = lut[framebuffer.pixels[i]];
-    page_present(rgba_.data(), w, h);
+    const size_t size = static_cast<size_t>(w) * h;
+    // Only the band of rows that changed goes up, unless the colours or the
+    // size did.
+    int first = 0, last = h;
+    if (shown_pixels_.size() == size && std::equal(lut, lut + 256, shown_lut_)) {
+        while (first < h && std::memcmp(&framebuffer.pixels[first * w], &shown_pixels_[first * w], w) == 0) ++first;
+        while (last > first && std::memcmp(&framebuffer.pixels[(last - 1) * w], &shown_pixels_[(last - 1) * w], w) == 0)
+            --last;
+    }
     shown_version_ = framebuffer.version;
+    if (first == last) return;
+    shown_pixels_.assign(framebuffer.pixels.begin(), framebuffer.pixels.begin() + static_cast<long>(size));
+    std::copy(lut, lut + 256, shown_lut_);
+    rgba_.resize(size);
+    for (size_t i = static_cast<size_t>(first) * w; i < static_cast<size_t>(last) * w; ++i)
+        rgba_[i] = lut[framebuffer.pixels[i]];
+    page_present(&rgba_[static_cast<size_t>(first) * w], w, h, first, last - first);
 }
 
 void WebHost::breathe() {
@@ -178,9 +196,14 @@ void WebHost::rest_until(int64_t t, bool stop_on_input) {
         present_if_due();
         int64_t now = real_us();
         if (now >= t) return;
-        int64_t sleep_us = std::min(t - now - yield_before_deadline_us, longest_sleep_us);
-        if (sleep_us >= 1000) page_sleep_ms(static_cast<double>(sleep_us) / 1000.0);
-        else page_yield();
+        int64_t wake = std::min(t, now + longest_sleep_us);
+        int flags = 0;
+        if (stop_on_input) flags |= wake_on_key;
+        // The game's own waits end on their moment; drawing time need not.
+        if (stop_on_input && wake == t) flags |= wake_exactly;
+        // A picture not yet shown goes up as soon as the last is painted.
+        if (graphics_ && framebuffer.version != shown_version_) flags |= wake_on_paint;
+        page_sleep_until(origin_ms_ + static_cast<double>(wake) / 1000.0, flags);
     }
 }
 
@@ -188,7 +211,7 @@ void WebHost::wait_while_suspended() {
     if (!settings_.focus_pause) return;
     while (graphics_ && page_suspended() && !breaking()) {
         // The speaker keeps silent meanwhile (the page suspends its sound).
-        page_sleep_ms(static_cast<double>(longest_sleep_us) / 1000.0);
+        page_sleep_until(page_now_ms() + static_cast<double>(longest_sleep_us) / 1000.0, wake_on_key);
         pump_events();
     }
 }
@@ -212,7 +235,9 @@ int WebHost::read_char() {
         // Waiting for a key: real time, whatever the game's clock.
         present_if_due();
         page_waiting_for_key(1);
-        page_sleep_ms(16);
+        int flags = wake_on_key;
+        if (graphics_ && framebuffer.version != shown_version_) flags |= wake_on_paint;
+        page_sleep_until(page_now_ms() + static_cast<double>(longest_sleep_us) / 1000.0, flags);
         page_waiting_for_key(0);
     }
 }
@@ -285,6 +310,7 @@ bool WebHost::run_shell() {
     pump_events();
     keys_.clear();
     shown_version_ = UINT64_MAX;
+    shown_pixels_.clear();
     return true;
 }
 

@@ -70,6 +70,8 @@ private:
     int64_t drawing_due_us_ = 0;    // when the drawing charged so far is done
     uint64_t shown_version_ = UINT64_MAX;
     std::vector<uint32_t> rgba_;
+    std::vector<uint8_t> shown_pixels_;  // the picture last put up
+    uint32_t shown_lut_[256] = {};
     std::vector<float> tone_;
     std::string stdout_line_;
     TextSource console_source_ = nullptr;

@@ -52,11 +52,14 @@ function serve(root, folders = {}) {
         headers['Content-Encoding'] = 'gzip';
       }
       server.bytesSent += body.length;
+      const name = path.basename(file);
+      server.sentByFile[name] = (server.sentByFile[name] || 0) + body.length;
       res.writeHead(200, headers);
       res.end(body);
     });
   });
   server.bytesSent = 0;
+  server.sentByFile = {};
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     server.origin = 'http://127.0.0.1:' + server.address().port;
     resolve(server);

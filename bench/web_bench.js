@@ -1,0 +1,53 @@
+// The browser page in headless Chromium: bytes transferred (compressed as
+// a browser asks), time from navigation to the first frame, and the CPU of
+// the page's renderer process (and of all of Chromium) over a stretch of a
+// recorded game played at its own pace. Run by bench/web_bench.sh.
+//   node web_bench.js PAGE_DIR REPLAY SECONDS
+'use strict';
+
+const path = require('node:path');
+const t = require('../tests/web/browser');
+
+(async () => {
+  const [pageDir, replay, seconds] = process.argv.slice(2);
+  const server = await t.serve(pageDir, { replays: path.dirname(replay) });
+  const browser = await t.launch();
+  try {
+    const session = await browser.target().createCDPSession();
+    const cpu = async () => {
+      const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+      let renderer = 0, all = 0;
+      for (const p of processInfo) {
+        all += p.cpuTime;
+        if (p.type === 'renderer') renderer += p.cpuTime;
+      }
+      return { renderer, all };
+    };
+
+    // A first visit, as a player's: the page, its scripts and the .wasm.
+    const page = await t.openPage(browser, Number(process.env.VW || 1024), Number(process.env.VH || 792));
+    const before = server.bytesSent;
+    await page.goto(server.origin + '/index.html');
+    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
+    const firstFrame = await page.evaluate(() => TovlakPage.firstFrameAt);
+    const total = server.bytesSent - before;
+    const sent = { ...server.sentByFile };
+
+    // The recorded game, at its own pace, in real time.
+    await page.goto(server.origin + '/index.html?pause=0&replay=replays/' + path.basename(replay));
+    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the replay');
+    const c0 = await cpu(), t0 = Date.now();
+    await t.until(page, (end) => Date.now() >= end || TovlakPage.ended, Number(seconds) * 1000 + 5000,
+                  'the measured stretch', t0 + Number(seconds) * 1000);
+    const c1 = await cpu(), s = (Date.now() - t0) / 1000;
+    const kb = (n) => (n / 1024).toFixed(1) + ' KB';
+    console.log('page first frame ' + firstFrame.toFixed(0) + ' ms after navigation; transferred ' + kb(total) +
+                ' (' + Object.entries(sent).map(([n, b]) => n + ' ' + kb(b)).join(', ') + ')');
+    console.log('page CPU over ' + s.toFixed(1) + ' s of the replay: renderer ' +
+                (100 * (c1.renderer - c0.renderer) / s).toFixed(1) + ' %, all of Chromium ' +
+                (100 * (c1.all - c0.all) / s).toFixed(1) + ' %');
+  } finally {
+    await t.close(browser);
+    server.close();
+  }
+})().catch((err) => { t.fail(err.stack || String(err)); });

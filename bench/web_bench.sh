@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The browser page beside the window, in one run, over the same recorded
+# game played at its own pace: for the page (headless Chromium) the bytes
+# transferred, the time from navigation to the first frame and the CPU of
+# its renderer process; for the window (under Xvfb) the time to the window
+# mapped and the CPU of the program and of the X server.
+# Usage: bench/web_bench.sh [BUILD_DIR] [WEB_BUILD_DIR] [SECONDS] [REPLAY]
+#   (defaults: build, build-web, 30, the longest reference game)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+web=${2:-$here/build-web}
+seconds=${3:-30}
+replay=${4:-$here/tests/replays/reference/smart_77_000.replay}
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${game:-}" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$here/tests/web/npm-ci.sh" "$here/tests/web" "$here/build-web-tests" >/dev/null
+NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web" "$replay" "$seconds"
+
+gcc -O2 -o "$work/map_time" "$here/bench/map_time.c" -lX11
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+while [ ! -s "$work/display" ]; do sleep 0.05; done
+export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$work HOME=$work
+hz=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+read -r map_ms game < <(timeout 30 "$work/map_time" "$build/tovlak" --replay "$replay")
+g0=$(cpu_ticks "$game"); x0=$(cpu_ticks "$xvfb"); t0=$(date +%s.%N)
+sleep "$seconds"
+g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
+awk -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { s = t1 - t0; printf "window mapped %.1f ms after start; CPU over %.1f s of the replay: program %.1f %%, X server %.1f %%\n", m, s, 100 * g / hz / s, 100 * x / hz / s }'
