@@ -157,6 +157,28 @@
 
   function takeKey() { return keyQueue.shift() || null; }
 
+  // ---- Game controllers ---------------------------------------------------
+
+  // The standard layout's buttons in the order of the game's inputs: D-pad
+  // up, down, left, right, A, B, X, Y, Back, Start, left and right shoulder.
+  const padButtons = [12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 4, 5];
+  let pads = 0;
+  window.addEventListener('gamepadconnected', () => { pads++; });
+  window.addEventListener('gamepaddisconnected', () => { pads = Math.max(0, pads - 1); });
+  function firstPad() {
+    if (!pads || !navigator.getGamepads) return null;
+    for (const p of navigator.getGamepads()) if (p && p.connected && p.mapping === 'standard') return p;
+    return null;
+  }
+  function padState() {
+    const p = firstPad();
+    if (!p) return null;
+    let inputs = 0;
+    padButtons.forEach((b, i) => { if (p.buttons[b] && p.buttons[b].pressed) inputs |= 1 << i; });
+    const y = p.axes.length > 1 ? p.axes[1] : 0;
+    return { inputs, stick: Math.max(-32768, Math.min(32767, Math.round(y * 32767))) };
+  }
+
   // ---- Focus --------------------------------------------------------------
 
   let focused = true;
@@ -394,7 +416,7 @@
 
   const page = {
     showMode, present, framePainted: () => painted, takeKey, suspended, breakWanted: () => breakWanted,
-    audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, scoresChanged, keepScores,
+    padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, scoresChanged, keepScores,
     takeReplay, programEnded, say,
     writeLine: (line) => console.log(line),
     firstFrameAt: null,

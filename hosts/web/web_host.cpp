@@ -30,6 +30,17 @@ EM_JS(int, page_take_key, (int* hid, int* modifiers, int* codepoint), {
     HEAP32[codepoint >> 2] = k.codepoint;
     return 1;
 });
+// The first game controller's inputs, one bit each in the order of
+// PadInput, and its left stick's vertical axis (-32768 up to 32767 down);
+// false when no controller is there.
+EM_JS(int, page_pad_state, (int* inputs, int* stick), {
+    const p = TovlakPage.padState();
+    if (!p) return 0;
+    HEAP32[inputs >> 2] = p.inputs;
+    HEAP32[stick >> 2] = p.stick;
+    return 1;
+});
+EM_JS(int, page_pad_connected, (), { return TovlakPage.padConnected() ? 1 : 0; });
 EM_JS(int, page_suspended, (), { return TovlakPage.suspended() ? 1 : 0; });
 EM_JS(int, page_break_wanted, (), { return TovlakPage.breakWanted() ? 1 : 0; });
 // The sample rate of the page's sound, 0 while the page has none (before
@@ -74,6 +85,8 @@ constexpr int hid_a = 4, hid_z = 29;
 constexpr double full_volume_amplitude = 0.3;
 // The longest sleep between two looks at the page's events.
 constexpr int64_t longest_sleep_us = 50000;
+// How often a game controller is looked at while the game waits.
+constexpr int64_t pad_poll_us = 16000;
 // Drawing time is slept off once this much has gathered.
 constexpr int64_t drawing_sleep_threshold_us = 2000;
 // In virtual time the page gets a turn this often (real time).
@@ -81,6 +94,8 @@ constexpr int64_t breath_period_us = 8000;
 }  // namespace
 
 WebHost::WebHost(const WebHostSettings& settings) : settings_(settings), origin_ms_(page_now_ms()) {}
+
+bool WebHost::pad_connected() const { return page_pad_connected() != 0; }
 
 int64_t WebHost::real_us() const { return static_cast<int64_t>((page_now_ms() - origin_ms_) * 1000.0); }
 
@@ -118,9 +133,35 @@ void WebHost::take_key(int hid, int modifiers, int codepoint) {
     }
 }
 
+void WebHost::take_pad() {
+    int inputs = 0, stick = 0;
+    const int64_t now = real_us();
+    if (!page_pad_state(&inputs, &stick) || (settings_.focus_pause && page_suspended())) {
+        if (pad_inputs_ != 0 || pad_stick_ != 0) pad_.release_all();
+        pad_inputs_ = 0;
+        pad_stick_ = 0;
+        return;
+    }
+    for (int i = 0; i < pad_input_count; ++i) {
+        const auto input = static_cast<PadInput>(i);
+        if (input == PadInput::stick_up || input == PadInput::stick_down) continue;
+        const bool now_held = (inputs >> i) & 1, was_held = (pad_inputs_ >> i) & 1;
+        if (now_held && !was_held) pad_.press(input, now, pad_keys_);
+        else if (!now_held && was_held) pad_.release(input);
+    }
+    if (stick != pad_stick_) pad_.stick_axis(stick, now, pad_keys_);
+    pad_inputs_ = inputs;
+    pad_stick_ = stick;
+    pad_.advance(now, pad_keys_);
+    for (const PadKeystroke& k : pad_keys_)
+        if (keys_.push(k.ascii, k.scan)) ++keystrokes_;
+    pad_keys_.clear();
+}
+
 void WebHost::pump_events() {
     int hid = 0, modifiers = 0, codepoint = 0;
     while (page_take_key(&hid, &modifiers, &codepoint)) take_key(hid, modifiers, codepoint);
+    take_pad();
     if (page_break_wanted()) break_ = true;
     if (console_source_) write_console_lines();
 }
@@ -197,6 +238,9 @@ void WebHost::rest_until(int64_t t, bool stop_on_input) {
         int64_t now = real_us();
         if (now >= t) return;
         int64_t wake = std::min(t, now + longest_sleep_us);
+        // A controller is read by looking: often while one is there, and
+        // when a held direction repeats.
+        if (pad_connected()) wake = std::min({wake, now + pad_poll_us, pad_.next_repeat_us()});
         int flags = 0;
         if (stop_on_input) flags |= wake_on_key;
         // The game's own waits end on their moment; drawing time need not.
@@ -237,7 +281,8 @@ int WebHost::read_char() {
         page_waiting_for_key(1);
         int flags = wake_on_key;
         if (graphics_ && framebuffer.version != shown_version_) flags |= wake_on_paint;
-        page_sleep_until(page_now_ms() + static_cast<double>(longest_sleep_us) / 1000.0, flags);
+        int64_t wake = real_us() + (pad_connected() ? pad_poll_us : longest_sleep_us);
+        page_sleep_until(origin_ms_ + static_cast<double>(wake) / 1000.0, flags);
         page_waiting_for_key(0);
     }
 }

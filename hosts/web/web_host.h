@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/controller_map.h"
 #include "host/host.h"
 #include "host/key_buffer.h"
 
@@ -49,6 +50,9 @@ private:
     void pump_events();
     void take_key(int hid, int modifiers, int codepoint);
     void write_console_lines();
+    // The game controller's presses, releases and repeats as keystrokes.
+    void take_pad();
+    bool pad_connected() const;
     // Sleeps until t, presenting frames; with stop_on_input, returns early
     // on a keystroke or the break.
     void rest_until(int64_t t, bool stop_on_input);
@@ -73,6 +77,10 @@ private:
     std::vector<uint8_t> shown_pixels_;  // the picture last put up
     uint32_t shown_lut_[256] = {};
     std::vector<float> tone_;
+    ControllerKeys pad_;
+    std::vector<PadKeystroke> pad_keys_;
+    int pad_inputs_ = 0;             // the inputs held at the last look
+    int pad_stick_ = 0;
     std::string stdout_line_;
     TextSource console_source_ = nullptr;
     const std::string* console_text_ = nullptr;
