@@ -208,8 +208,9 @@
 
   function audioRate() { return audio ? audio.sampleRate : 0; }
 
-  function playTone(samples, loopStart, loopEnd) {
+  function playTone(hz, samples, loopStart, loopEnd) {
     stopTone(0.003);
+    page.tones.push({ hz, at: performance.now() });
     const buffer = audio.createBuffer(1, samples.length, audio.sampleRate);
     buffer.copyToChannel(new Float32Array(samples), 0);
     const source = audio.createBufferSource();
@@ -231,6 +232,7 @@
     tone.gain.gain.linearRampToValueAtTime(0, t + fadeSeconds);
     tone.source.stop(t + fadeSeconds + 0.01);
     tone = null;
+    page.tones[page.tones.length - 1].ms = performance.now() - page.tones[page.tones.length - 1].at;
   }
 
   // ---- Waiting ---------------------------------------------------------------
@@ -421,6 +423,7 @@
     writeLine: (line) => console.log(line),
     firstFrameAt: null,
     charsRead: 0,
+    tones: [],
     waitingForKey: false,
     gameMs: 0,
     scoresKept: 0,
@@ -462,13 +465,24 @@
     },
     preRun: [() => {
       FS.mkdir('/scores');
-      FS.mount(IDBFS, {}, '/scores');
-      addRunDependency('scores');
-      FS.syncfs(true, (err) => {
-        if (err) refuseStorage();
-        keptSignature = scoreSignature();
-        removeRunDependency('scores');
-      });
+      // Without IndexedDB the folder is only in memory.
+      let mounted = false;
+      try {
+        if (window.indexedDB) {
+          FS.mount(IDBFS, {}, '/scores');
+          mounted = true;
+        }
+      } catch (err) { /* refused below */ }
+      if (!mounted) {
+        refuseStorage();
+      } else {
+        addRunDependency('scores');
+        FS.syncfs(true, (err) => {
+          if (err) refuseStorage();
+          keptSignature = scoreSignature();
+          removeRunDependency('scores');
+        });
+      }
       const replay = params.get('replay');
       if (replay) {
         addRunDependency('replay');

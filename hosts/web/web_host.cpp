@@ -48,8 +48,8 @@ EM_JS(int, page_break_wanted, (), { return TovlakPage.breakWanted() ? 1 : 0; });
 EM_JS(double, page_audio_rate, (), { return TovlakPage.audioRate(); });
 // Sounds samples [0, count): once up to loop_start, then the stretch from
 // loop_start to loop_end (seconds, whole periods) over and over.
-EM_JS(void, page_play_tone, (const float* samples, int count, double loop_start, double loop_end), {
-    TovlakPage.playTone(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), loop_start, loop_end);
+EM_JS(void, page_play_tone, (double hz, const float* samples, int count, double loop_start, double loop_end), {
+    TovlakPage.playTone(hz, HEAPF32.subarray(samples >> 2, (samples >> 2) + count), loop_start, loop_end);
 });
 EM_JS(void, page_stop_tone, (double fade_seconds), { TovlakPage.stopTone(fade_seconds); });
 EM_JS(void, page_write_line, (const char* text), { TovlakPage.writeLine(UTF8ToString(text)); });
@@ -333,7 +333,7 @@ void WebHost::set_tone(double hz) {
     wave.set(hz, amplitude);
     tone_.resize(static_cast<size_t>(std::ceil(loop_end * rate)) + 2);
     wave.fill(tone_.data(), tone_.size());
-    page_play_tone(tone_.data(), static_cast<int>(tone_.size()), loop_start, loop_end);
+    page_play_tone(hz, tone_.data(), static_cast<int>(tone_.size()), loop_start, loop_end);
 }
 
 void WebHost::write_stdout(std::string_view text) {

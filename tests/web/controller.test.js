@@ -35,7 +35,9 @@ const t = require('./browser');
     for (const [button, chars, what] of sequence) if (!(await push(button, chars, what))) break;
     for (let i = 0; i < 20 && !(await page.evaluate(() => TovlakPage.ended)); ++i) {
       await push(8, 1, 'Back');
-      for (let f = 0; f < 30 && !(await page.evaluate(() => TovlakPage.ended)); ++f)
+      // The game's end takes a moment; a key pressed after it would start
+      // the program again.
+      for (let f = 0; f < 300 && !(await page.evaluate(() => TovlakPage.ended)); ++f)
         await page.waitForFunction(() => true, { polling: 'raf' });
     }
     await t.until(page, () => TovlakPage.ended, 20000, 'the program to end after Back');

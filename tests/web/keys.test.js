@@ -36,7 +36,9 @@ const t = require('./browser');
     t.check(traced('piece '), 'the slammed piece did not land');
     for (let i = 0; i < 20 && !(await page.evaluate(() => TovlakPage.ended)); ++i) {
       await press('Escape', 1);
-      for (let f = 0; f < 30 && !(await page.evaluate(() => TovlakPage.ended)); ++f)
+      // The game's end takes a moment; a key pressed after it would start
+      // the program again.
+      for (let f = 0; f < 300 && !(await page.evaluate(() => TovlakPage.ended)); ++f)
         await page.waitForFunction(() => true, { polling: 'raf' });
     }
     await t.until(page, () => TovlakPage.ended, 20000, 'the program to end after Esc');
@@ -57,8 +59,14 @@ const t = require('./browser');
     t.check(/^action Tovlak /m.test(played) && trace.startsWith(played),
             'the page played another game than the one replayed:\n' + played);
     t.check(/^level 1 /m.test(trace) && /^end result 27 /m.test(trace), 'the game did not end on Esc:\n' + trace);
+    // R beeped: the speaker's 88 Hz for about a tenth of a second, through
+    // the sound the first key unlocked.
+    const tones = await page.evaluate(() => TovlakPage.tones);
+    t.check(tones.length >= 1 && Math.abs(tones[0].hz - 1193180 / 13532) < 0.01 && tones[0].ms > 80 && tones[0].ms < 200,
+            'the beep of R: ' + JSON.stringify(tones));
     const others = page.consoleLines.filter((m) => m.type !== 'log');
     t.check(others.length === 0, 'console: ' + JSON.stringify(others));
+    if (process.exitCode) console.log(JSON.stringify(page.consoleLines.filter((m) => m.type !== 'log')));
     if (!process.exitCode) console.log('keys started, steered and slammed a piece and called a Tovlak:\n' + trace);
   } finally {
     await t.close(browser);
