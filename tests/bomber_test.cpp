@@ -63,7 +63,7 @@ TEST_F(BomberTest, BomberClearsItsSquareAndThrowsBlocksAroundIt) {
             // Blocks in the rows around (too few to complete a column), but
             // none in the cells that take throws and none in the Bomber's
             // row right of the block it meets.
-            for (int16_t row = static_cast<int16_t>(std::max(1, c.r - 3)); row <= std::min(15, c.r + 3); ++row)
+            for (int16_t row = static_cast<int16_t>(std::max(1, c.r - 3)); row <= std::min<int>(field_rows, c.r + 3); ++row)
                 for (int16_t col = 1; col <= c.c + 4; ++col)
                     if (!holds(f.thrown, row, col) && !(row == c.r && col > c.c))
                         cell(row, col) = static_cast<int16_t>(1 + (row + col) % 15);
