@@ -120,10 +120,9 @@ bool write_screen_png(const std::string& path, std::string* why) {
     return write_png(path, fb.width, fb.height, rgb, why);
 }
 
-bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+namespace {
+// Finishes a read begun on image.
+bool finish_read(png_image& image, int& width, int& height, std::vector<uint32_t>& rgb) {
     image.format = PNG_FORMAT_RGB;
     std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
@@ -136,6 +135,21 @@ bool read_png(const std::string& path, int& width, int& height, std::vector<uint
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = (uint32_t{buffer[i * 3]} << 16) | (uint32_t{buffer[i * 3 + 1]} << 8) | buffer[i * 3 + 2];
     return true;
+}
+}  // namespace
+
+bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    return finish_read(image, width, height, rgb);
+}
+
+bool read_png_bytes(const void* data, size_t size, int& width, int& height, std::vector<uint32_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+    return finish_read(image, width, height, rgb);
 }
 
 }  // namespace tovlak

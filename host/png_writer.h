@@ -1,6 +1,7 @@
 #pragma once
 // PNG files of the screen as displayed (palette applied).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,5 +17,7 @@ bool write_png(const std::string& path, int width, int height, const std::vector
 bool write_screen_png(const std::string& path, std::string* why = nullptr);
 // Reads a PNG into 0x00RRGGBB pixels; false on any error.
 bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb);
+// The same from PNG bytes in memory.
+bool read_png_bytes(const void* data, size_t size, int& width, int& height, std::vector<uint32_t>& rgb);
 
 }  // namespace tovlak

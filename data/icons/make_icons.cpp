@@ -1,7 +1,8 @@
 // Draws the program's icons from its own title page: runs the program on
 // the headless host until the title is up, reads the title blocks back off
 // the screen, stacks the word in two lines on a square of the background
-// colour and writes it at 32, 64, 128 and 256 pixels.
+// colour and writes it at 32, 64, 128 and 256 pixels. The window sets the
+// 64-pixel one as its icon (cmake/icons.cmake builds it into the program).
 //
 //   tovlak_icons OUTPUT_DIR      writes OUTPUT_DIR/tovlak-SIZE.png
 
@@ -108,44 +109,43 @@ int main(int argc, char** argv) {
     int width_cells = 0;
     for (auto& l : lines) width_cells = std::max(width_cells, l.to - l.from + 1);
     int height_cells = static_cast<int>(lines.size()) * title_rows + static_cast<int>(lines.size()) - 1;
-    int side_cells = std::max(width_cells, height_cells) + 2;
+    const int side_cells = std::max(width_cells, height_cells);
 
-    // The square picture: each title cell_px copied pixel for pixel from the screen.
-    Picture square;
-    square.width = square.height = side_cells * cell_px;
-    square.rgb.assign(static_cast<size_t>(square.width) * square.height, background);
-    int top = (side_cells - height_cells) / 2;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        int line_left = (side_cells - (lines[n].to - lines[n].from + 1)) / 2;
-        for (int i = 0; i < title_rows; ++i)
-            for (int j = lines[n].from; j <= lines[n].to; ++j) {
-                if (!set[i][j]) continue;
-                int sx = cell_x(j + first_arena_column), sy = cell_y(i + first_arena_row);
-                int dx = (line_left + j - lines[n].from) * cell_px;
-                int dy = (top + static_cast<int>(n) * (title_rows + 1) + i) * cell_px;
-                for (int y = 0; y < cell_px; ++y)
-                    for (int x = 0; x < cell_px; ++x)
-                        square.rgb[static_cast<size_t>(dy + y) * square.width + dx + x] =
-                            screen.at(sx + x, sy + y);
-            }
-    }
-
-    // Each size by averaging the square's pixels over each output pixel.
+    // Each size puts every title cell on a whole number of pixels, so that
+    // the letters keep sharp edges: a cell's margin around the word where
+    // there is room, at least two pixels a cell (at 32 pixels the word
+    // spans the icon). Small cells take the block's face colour, larger ones
+    // its picture averaged down.
     for (int size : {32, 64, 128, 256}) {
-        std::vector<uint32_t> out(static_cast<size_t>(size) * size);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                int x0 = x * square.width / size, x1 = std::max(x0 + 1, (x + 1) * square.width / size);
-                int y0 = y * square.height / size, y1 = std::max(y0 + 1, (y + 1) * square.height / size);
-                uint64_t r = 0, g = 0, b = 0, count = 0;
-                for (int sy = y0; sy < y1; ++sy)
-                    for (int sx = x0; sx < x1; ++sx) {
-                        uint32_t p = square.at(sx, sy);
-                        r += p >> 16 & 0xFF, g += p >> 8 & 0xFF, b += p & 0xFF, ++count;
-                    }
-                out[static_cast<size_t>(y) * size + x] = static_cast<uint32_t>(
-                    (r / count) << 16 | (g / count) << 8 | (b / count));
-            }
+        const int px = std::max(2, size / (side_cells + 2));
+        const int ox = (size - width_cells * px) / 2, oy = (size - height_cells * px) / 2;
+        std::vector<uint32_t> out(static_cast<size_t>(size) * size, background);
+        for (size_t n = 0; n < lines.size(); ++n) {
+            int line_left = (width_cells - (lines[n].to - lines[n].from + 1)) / 2;
+            for (int i = 0; i < title_rows; ++i)
+                for (int j = lines[n].from; j <= lines[n].to; ++j) {
+                    if (!set[i][j]) continue;
+                    int sx = cell_x(j + first_arena_column), sy = cell_y(i + first_arena_row);
+                    int dx = ox + (line_left + j - lines[n].from) * px;
+                    int dy = oy + (static_cast<int>(n) * (title_rows + 1) + i) * px;
+                    for (int y = 0; y < px; ++y)
+                        for (int x = 0; x < px; ++x) {
+                            uint32_t colour = screen.at(sx + cell_px / 2, sy + cell_px / 2);
+                            if (px >= 6) {
+                                int x0 = x * cell_px / px, x1 = std::max(x0 + 1, (x + 1) * cell_px / px);
+                                int y0 = y * cell_px / px, y1 = std::max(y0 + 1, (y + 1) * cell_px / px);
+                                uint64_t r = 0, g = 0, b = 0, count = 0;
+                                for (int cy = y0; cy < y1; ++cy)
+                                    for (int cx = x0; cx < x1; ++cx) {
+                                        uint32_t p = screen.at(sx + cx, sy + cy);
+                                        r += p >> 16 & 0xFF, g += p >> 8 & 0xFF, b += p & 0xFF, ++count;
+                                    }
+                                colour = static_cast<uint32_t>((r / count) << 16 | (g / count) << 8 | (b / count));
+                            }
+                            out[static_cast<size_t>(dy + y) * size + dx + x] = colour;
+                        }
+                }
+        }
         std::string path = std::string(argv[1]) + "/tovlak-" + std::to_string(size) + ".png";
         if (!tovlak::write_png(path, size, size, out)) {
             std::fprintf(stderr, "tovlak_icons: cannot write %s\n", path.c_str());
