@@ -8,20 +8,7 @@ namespace {
 using namespace window_test;
 using namespace std::chrono_literals;
 
-class WindowEndToEnd : public XvfbFixture {
-protected:
-    // The headless host's frame at ms, after the given keys file lines.
-    Image headless_frame(int64_t ms, const std::string& keys) {
-        std::string keys_file = (dir_ / "keys.txt").string();
-        test_files::write_file(keys_file, keys);
-        std::string shot = (dir_ / ("headless-" + std::to_string(ms) + ".png")).string();
-        pid_t p = spawn({TOVLAK_BINARY, "--headless", "--scores", (dir_ / "h.scr").string(), "--keys", keys_file,
-                         "--until", std::to_string(ms + 100), "--shot", std::to_string(ms) + ":" + shot},
-                        game_env());
-        EXPECT_EQ(reap(p, 20000ms), 0);
-        return load(shot);
-    }
-};
+class WindowEndToEnd : public XvfbFixture {};
 }  // namespace
 
 TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {

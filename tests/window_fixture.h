@@ -42,7 +42,10 @@ inline std::string capture(const std::string& cmd) {
     return out;
 }
 
-inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra, int keep_fd = -1) {
+// Starts a program with standard input and output on /dev/null; keep_fd
+// becomes its fd 3, err_fd (when given) its standard error.
+inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra, int keep_fd = -1,
+                   int err_fd = -1) {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
     for (const auto& e : env_extra) env_strings.push_back(e);
@@ -56,7 +59,7 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::
     int devnull = open("/dev/null", O_RDWR);
     posix_spawn_file_actions_adddup2(&actions, devnull, 0);
     posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+    posix_spawn_file_actions_adddup2(&actions, err_fd >= 0 ? err_fd : devnull, 2);
     if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
@@ -167,6 +170,23 @@ protected:
     }
 
     std::string x(const std::string& args) const { return capture("DISPLAY=" + display_ + " " + args); }
+
+    // The game's window once it shows; empty if none came.
+    std::string find_window() const {
+        return x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' | head -1");
+    }
+
+    // The headless host's frame at ms, after the given keys file lines.
+    Image headless_frame(int64_t ms, const std::string& keys) {
+        std::string keys_file = (dir_ / "keys.txt").string();
+        test_files::write_file(keys_file, keys);
+        std::string shot = (dir_ / ("headless-" + std::to_string(ms) + ".png")).string();
+        pid_t p = spawn({TOVLAK_BINARY, "--headless", "--scores", (dir_ / "h.scr").string(), "--keys", keys_file,
+                         "--until", std::to_string(ms + 100), "--shot", std::to_string(ms) + ":" + shot},
+                        game_env());
+        EXPECT_EQ(reap(p, 20000ms), 0);
+        return load(shot);
+    }
 
     Image window_shot() {
         std::string path = (dir_ / "window.png").string();

@@ -43,6 +43,10 @@ namespace {
 constexpr int64_t poll_before_deadline_us = 300;
 // The longest sleep between two looks at the signal flag.
 constexpr int64_t longest_sleep_us = 50000;
+// How long a note stays in the window title.
+constexpr int64_t note_shown_us = 2'000'000;
+// How long the blank screen of a failed shell-out shows.
+constexpr int64_t flash_us = 150'000;
 
 int64_t clock_ns() {
     timespec ts;
@@ -67,9 +71,11 @@ void sleep_until_ns(int64_t when) {
 SdlHost::SdlHost(const SdlHostSettings& settings) : settings_(settings), clock_origin_ns_(clock_ns()) {}
 
 SdlHost::~SdlHost() {
+    // The window goes first: whatever the sound device takes to close, the
+    // player sees the program end at once.
+    window_.destroy();
     speaker_.close();
     controllers_.stop();
-    window_.destroy();
     if (video_started_) SDL_Quit();
 }
 
@@ -122,11 +128,20 @@ bool SdlHost::start(std::string& error) {
     return true;
 }
 
+// The empty text screen stays up for a moment, long enough to be seen.
+void SdlHost::flash_blank() {
+    if (!window_.shown()) return;
+    window_.invalidate();
+    rest_until(monotonic_us() + flash_us, false);
+}
+
 bool SdlHost::breaking() const { return break_ || termination_signalled(); }
 
 void SdlHost::set_display_mode(DisplayMode mode) {
+    // The text screen shows as an empty window; the window goes only while
+    // a shell really runs (run_shell) or when the program ends.
     if (mode == DisplayMode::text) {
-        window_.hide();
+        window_.invalidate();
         return;
     }
     if (!window_.shown()) {
@@ -218,12 +233,21 @@ void SdlHost::save_screenshot() {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::string path = screenshot_path(dir, std::time(nullptr));
-    if (write_screen_png(path)) std::fprintf(stderr, "tovlak: screenshot saved as %s\n", path.c_str());
-    else std::fprintf(stderr, "tovlak: could not save a screenshot as %s\n", path.c_str());
+    std::string why;
+    // Started from a menu, the player never sees stderr: the title says it.
+    const int64_t until = monotonic_us() + note_shown_us;
+    if (write_screen_png(path, &why)) {
+        std::fprintf(stderr, "tovlak: screenshot saved as %s\n", path.c_str());
+        window_.show_note("TOVLAK - screenshot saved as " + path, until);
+    } else {
+        std::fprintf(stderr, "tovlak: could not save a screenshot as %s: %s\n", path.c_str(), why.c_str());
+        window_.show_note("TOVLAK - screenshot not saved: " + why, until);
+    }
 }
 
 void SdlHost::present_if_due(int64_t now) {
     if (!window_.shown()) return;
+    window_.update_title(now);
     window_.capture();
     if (window_.has_pending() && now - last_flip_us_ >= window_.frame_period_us() - poll_before_deadline_us) {
         window_.flip();
@@ -262,11 +286,16 @@ void SdlHost::rest_until(int64_t t, bool stop_on_input) {
 bool SdlHost::suspended() const { return settings_.focus_pause && (focus_lost_ || minimised_); }
 
 void SdlHost::wait_while_suspended() {
+    if (!suspended() || !window_.shown() || breaking()) return;
+    // The dimmed picture says the game waits.
+    window_.set_dimmed(true);
     while (suspended() && window_.shown() && !breaking()) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, longest_sleep_us / 1000)) handle(e);
         present_if_due(monotonic_us());
     }
+    window_.set_dimmed(false);
+    present_if_due(monotonic_us());
 }
 
 bool SdlHost::key_waiting() {
@@ -309,9 +338,21 @@ void SdlHost::write_stdout(std::string_view text) {
 }
 
 bool SdlHost::run_shell() {
+    std::string why;
+    const std::vector<std::string> command = plan_command_shell(settings_.shell_path, why);
+    if (command.empty()) {
+        // Nothing can run: said once, and the screen flashes, as when the
+        // command interpreter cannot be found.
+        if (!shell_failure_told_) {
+            std::fprintf(stderr, "tovlak: F10: %s\n", why.c_str());
+            shell_failure_told_ = true;
+        }
+        flash_blank();
+        return false;
+    }
     window_.hide();
     SDL_PumpEvents();
-    bool ran = run_command_shell(settings_.shell_path);
+    bool ran = run_planned_shell(command);
     // Whatever was typed at the window meanwhile is not the game's.
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);

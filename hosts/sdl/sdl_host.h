@@ -65,6 +65,7 @@ private:
     bool suspended() const;
     bool breaking() const;
     void save_screenshot();
+    void flash_blank();
 
     SdlHostSettings settings_;
     SdlWindow window_;
@@ -79,6 +80,7 @@ private:
     bool minimised_ = false;
     bool video_started_ = false;
     bool speaker_opened_ = false;
+    bool shell_failure_told_ = false;
     int64_t clock_origin_ns_ = 0;
     int64_t last_flip_us_ = INT64_MIN / 2;
     DrawingClock drawing_;

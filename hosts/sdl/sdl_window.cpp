@@ -1,5 +1,6 @@
 #include "hosts/sdl/sdl_window.h"
 
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 
 #include "host/framebuffer.h"
+#include "host/png_writer.h"
+#include "hosts/sdl/window_icon.h"
 
 namespace tovlak {
 
@@ -37,6 +40,22 @@ bool x11_without_direct_rendering() {
     return without;
 }
 
+// Looked up in the libX11 that SDL has loaded; null when it has none.
+template <typename F>
+F x11_function(const char* name) {
+    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib) return nullptr;
+    auto f = reinterpret_cast<F>(dlsym(lib, name));
+    dlclose(lib);  // SDL keeps it loaded
+    return f;
+}
+
+// 60 % darker: plainly dimmed, the picture still recognisable.
+uint32_t dim(uint32_t rgb) {
+    uint32_t r = (rgb >> 16 & 0xFF) * 2 / 5, g = (rgb >> 8 & 0xFF) * 2 / 5, b = (rgb & 0xFF) * 2 / 5;
+    return r << 16 | g << 8 | b;
+}
+
 bool surface_format_usable(const SDL_Surface* s) {
     return s && (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888);
 }
@@ -64,11 +83,108 @@ bool SdlWindow::create(bool fullscreen, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    windowed_w_ = 640 * scale;
+    windowed_h_ = 480 * scale;
+    set_icon();
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
         frame_period_us_ = 1000000 / mode.refresh_rate;
     return open_presentation(error);
+}
+
+void SdlWindow::set_icon() {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    if (!read_png_bytes(window_icon_png, window_icon_png_size, w, h, rgb)) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
+void SdlWindow::show_note(const std::string& text, int64_t until_us) {
+    SDL_SetWindowTitle(window_, text.c_str());
+    title_ = text;
+    note_until_us_ = until_us;
+}
+
+void SdlWindow::update_title(int64_t now_us) {
+    if (note_until_us_ < 0 || now_us < note_until_us_) return;
+    note_until_us_ = -1;
+    title_ = "TOVLAK";
+    SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlWindow::set_dimmed(bool dimmed) {
+    if (dimmed == dimmed_) return;
+    dimmed_ = dimmed;
+    full_redraw_ = true;
+}
+
+// Without a window manager, X leaves a window the size it had when SDL
+// makes it fullscreen, while SDL takes it for the size of the screen and
+// draws for that: only part of the picture would show. The window is then
+// given the size SDL takes it for. A window manager sizes it itself.
+void SdlWindow::match_real_size() {
+    X11Window x;
+    if (!x11_window(x) || x.managed()) return;
+    int w = 0, h = 0, want_w = 0, want_h = 0, want_x = 0, want_y = 0;
+    if (!x.size(w, h)) return;
+    SDL_GetWindowSize(window_, &want_w, &want_h);
+    if (w == want_w && h == want_h) return;
+    SDL_GetWindowPosition(window_, &want_x, &want_y);
+    if (fullscreen()) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) == 0) {
+            want_x = bounds.x;
+            want_y = bounds.y;
+        }
+    }
+    x.move_resize(want_x, want_y, want_w, want_h);
+}
+
+bool SdlWindow::x11_window(X11Window& x) const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    x.display = info.info.x11.display;
+    x.window = info.info.x11.window;
+    return true;
+}
+
+// A window manager owns the WM_S<screen> selection.
+bool SdlWindow::X11Window::managed() const {
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using SelectionOwner = Window (*)(Display*, Atom);
+    auto intern_atom = x11_function<InternAtom>("XInternAtom");
+    auto selection_owner = x11_function<SelectionOwner>("XGetSelectionOwner");
+    if (!intern_atom || !selection_owner) return true;
+    const std::string name = "WM_S" + std::to_string(DefaultScreen(static_cast<Display*>(display)));
+    Display* d = static_cast<Display*>(display);
+    return selection_owner(d, intern_atom(d, name.c_str(), False)) != None;
+}
+
+bool SdlWindow::X11Window::size(int& w, int& h) const {
+    using GetGeometry = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    auto get_geometry = x11_function<GetGeometry>("XGetGeometry");
+    Window root;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!get_geometry || !get_geometry(static_cast<Display*>(display), window, &root, &x, &y, &width, &height, &border, &depth)) return false;
+    w = static_cast<int>(width);
+    h = static_cast<int>(height);
+    return true;
+}
+
+void SdlWindow::X11Window::move_resize(int x, int y, int w, int h) const {
+    using MoveResize = int (*)(Display*, Window, int, int, unsigned, unsigned);
+    using Sync = int (*)(Display*, Bool);
+    auto move_resize = x11_function<MoveResize>("XMoveResizeWindow");
+    auto sync = x11_function<Sync>("XSync");
+    if (!move_resize || !sync) return;
+    move_resize(static_cast<Display*>(display), window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    sync(static_cast<Display*>(display), False);
 }
 
 bool SdlWindow::surface_wanted() const {
@@ -117,12 +233,18 @@ bool SdlWindow::fullscreen() const {
 }
 
 void SdlWindow::toggle_fullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool leaving = fullscreen();
+    if (!leaving) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager nobody gives the window its size back.
+    X11Window x;
+    if (leaving && x11_window(x) && !x.managed()) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
     full_redraw_ = true;
 }
 
 bool SdlWindow::reconfigure() {
     const auto& fb = framebuffer;
+    match_real_size();
     if (renderer_) {
         if (SDL_GetRendererOutputSize(renderer_, &out_w_, &out_h_) != 0) return false;
     } else {
@@ -157,7 +279,7 @@ void SdlWindow::capture() {
     shown_version_ = fb.version;
 
     uint32_t rgb[256];
-    for (int i = 0; i < 256; ++i) rgb[i] = fb.rgb_of_index(i);
+    for (int i = 0; i < 256; ++i) rgb[i] = dimmed_ ? dim(fb.rgb_of_index(i)) : fb.rgb_of_index(i);
     if (fb.width != shown_width_ || fb.height != shown_height_) full_redraw_ = true;
     if (full_redraw_ && !reconfigure()) return;
 

@@ -30,6 +30,14 @@ public:
     bool fullscreen() const;
     // The picture must be redrawn whole (resized, exposed).
     void invalidate() { full_redraw_ = true; }
+    // Shows text as the window's title until the host's clock reaches
+    // until_us; update_title brings the plain title back after that.
+    void show_note(const std::string& text, int64_t until_us);
+    void update_title(int64_t now_us);
+    const std::string& title() const { return title_; }
+    // Shows the picture dimmed (the framebuffer itself is never touched).
+    void set_dimmed(bool dimmed);
+    bool dimmed() const { return dimmed_; }
     uint32_t id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
     const char* path_name() const { return renderer_ ? "renderer" : "surface"; }
 
@@ -46,6 +54,18 @@ private:
     bool surface_wanted() const;
     bool reconfigure();
     void close_presentation();
+    void set_icon();
+    void match_real_size();
+    // The X window behind an SDL window on X11 (opaque here, as the header
+    // keeps X's names out of the host's).
+    struct X11Window {
+        void* display = nullptr;  // Display*
+        unsigned long window = 0;
+        bool managed() const;  // a window manager runs
+        bool size(int& w, int& h) const;
+        void move_resize(int x, int y, int w, int h) const;
+    };
+    bool x11_window(X11Window& x) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;  // null: the window surface is drawn directly
@@ -53,7 +73,11 @@ private:
     bool shown_ = false;
     bool pending_ = false;
     bool full_redraw_ = true;
+    bool dimmed_ = false;
     int64_t frame_period_us_ = 16667;
+    int windowed_w_ = 640, windowed_h_ = 480;  // the size to go back to from fullscreen
+    std::string title_ = "TOVLAK";
+    int64_t note_until_us_ = -1;  // -1: the plain title is up
 
     // Output geometry, in pixels.
     int out_w_ = 0, out_h_ = 0;
