@@ -45,7 +45,11 @@ protected:
         all_env.insert(all_env.end(), env.begin(), env.end());
         game_ = spawn(args, all_env, -1, err_fd);
         ASSERT_GT(game_, 0);
-        window_ = find_window();
+        // The window of a game that has just ended may linger a moment.
+        const std::string previous = window_;
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             (window_.empty() || window_ == previous) && std::chrono::steady_clock::now() < until;)
+            window_ = find_window();
         ASSERT_FALSE(window_.empty()) << "no window titled TOVLAK appeared";
     }
 
@@ -74,6 +78,17 @@ protected:
             Image now = window_shot();
             if (!now.rgb.empty() && now.rgb == last.rgb && wanted(now)) return now;
             last = now;
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    // Polls the window until a picture passes the test; that picture, or
+    // none by the deadline.
+    Image first_picture(const std::function<bool(const Image&)>& wanted) {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            Image now = window_shot();
+            if (!now.rgb.empty() && wanted(now)) return now;
             std::this_thread::sleep_for(50ms);
         }
         return {};
@@ -119,7 +134,7 @@ TEST_F(WindowEdges, LeavesAtOnceWithNothingLost) {
             Image title = steady_picture([](const Image&) { return true; });
             x("xdotool windowfocus --sync " + window_ + " key space");
             // The game's screen is up when the picture is no longer the title's.
-            Image game = steady_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
+            Image game = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
             ASSERT_FALSE(game.rgb.empty()) << "no game started";
         }
         int status = -1;
@@ -176,7 +191,7 @@ TEST_F(WindowEdges, DimmedWhileWaitingUnfocusedButNotInTheScreenshot) {
     const std::string root = x("xwininfo -root | awk '/Window id/ {print $4}'");
     const Image title = steady_picture([](const Image&) { return true; });
     x("xdotool windowfocus --sync " + window_ + " key space");
-    const Image playing = steady_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
+    const Image playing = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
     ASSERT_FALSE(playing.rgb.empty()) << "no game started";
     x("xdotool windowfocus " + root);
     // Waiting: the picture stands still, and it is dark.
@@ -194,7 +209,7 @@ TEST_F(WindowEdges, DimmedWhileWaitingUnfocusedButNotInTheScreenshot) {
     EXPECT_LT(brightness(shown), 0.6 * brightness(saved));
 
     x("xdotool windowfocus --sync " + window_);
-    Image back = steady_picture([&](const Image& im) { return brightness(im) > 0.8 * brightness(playing); });
+    Image back = first_picture([&](const Image& im) { return brightness(im) > 0.8 * brightness(playing); });
     EXPECT_FALSE(back.rgb.empty()) << "the picture stays dimmed with the focus back";
 }
 
@@ -231,7 +246,7 @@ TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     close(fd);
     Image title = steady_picture([](const Image&) { return true; });
     x("xdotool windowfocus --sync " + window_ + " key space");
-    Image game = steady_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
+    Image game = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
     ASSERT_FALSE(game.rgb.empty()) << "no game started";
     x("xdotool key --window " + window_ + " F10");
     x("xdotool key --window " + window_ + " F10");

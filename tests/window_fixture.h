@@ -173,7 +173,7 @@ protected:
 
     // The game's window once it shows; empty if none came.
     std::string find_window() const {
-        return x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' | head -1");
+        return x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' 2>/dev/null | head -1");
     }
 
     // The headless host's frame at ms, after the given keys file lines.
