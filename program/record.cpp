@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/game_state.h"
 #include "game/trace.h"
 #include "program/startup.h"
 
@@ -62,6 +63,7 @@ void RecordingHost::game_started() {
     if (state_ != State::waiting) return;
     state_ = State::recording;
     replay_.demo = false;
+    replay_.high_score = game.high_score;
     calendar_read_ = false;
     trace_.clear();
     set_trace_sink(&trace_);
@@ -165,6 +167,7 @@ std::string format_replay(const ReplayFile& replay) {
     text += "adapter " + replay.adapter + "\n";
     text += "calendar " + std::to_string(replay.calendar) + "\n";
     text += replay.demo ? "mode demo\n" : "mode game\n";
+    text += "high_score " + std::to_string(replay.high_score) + "\n";
     for (const ReplayKey& k : replay.keys)
         text += "key " + std::to_string(k.call_index) + " " + std::to_string(k.code) + "\n";
     return text;

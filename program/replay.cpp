@@ -59,6 +59,8 @@ void prepare_game_state(const ReplayFile& replay) {
         game.demo_mode = -1;
         game.level = 5;
     }
+    // The status bar shows the best score the recorded game saw.
+    game.high_score = replay.high_score;
     // The game starts on the frame the title sequence leaves.
     draw_status_frame();
 }

@@ -25,7 +25,7 @@ bool parse_replay(const std::string& text, ReplayFile& replay, std::string& erro
     std::istringstream in(text);
     std::string line;
     int number = 0;
-    bool header = false, have_adapter = false, have_calendar = false, have_mode = false;
+    bool header = false, have_adapter = false, have_calendar = false, have_mode = false, have_high_score = false;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(number) + ": " + why;
         return false;
@@ -60,6 +60,11 @@ bool parse_replay(const std::string& text, ReplayFile& replay, std::string& erro
                 return fail("expected 'mode game' or 'mode demo'");
             replay.demo = w[1] == "demo";
             have_mode = true;
+        } else if (what == "high_score") {
+            if (have_high_score) return fail("second 'high_score' line");
+            if (w.size() != 2 || !parse_number(w[1], replay.high_score) || replay.high_score < 0)
+                return fail("expected 'high_score POINTS'");
+            have_high_score = true;
         } else if (what == "key") {
             ReplayKey k{};
             int code = 0;

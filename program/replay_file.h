@@ -1,6 +1,7 @@
 #pragma once
-// The text form of a replay: adapter, calendar second, mode and the keys,
-// each entering just before a numbered call of key_waiting.
+// The text form of a replay: adapter, calendar second, mode, the high score
+// the game started with, and the keys, each entering just before a numbered
+// call of key_waiting.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,9 @@ struct ReplayFile {
     std::string adapter;  // vga, ega or cga
     int64_t calendar = 0;
     bool demo = false;
+    // The best score of the table when the game began, shown in the status
+    // bar; 0 for replays recorded before it was kept.
+    int32_t high_score = 0;
     std::vector<ReplayKey> keys;  // in file order, indices never decreasing
 };
 

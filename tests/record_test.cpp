@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "screen_text.h"
 #include "test_files.h"
 #include "game/arena.h"
 #include "game/falling_piece.h"
@@ -60,7 +61,7 @@ struct Keys {
 
 // Plays a real game on the headless host through a recorder, with keys
 // scripted at virtual times; returns the recorder's trace.
-std::string record_game(const Keys& k, const std::string& path, ReplayFile& recorded) {
+std::string record_game(const Keys& k, const std::string& path, ReplayFile& recorded, int32_t high_score = 0) {
     tovlak::HeadlessHost host;
     host.set_calendar_seconds(k.calendar);
     size_t n = 0;
@@ -70,6 +71,7 @@ std::string record_game(const Keys& k, const std::string& path, ReplayFile& reco
     tovlak::RecordingHost recorder(host, path, "vga");
     tovlak::set_host(&recorder);
     prepare_real_game();
+    game.high_score = high_score;
     try {
         recorder.game_started();
         play_game();
@@ -109,6 +111,28 @@ TEST_P(RecordTest, ReplayOfTheRecordingPrintsTheTraceOfThePlayedGame) {
     play_replay(parsed, replayed);
     EXPECT_EQ(replayed, played);
     EXPECT_TRUE(framebuffer.pixels == played_picture) << "the last pictures differ";
+}
+
+// The replay shows the high score the recorded game began with, and its
+// course is the same as with any other.
+TEST(Record, TheReplayShowsTheHighScoreOfTheRecordedGame) {
+    const test_files::ScratchDir scratch("record");
+    const std::string path = scratch / "high";
+    const Keys k{"high", 1766400000, 700, 1, {key_up, key_down, key_down, key_space, key_up}};
+    ReplayFile recorded;
+    const std::string played = record_game(k, path, recorded, 123456);
+    const std::vector<uint8_t> played_picture = framebuffer.pixels;
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("\nhigh_score 123456\n"), std::string::npos) << text;
+    ReplayFile parsed;
+    std::string error;
+    ASSERT_TRUE(parse_replay(text, parsed, error)) << error;
+    EXPECT_EQ(parsed.high_score, 123456);
+    std::string replayed;
+    play_replay(parsed, replayed);
+    EXPECT_EQ(replayed, played);
+    EXPECT_TRUE(framebuffer.pixels == played_picture) << "the last pictures differ";
+    EXPECT_NE(text_at(1, 1, 80).find("HIGH Score: 123456"), std::string::npos) << text_at(1, 1, 80);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,12 +251,14 @@ TEST(Record, FormatIsWhatTheParserReads) {
     ReplayFile r;
     r.adapter = "cga";
     r.calendar = 1234567;
+    r.high_score = 98765;
     r.keys = {{0, 32}, {0, 200}, {17, 27}};
     ReplayFile back;
     std::string error;
     ASSERT_TRUE(parse_replay(tovlak::format_replay(r), back, error)) << error;
     EXPECT_EQ(back.adapter, "cga");
     EXPECT_EQ(back.calendar, 1234567);
+    EXPECT_EQ(back.high_score, 98765);
     EXPECT_FALSE(back.demo);
     ASSERT_EQ(back.keys.size(), 3u);
     EXPECT_EQ(back.keys[1].call_index, 0u);

@@ -87,16 +87,25 @@ TEST(ReplayFile, ParsesEveryKindOfLine) {
     ReplayFile r;
     std::string error;
     ASSERT_TRUE(parse_replay("# a comment\n\ntovlak-replay 1\nadapter cga   # two colours\n"
-                             "calendar 1766400000\nmode demo\nkey 3 200\nkey 3 32\nkey 9 27\n",
+                             "calendar 1766400000\nmode demo\nhigh_score 123456\nkey 3 200\nkey 3 32\nkey 9 27\n",
                              r, error))
         << error;
     EXPECT_EQ(r.adapter, "cga");
     EXPECT_EQ(r.calendar, 1766400000);
     EXPECT_TRUE(r.demo);
+    EXPECT_EQ(r.high_score, 123456);
     ASSERT_EQ(r.keys.size(), 3u);
     EXPECT_EQ(r.keys[1].call_index, 3u);
     EXPECT_EQ(r.keys[1].code, 32);
     EXPECT_EQ(r.keys[2].code, 27);
+}
+
+// Replays recorded before the high score was kept have no line for it.
+TEST(ReplayFile, WithoutAHighScoreLineTheHighScoreIsZero) {
+    ReplayFile r;
+    std::string error;
+    ASSERT_TRUE(parse_replay("tovlak-replay 1\nadapter vga\ncalendar 5\nmode game\nkey 3 27\n", r, error)) << error;
+    EXPECT_EQ(r.high_score, 0);
 }
 
 TEST(ReplayFile, MalformedFilesNameTheLine) {
@@ -115,6 +124,10 @@ TEST(ReplayFile, MalformedFilesNameTheLine) {
         {head + "key -1 200\n", "line 5:"},
         {head + "jump 3\n", "line 5:"},
         {head + "adapter ega\n", "line 5:"},
+        {head + "high_score -1\n", "line 5:"},
+        {head + "high_score 2147483648\n", "line 5:"},
+        {head + "high_score lots\n", "line 5:"},
+        {head + "high_score 5\nhigh_score 6\n", "line 6:"},
         {"tovlak-replay 1\nadapter vga\ncalendar 5\n", "end of file"},
     };
     for (const Case& c : cases) {
