@@ -8,4 +8,4 @@ int32_t pace_for_level(int16_t level) {
     return 50;
 }
 
-void wait_pace() { wait_past_ms(game.pace_base + pace_for_level(game.level)); }
+void wait_pace() { wait_past_ms(ms_after(game.pace_base, pace_for_level(game.level))); }

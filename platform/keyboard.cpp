@@ -12,16 +12,16 @@ int16_t read_key_code() {
 }
 
 int16_t wait_key_seconds(int16_t n) {
-    int32_t start = elapsed_ms();
-    int32_t target = start + static_cast<int32_t>(n) * 1000;
-    if (target <= start) return -1;
+    const int32_t start = elapsed_ms();
+    if (n <= 0) return -1;
+    const int32_t target = ms_after(start, static_cast<int32_t>(n) * 1000);
     auto& h = tovlak::host();
     int16_t result = -1;
     for (;;) {
         if (result > 0) return result;
         if (key_waiting()) result = read_key_code();
         if (result == key_pgdn) return 0;
-        if (elapsed_ms() >= target) return result;
+        if (!ms_later(target, elapsed_ms())) return result;
         if (result > 0) continue;
         // Sleep to the deadline; a keystroke wakes the host early.
         h.idle_until_us(ms_to_host_us(target));
