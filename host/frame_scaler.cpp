@@ -93,7 +93,7 @@ void reach(const std::vector<Tap>& taps, int from, int to, int& first, int& end)
 }
 }  // namespace
 
-Area FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], Area source, uint32_t* out, int pitch) {
+Area FrameScaler::output_area(Area source) const {
     int x0 = std::max(source.x, 0), x1 = std::min(source.x + source.w, src_w_);
     int y0 = std::max(source.y, 0), y1 = std::min(source.y + source.h, src_h_);
     if (x0 >= x1 || y0 >= y1 || out_w_ <= 0 || out_h_ <= 0) return {};
@@ -101,13 +101,21 @@ Area FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], Area so
     reach(x_taps_, x0, x1, ox0, ox1);
     reach(y_taps_, y0, y1, oy0, oy1);
     if (ox0 >= ox1 || oy0 >= oy1) return {};
+    return {ox0, oy0, ox1 - ox0, oy1 - oy0};
+}
+
+Area FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], Area source, uint32_t* out, int pitch,
+                         int first_row) {
+    const Area reached = output_area(source);
+    if (reached.w <= 0 || reached.h <= 0) return {};
+    const int ox0 = reached.x, ox1 = reached.x + reached.w, oy0 = reached.y, oy1 = reached.y + reached.h;
     // Each source row the output rows reach is scaled across once, into
     // one of two row buffers: the output rows ask for them in order.
     cached_rows_[0] = cached_rows_[1] = -1;
     for (int oy = oy0; oy < oy1; ++oy) {
         const Tap& t = y_taps_[static_cast<size_t>(oy)];
         const uint32_t* ra = scaled_row(src, rgb, t.a, -1, ox0, ox1);
-        uint32_t* d = out + static_cast<size_t>(oy) * pitch;
+        uint32_t* d = out + static_cast<size_t>(oy - first_row) * pitch;
         if (t.weight_b == 0) {
             std::copy(ra + ox0, ra + ox1, d + ox0);
         } else {
@@ -115,7 +123,7 @@ Area FrameScaler::render(const uint8_t* src, const uint32_t (&rgb)[256], Area so
             for (int x = ox0; x < ox1; ++x) d[x] = blend(ra[x], rb[x], t.weight_b);
         }
     }
-    return {ox0, oy0, ox1 - ox0, oy1 - oy0};
+    return reached;
 }
 
 }  // namespace tovlak

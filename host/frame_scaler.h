@@ -38,7 +38,12 @@ public:
     // reach, writing 0x00RRGGBB pixels into out (pitch in pixels, (0, 0) =
     // the area's top left). rgb maps a palette index to its colour. Returns
     // the output area written (empty when nothing was).
-    Area render(const uint8_t* src, const uint32_t (&rgb)[256], Area source, uint32_t* out, int pitch);
+    // first_row: the output row that out points at, for rendering into a
+    // buffer that holds only some rows of the output.
+    Area render(const uint8_t* src, const uint32_t (&rgb)[256], Area source, uint32_t* out, int pitch,
+                int first_row = 0);
+    // The output area that render writes for source pixels source.
+    Area output_area(Area source) const;
 
 private:
     int src_w_ = 0, src_h_ = 0, out_w_ = 0, out_h_ = 0;

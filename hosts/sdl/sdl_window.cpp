@@ -263,7 +263,6 @@ bool SdlWindow::reconfigure() {
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, area_.w,
                                          area_.h);
             if (!texture_) return false;
-            area_pixels_.assign(static_cast<size_t>(area_.w) * area_.h, 0);
         }
     }
     shown_width_ = fb.width;
@@ -312,29 +311,49 @@ void SdlWindow::capture() {
         std::copy(fb.pixels.begin() + at + x0, fb.pixels.begin() + at + x1, shown_pixels_.begin() + at + x0);
     }
 
-    uint32_t* out;
-    int pitch;
-    SDL_Surface* surface = nullptr;
-    if (renderer_) {
-        out = area_pixels_.data();
-        pitch = area_.w;
-    } else {
-        surface = SDL_GetWindowSurface(window_);
-        if (!surface) return;
-        if (full_redraw_) SDL_FillRect(surface, nullptr, 0);
-        pitch = surface->pitch / 4;
-        out = static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(area_.y) * pitch + area_.x;
-    }
-    Area done = scaler_.render(fb.pixels.data(), rgb, Area{x0, y0, x1 - x0, y1 - y0}, out, pitch);
+    Area done = renderer_ ? render_to_texture(rgb, Area{x0, y0, x1 - x0, y1 - y0})
+                          : render_to_surface(rgb, Area{x0, y0, x1 - x0, y1 - y0});
     if (done.w <= 0 || done.h <= 0) return;
-    if (renderer_) {
-        SDL_Rect r{done.x, done.y, done.w, done.h};
-        SDL_UpdateTexture(texture_, &r, out + static_cast<size_t>(done.y) * pitch + done.x, pitch * 4);
-    }
     flip_rect_ = full_redraw_ ? SDL_Rect{0, 0, out_w_, out_h_}
                               : SDL_Rect{area_.x + done.x, area_.y + done.y, done.w, done.h};
     full_redraw_ = false;
     pending_ = true;
+}
+
+Area SdlWindow::render_to_surface(const uint32_t (&rgb)[256], Area source) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return {};
+    if (full_redraw_) SDL_FillRect(surface, nullptr, 0);
+    int pitch = surface->pitch / 4;
+    uint32_t* out = static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(area_.y) * pitch + area_.x;
+    return scaler_.render(framebuffer.pixels.data(), rgb, source, out, pitch);
+}
+
+Area SdlWindow::render_to_texture(const uint32_t (&rgb)[256], Area source) {
+    // A band of source rows at a time through a buffer of its output rows,
+    // instead of a copy of the whole area beside the texture's own.
+    constexpr int band_rows = 32;
+    Area all;
+    for (int y = source.y; y < source.y + source.h; y += band_rows) {
+        Area band{source.x, y, source.w, std::min(band_rows, source.y + source.h - y)};
+        Area reached = scaler_.output_area(band);
+        if (reached.w <= 0 || reached.h <= 0) continue;
+        band_pixels_.resize(std::max(band_pixels_.size(), static_cast<size_t>(reached.h) * area_.w));
+        Area done = scaler_.render(framebuffer.pixels.data(), rgb, band, band_pixels_.data(), area_.w, reached.y);
+        SDL_Rect r{done.x, done.y, done.w, done.h};
+        SDL_UpdateTexture(texture_, &r, band_pixels_.data() + static_cast<size_t>(done.y - reached.y) * area_.w + done.x,
+                          area_.w * 4);
+        if (all.w == 0) {
+            all = done;
+        } else {
+            int right = std::max(all.x + all.w, done.x + done.w), bottom = std::max(all.y + all.h, done.y + done.h);
+            all.x = std::min(all.x, done.x);
+            all.y = std::min(all.y, done.y);
+            all.w = right - all.x;
+            all.h = bottom - all.y;
+        }
+    }
+    return all;
 }
 
 void SdlWindow::flip() {

@@ -53,6 +53,10 @@ private:
     bool open_presentation(std::string& error);
     bool surface_wanted() const;
     bool reconfigure();
+    // Render the output that source pixels reach, into the window surface
+    // or the renderer's texture; the output area written.
+    Area render_to_surface(const uint32_t (&rgb)[256], Area source);
+    Area render_to_texture(const uint32_t (&rgb)[256], Area source);
     void close_presentation();
     void set_icon();
     void match_real_size();
@@ -83,7 +87,7 @@ private:
     int out_w_ = 0, out_h_ = 0;
     Area area_;
     FrameScaler scaler_;
-    std::vector<uint32_t> area_pixels_;  // the area, when not drawn into the surface
+    std::vector<uint32_t> band_pixels_;  // some output rows, on their way to the texture
     SDL_Rect flip_rect_{};
 
     // The picture last rendered.
