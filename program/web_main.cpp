@@ -7,7 +7,6 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -19,10 +18,13 @@
 #include "program/replay.h"
 #include "program/run_program_on.h"
 
-// The replay file waiting to be played (dropped on the page), or "".
-EM_JS(char*, page_take_replay, (), {
+// The path of the replay file waiting to be played (dropped on the page)
+// into out; false when none waits.
+EM_JS(int, page_take_replay_into, (char* out, int size), {
     const path = TovlakPage.takeReplay();
-    return path ? stringToNewUTF8(path) : 0;
+    if (!path) return 0;
+    stringToUTF8(path, out, size);
+    return 1;
 });
 // Shows that the program has ended and waits for a key or a click.
 EM_ASYNC_JS(void, page_program_ended, (int replay), { await TovlakPage.programEnded(replay); });
@@ -39,6 +41,13 @@ bool take_flag(std::vector<char*>& args, const char* flag) {
         }
     }
     return false;
+}
+
+bool take_dropped_replay(std::string& path) {
+    char buffer[256];
+    if (!page_take_replay_into(buffer, sizeof buffer)) return false;
+    path = buffer;
+    return true;
 }
 
 int play_replay_file(tovlak::WebHost& host, const std::string& path, bool trace) {
@@ -71,28 +80,23 @@ int main(int argc, char** argv) {
     // With --trace a game played live traces to the console too.
     std::string live_trace;
     const bool trace_live = options.trace && options.replay_file.empty();
-    if (trace_live) host.set_console_source(&trace_sink);
 
     std::string replay = options.replay_file;
     for (;;) {
         const bool replaying = !replay.empty();
+        // A replay prints its trace when it ends; a live game as it goes.
+        host.set_console_source(trace_live && !replaying ? &trace_sink : nullptr);
         if (replaying) play_replay_file(host, replay, options.trace);
         else {
+            live_trace.clear();
             if (trace_live) set_trace_sink(&live_trace);
             run_program_on(host, options);
         }
         host.reset_break();
         replay.clear();
-        if (char* dropped = page_take_replay()) {
-            replay = dropped;
-            std::free(dropped);
-            continue;
-        }
+        if (take_dropped_replay(replay)) continue;
         page_program_ended(replaying ? 1 : 0);
         host.reset_break();
-        if (char* dropped = page_take_replay()) {
-            replay = dropped;
-            std::free(dropped);
-        }
+        take_dropped_replay(replay);
     }
 }

@@ -1,9 +1,11 @@
 // The score file lives in the browser's storage. A score file dropped on
 // the page is kept; over it, a game played to its end (in virtual time, so
 // it ends in moments) with a name typed at the prompt is in the table after
-// the page is loaded again.
+// the page is loaded again, and the page's control downloads that file.
 'use strict';
 
+const fs = require('node:fs');
+const path = require('node:path');
 const t = require('./browser');
 
 // A table of ten entries with no points, so that any game makes it: the
@@ -75,6 +77,16 @@ async function scoreFile(page) {
     const mine = table.find((e) => e.name === 'Web Player');
     if (t.check(mine && mine.score > 0 && mine.level >= 1, 'the named game is not in the table: ' + JSON.stringify(table)))
       console.log('kept over a reload: ' + JSON.stringify(mine));
+    // The page's control downloads the file as it is kept.
+    const downloads = t.temporaryDirectory();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#scores');
+    const saved = path.join(downloads, 'TOVLAK.SCR');
+    for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await page.waitForFunction(() => true, { polling: 'raf' });
+    t.check(fs.existsSync(saved) && fs.readFileSync(saved).equals(await scoreFile(page)),
+            'the downloaded TOVLAK.SCR is not the kept file');
+    fs.rmSync(downloads, { recursive: true, force: true });
     const others = page.consoleLines.filter((m) => m.type !== 'log');
     t.check(others.length === 0, 'console: ' + JSON.stringify(others));
   } finally {
