@@ -33,19 +33,35 @@ const t = require('../tests/web/browser');
     const total = server.bytesSent - before;
     const sent = { ...server.sentByFile };
 
-    // The recorded game, at its own pace, in real time.
+    // The recorded game, at its own pace, in real time. How late the game's
+    // exact waits end (pace ticks, delays) is noted as well.
+    await page.evaluateOnNewDocument(() => {
+      window.benchLateness = [];
+      const wrap = setInterval(() => {
+        if (!window.TovlakPage) return;
+        clearInterval(wrap);
+        const sleepUntil = TovlakPage.sleepUntil;
+        TovlakPage.sleepUntil = (deadline, flags) => sleepUntil(deadline, flags).then(() => {
+          if (flags & 4) benchLateness.push(performance.now() - deadline);
+        });
+      }, 0);
+    });
     await page.goto(server.origin + '/index.html?pause=0&replay=replays/' + path.basename(replay));
     await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the replay');
     const c0 = await cpu(), t0 = Date.now();
     await t.until(page, (end) => Date.now() >= end || TovlakPage.ended, Number(seconds) * 1000 + 5000,
                   'the measured stretch', t0 + Number(seconds) * 1000);
     const c1 = await cpu(), s = (Date.now() - t0) / 1000;
+    const late = (await page.evaluate(() => benchLateness)).sort((a, b) => a - b);
+    const at = (q) => (late.length ? late[Math.min(late.length - 1, Math.floor(q * late.length))] : 0).toFixed(3);
     const kb = (n) => (n / 1024).toFixed(1) + ' KB';
     console.log('page first frame ' + firstFrame.toFixed(0) + ' ms after navigation; transferred ' + kb(total) +
                 ' (' + Object.entries(sent).map(([n, b]) => n + ' ' + kb(b)).join(', ') + ')');
     console.log('page CPU over ' + s.toFixed(1) + ' s of the replay: renderer ' +
                 (100 * (c1.renderer - c0.renderer) / s).toFixed(1) + ' %, all of Chromium ' +
                 (100 * (c1.all - c0.all) / s).toFixed(1) + ' %');
+    console.log('page exact waits: ' + late.length + ', ended after their moment by median ' + at(0.5) +
+                ' ms, 99th percentile ' + at(0.99) + ' ms, at most ' + at(1) + ' ms');
   } finally {
     await t.close(browser);
     server.close();

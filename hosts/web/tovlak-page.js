@@ -29,44 +29,40 @@
 
   let painted = true;
   let graphics = false;
+  // The stage in device pixels; the game scales its picture to the largest
+  // 4:3 area of it and asks for the screen to be placed there.
+  let output = { w: 0, h: 0, changed: true };
 
-  // The largest 4:3 area of the stage, in device pixels; the picture is
-  // enlarged by whole factors with square pixels to the largest size that
-  // fits it, and the browser brings that to the area with smooth filtering
-  // (none when the whole factors fill it exactly).
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const cssW = stage.clientWidth, cssH = stage.clientHeight;
-    let w = Math.round(cssW * ratio), h = Math.round(cssH * ratio);
-    if (w * 3 > h * 4) w = Math.floor(h * 4 / 3); else h = Math.floor(w * 3 / 4);
-    const kx = Math.max(1, Math.floor(w / frame.width));
-    const ky = Math.max(1, Math.floor(h / frame.height));
-    if (screen.width !== frame.width * kx || screen.height !== frame.height * ky) {
-      screen.width = frame.width * kx;
-      screen.height = frame.height * ky;
-    }
+    const w = Math.round(stage.clientWidth * ratio), h = Math.round(stage.clientHeight * ratio);
+    if (w !== output.w || h !== output.h) output = { w, h, changed: true };
+  }
+  window.addEventListener('resize', () => { layout(); wake(2); });
+
+  // The output size when it changed since the last look, else null.
+  function outputChange() {
+    if (!output.changed) return null;
+    output.changed = false;
+    return output;
+  }
+
+  // The screen covers the area (device pixels) at one canvas pixel to each
+  // device pixel, so the browser shows the game's scaling untouched.
+  function placeScreen(x, y, w, h) {
+    const ratio = window.devicePixelRatio || 1;
+    screen.width = w;
+    screen.height = h;
+    screen.style.left = (x / ratio) + 'px';
+    screen.style.top = (y / ratio) + 'px';
     screen.style.width = (w / ratio) + 'px';
     screen.style.height = (h / ratio) + 'px';
-    screen.style.left = Math.floor((cssW - w / ratio) / 2) + 'px';
-    screen.style.top = Math.floor((cssH - h / ratio) / 2) + 'px';
-    screen.style.imageRendering = screen.width === w && screen.height === h ? 'pixelated' : 'auto';
-    paint();
   }
-
-  function paint() {
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(frame, 0, 0, screen.width, screen.height);
-  }
-
-  window.addEventListener('resize', layout);
 
   function showMode(mode) {
     graphics = mode !== 0;
     const height = mode === 2 ? 200 : 350;
-    if (graphics && frame.height !== height) {
-      frame.height = height;
-      layout();
-    }
+    if (graphics && frame.height !== height) frame.height = height;
     if (graphics) {
       frameContext.fillStyle = '#000';
       frameContext.fillRect(0, 0, frame.width, frame.height);
@@ -75,13 +71,11 @@
     screen.style.visibility = graphics ? 'visible' : 'hidden';
   }
 
-  // Rows [y, y + rows) of the picture, as RGBA bytes.
-  function present(rgba, width, height, y, rows) {
-    const image = new ImageData(new Uint8ClampedArray(rgba), width, rows);
-    frameContext.putImageData(image, 0, y);
-    const ky = screen.height / frame.height;
-    screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(frame, 0, y, width, rows, 0, y * ky, screen.width, rows * ky);
+  // Rows [y, y + rows) of the picture as drawn, RGBA bytes, kept unscaled;
+  // then rows [sy, sy + srows) of the screen, scaled.
+  function present(rgba, width, y, rows, scaled, swidth, sy, srows) {
+    frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, rows), 0, y);
+    if (srows > 0) screenContext.putImageData(new ImageData(new Uint8ClampedArray(scaled), swidth, srows), 0, sy);
     if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
     painted = false;
     requestAnimationFrame(() => { painted = true; wake(2); });
@@ -417,7 +411,7 @@
   }
 
   const page = {
-    showMode, present, framePainted: () => painted, takeKey, suspended, breakWanted: () => breakWanted,
+    showMode, present, outputChange, placeScreen, framePainted: () => painted, takeKey, suspended, breakWanted: () => breakWanted,
     padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, scoresChanged, keepScores,
     takeReplay, programEnded, say,
     writeLine: (line) => console.log(line),
@@ -496,7 +490,6 @@
     }],
     onRuntimeInitialized() {
       page.running = true;
-      layout();
       callMain(argumentsFromAddress());
     },
   };

@@ -9,6 +9,7 @@
 
 #include "host/cp437.h"
 #include "host/drawing_cost.h"
+#include "host/frame_scaler.h"
 #include "host/framebuffer.h"
 #include "host/key_translation.h"
 #include "host/square_wave.h"
@@ -16,10 +17,22 @@
 // The page's side of the host, in tovlak-page.js (the global TovlakPage).
 EM_JS(void, page_show_mode, (int mode), { TovlakPage.showMode(mode); });
 EM_JS(int, page_frame_painted, (), { return TovlakPage.framePainted() ? 1 : 0; });
-// Puts rows [y, y + rows) of the picture up; rgba holds those rows.
-EM_JS(void, page_present, (const void* rgba, int width, int height, int y, int rows), {
-    TovlakPage.present(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows);
+// Puts up rows [y, y + rows) of the picture as drawn (rgba holds them) and
+// rows [sy, sy + srows) of the scaled screen (scaled holds them).
+EM_JS(void, page_present, (const void* rgba, int width, int y, int rows, const void* scaled, int swidth, int sy,
+                           int srows), {
+    TovlakPage.present(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, y, rows,
+                       HEAPU8.subarray(scaled, scaled + swidth * srows * 4), swidth, sy, srows);
 });
+// The stage's size in device pixels when it changed since the last look.
+EM_JS(int, page_output_change, (int* width, int* height), {
+    const o = TovlakPage.outputChange();
+    if (!o) return 0;
+    HEAP32[width >> 2] = o.w;
+    HEAP32[height >> 2] = o.h;
+    return 1;
+});
+EM_JS(void, page_place_screen, (int x, int y, int w, int h), { TovlakPage.placeScreen(x, y, w, h); });
 // The next key press: its USB HID usage, modifier bits and the character
 // it types (0 for none); false when none is waiting.
 EM_JS(int, page_take_key, (int* hid, int* modifiers, int* codepoint), {
@@ -182,17 +195,21 @@ void WebHost::write_console_lines() {
 }
 
 void WebHost::present_if_due() {
-    if (!graphics_ || framebuffer.version == shown_version_) return;
+    if (!graphics_) return;
+    int out_w = 0, out_h = 0;
+    if (page_output_change(&out_w, &out_h)) {
+        area_ = letterbox(out_w, out_h);
+        page_place_screen(area_.x, area_.y, area_.w, area_.h);
+        shown_pixels_.clear();
+        shown_version_ = UINT64_MAX;
+    }
+    if (framebuffer.version == shown_version_) return;
     // A picture goes up only once the last one has been painted, so one
     // that lasts less than a frame (a flash) is still seen.
     if (!page_frame_painted()) return;
     const int w = framebuffer.width, h = framebuffer.height;
     uint32_t lut[256];
-    for (int i = 0; i < 256; ++i) {
-        uint32_t rgb = framebuffer.rgb_of_index(i);
-        // Canvas bytes are R, G, B, A.
-        lut[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-    }
+    for (int i = 0; i < 256; ++i) lut[i] = framebuffer.rgb_of_index(i);
     const size_t size = static_cast<size_t>(w) * h;
     // Only the band of rows that changed goes up, unless the colours or the
     // size did.
@@ -201,15 +218,33 @@ void WebHost::present_if_due() {
         while (first < h && std::memcmp(&framebuffer.pixels[first * w], &shown_pixels_[first * w], w) == 0) ++first;
         while (last > first && std::memcmp(&framebuffer.pixels[(last - 1) * w], &shown_pixels_[(last - 1) * w], w) == 0)
             --last;
+    } else if (scaler_.out_width() != area_.w || scaler_.out_height() != area_.h || shown_height_ != h) {
+        scaler_.configure(w, h, area_.w, area_.h);
+        screen_.assign(static_cast<size_t>(area_.w) * area_.h, 0);
+        shown_height_ = h;
     }
     shown_version_ = framebuffer.version;
     if (first == last) return;
     shown_pixels_.assign(framebuffer.pixels.begin(), framebuffer.pixels.begin() + static_cast<long>(size));
     std::copy(lut, lut + 256, shown_lut_);
+
+    // Canvas bytes are R, G, B, A: 0xAABBGGRR read as a little-endian word.
+    auto canvas_order = [](uint32_t rgb) {
+        return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    };
     rgba_.resize(size);
     for (size_t i = static_cast<size_t>(first) * w; i < static_cast<size_t>(last) * w; ++i)
-        rgba_[i] = lut[framebuffer.pixels[i]];
-    page_present(&rgba_[static_cast<size_t>(first) * w], w, h, first, last - first);
+        rgba_[i] = canvas_order(lut[framebuffer.pixels[i]]);
+    // The screen: the shared scaler, in canvas byte order, whole rows.
+    uint32_t swapped[256];
+    for (int i = 0; i < 256; ++i) swapped[i] = canvas_order(lut[i]) & 0x00FFFFFFu;
+    Area done{};
+    if (area_.w > 0 && area_.h > 0)
+        done = scaler_.render(framebuffer.pixels.data(), swapped, Area{0, first, w, last - first}, screen_.data(), area_.w);
+    for (size_t i = static_cast<size_t>(done.y) * area_.w; i < static_cast<size_t>(done.y + done.h) * area_.w; ++i)
+        screen_[i] |= 0xFF000000u;
+    page_present(&rgba_[static_cast<size_t>(first) * w], w, first, last - first,
+                 &screen_[static_cast<size_t>(done.y) * area_.w], area_.w, done.y, done.h);
 }
 
 void WebHost::breathe() {

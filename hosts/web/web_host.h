@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/controller_map.h"
+#include "host/frame_scaler.h"
 #include "host/host.h"
 #include "host/key_buffer.h"
 
@@ -75,6 +76,10 @@ private:
     uint64_t shown_version_ = UINT64_MAX;
     std::vector<uint32_t> rgba_;
     std::vector<uint8_t> shown_pixels_;  // the picture last put up
+    int shown_height_ = 0;
+    Area area_;                          // the screen's place on the stage
+    FrameScaler scaler_;
+    std::vector<uint32_t> screen_;       // the scaled picture, canvas bytes
     uint32_t shown_lut_[256] = {};
     std::vector<float> tone_;
     ControllerKeys pad_;
