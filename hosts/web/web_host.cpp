@@ -89,8 +89,9 @@ EM_ASYNC_JS(void, page_keep_scores, (), { await TovlakPage.keepScores(); });
 namespace tovlak {
 
 namespace {
-// Modifier bits as the page packs them.
+// The flags of page_sleep_until.
 constexpr int wake_on_key = 1, wake_on_paint = 2, wake_exactly = 4;
+// Modifier bits as the page packs them.
 constexpr int mod_ctrl = 1, mod_alt = 2, mod_repeat = 4, mod_num_lock = 8, mod_shift = 16;
 // USB HID usages of the letter keys A to Z.
 constexpr int hid_a = 4, hid_z = 29;
