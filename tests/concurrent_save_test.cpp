@@ -64,28 +64,11 @@ std::string keys_typing(const std::string& name) {
     return keys;
 }
 
-struct Child {
-    pid_t pid = -1;
-    int pidfd = -1;
-};
+using test_files::Child;
 
 Child start_game(const fs::path& scores, const fs::path& keys) {
-    std::vector<std::string> args = {TOVLAK_BINARY, "--headless",   "--scores", scores.string(), "--calendar",
-                                     "1766400000",  "--keys", keys.string(),   "--until",       "700000"};
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    c.pidfd = static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0));
-    return c;
+    return test_files::start_quietly({TOVLAK_BINARY, "--headless", "--scores", scores.string(), "--calendar",
+                                      "1766400000", "--keys", keys.string(), "--until", "700000"});
 }
 
 // The exit status, or -1 when the program did not end within ten seconds

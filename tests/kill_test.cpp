@@ -54,30 +54,13 @@ std::string old_table() {
 // game-over screen (which saves the table), then leave from the next title.
 constexpr const char* keys = "500 Space\n600000 K\n600001 Enter\n600500 Esc\n";
 
-struct Child {
-    pid_t pid = -1;
-    int pidfd = -1;
-};
+using test_files::Child;
 
 Child start(const fs::path& dir) {
     std::string scores = (dir / "TOVLAK.SCR").string();
     std::string key_file = (dir / "keys").string();
-    std::vector<std::string> args = {TOVLAK_BINARY, "--headless", "--scores", scores, "--calendar",
-                                     "1766400000",  "--keys",     key_file, "--until", "700000"};
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    c.pidfd = static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0));
-    return c;
+    return test_files::start_quietly({TOVLAK_BINARY, "--headless", "--scores", scores, "--calendar", "1766400000",
+                                      "--keys", key_file, "--until", "700000"});
 }
 
 // Waits up to timeout for the child to end; false if it is still running.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -108,5 +111,30 @@ inline CommandResult run_command(const std::string& command) {
 }
 
 inline std::string output_of(const std::string& command) { return run_command(command).output; }
+
+// A child process started by start_quietly, with a pidfd to poll for its end.
+struct Child {
+    pid_t pid = -1;
+    int pidfd = -1;
+};
+
+// Runs the program args[0] with its arguments, standard output and error
+// to /dev/null.
+inline Child start_quietly(std::vector<std::string> args) {
+    Child c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    c.pidfd = static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0));
+    return c;
+}
 
 }  // namespace test_files
