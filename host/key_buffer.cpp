@@ -1,5 +1,7 @@
 #include "host/key_buffer.h"
 
+#include "host/pc_scan_codes.h"
+
 namespace tovlak {
 
 bool KeyBuffer::push(int ascii, int scan) {
@@ -9,14 +11,13 @@ bool KeyBuffer::push(int ascii, int scan) {
 }
 
 bool KeyBuffer::push_code(int code) {
-    return extended(code) ? push(0, code - 128) : push(code & 0xFF, 0);
+    const int scan = scan_code_of(code);
+    return scan ? push(0, scan) : push(code & 0xFF, 0);
 }
 
 void KeyBuffer::push_code_always(int code) {
-    if (extended(code))
-        keys_.push_back({0, code - 128});
-    else
-        keys_.push_back({code & 0xFF, 0});
+    const int scan = scan_code_of(code);
+    keys_.push_back(scan ? Keystroke{0, scan} : Keystroke{code & 0xFF, 0});
 }
 
 int KeyBuffer::read_char() {

@@ -28,7 +28,6 @@ public:
     void clear();
 
 private:
-    static bool extended(int code) { return code > 128 && code < 256; }
     struct Keystroke {
         int ascii;
         int scan;

@@ -22,6 +22,8 @@ enum : int { backspace = 8, tab = 9, enter = 13, escape = 27, space = 32 };
 
 // The key code a program reads for an extended key: 128 + its scan code.
 constexpr int extended_key_code(int scan_code) { return 128 + scan_code; }
+// The other way: the scan code of an extended key code, 0 for a character.
+constexpr int scan_code_of(int key_code) { return key_code > 128 && key_code < 256 ? key_code - 128 : 0; }
 
 namespace hid {
 enum : int {
