@@ -5,12 +5,12 @@
 #include "game/game_state.h"
 #include "game/pace.h"
 #include "game/read_key.h"
+#include "game/shell_out.h"
 #include "game/trace.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
-#include "game/shell_out.h"
 
 int16_t roll_auto_slam() {
     if (game.auto_slam_previous) {

@@ -12,8 +12,8 @@
 
 #include "game/game_state.h"
 #include "game/pace.h"
-#include "platform/clock.h"
 #include "hosts/sdl/sdl_host.h"
+#include "platform/clock.h"
 
 namespace {
 int64_t now_us() {

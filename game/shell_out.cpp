@@ -2,8 +2,8 @@
 
 #include "game/arena.h"
 #include "game/video_mode.h"
-#include "platform/graphics.h"
 #include "host/host.h"
+#include "platform/graphics.h"
 #include "platform/video.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"

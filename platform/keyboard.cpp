@@ -1,9 +1,9 @@
 #include "platform/keyboard.h"
 
+#include "host/host.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/key_codes.h"
-#include "host/host.h"
 
 int16_t read_key_code() {
     int16_t c = read_console_char();

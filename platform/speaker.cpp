@@ -1,7 +1,7 @@
 #include "platform/speaker.h"
 
-#include "platform/clock.h"
 #include "host/host.h"
+#include "platform/clock.h"
 
 uint16_t speaker_saved = 0;
 uint16_t speaker_on = 0;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/font.h"
 #include "host/framebuffer.h"
 #include "host/host.h"
+#include "platform/font.h"
 
 namespace {
 

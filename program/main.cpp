@@ -6,10 +6,10 @@
 #include "host/controller_map.h"
 #include "host/key_bindings.h"
 #include "program/headless_main.h"
-#include "program/window_main.h"
 #include "program/options.h"
 #include "program/replay.h"
 #include "program/timedemo.h"
+#include "program/window_main.h"
 
 #ifndef TOVLAK_COMMIT
 #define TOVLAK_COMMIT "unknown"

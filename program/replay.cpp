@@ -17,8 +17,8 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
-#include "program/startup.h"
 #include "platform/video.h"
+#include "program/startup.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"
 

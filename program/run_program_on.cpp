@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/video.h"
 #include "program/record.h"
 #include "program/score_location.h"
 #include "program/startup.h"
-#include "platform/video.h"
 
 namespace tovlak {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "host/signals.h"
-#include "program/run_program_on.h"
-#include "hosts/sdl/sdl_host.h"
 #include "host/window_config.h"
+#include "hosts/sdl/sdl_host.h"
 #include "program/replay.h"
+#include "program/run_program_on.h"
 
 namespace tovlak {
 

@@ -9,8 +9,8 @@
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
-#include "screen_pixels.h"
 #include "platform/video.h"
+#include "screen_pixels.h"
 
 // '.' empty, 'A' to 'O' ordinary blocks of colours 1 to 15, 'a' to 'o'
 // super blocks of colours 1 to 15.

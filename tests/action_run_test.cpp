@@ -5,10 +5,10 @@
 
 #include "action/action_run.h"
 #include "action_fixture.h"
+#include "game/constants.h"
 #include "game/pace.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "game/constants.h"
 
 namespace {
 

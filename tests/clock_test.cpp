@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "headless_fixture.h"
-#include "game/pace.h"
 #include "game/constants.h"
+#include "game/pace.h"
+#include "headless_fixture.h"
 #include "platform/keyboard.h"
 
 // The waits keep their rules (reading bound, "greater than target") but

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "game/constants.h"
 #include "game/columns.h"
+#include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
 

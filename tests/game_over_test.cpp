@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "headless_fixture.h"
 #include "game/constants.h"
-#include "program/score_location.h"
+#include "headless_fixture.h"
 #include "platform/text_screen.h"
+#include "program/score_location.h"
 #include "screen_text.h"
-#include "test_files.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

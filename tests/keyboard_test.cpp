@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "headless_fixture.h"
-#include "game/read_key.h"
-#include "platform/console.h"
 #include "game/constants.h"
+#include "game/read_key.h"
+#include "headless_fixture.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 
 class KeyboardTest : public HeadlessTest {};

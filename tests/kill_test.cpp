@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 

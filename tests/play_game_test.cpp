@@ -4,14 +4,14 @@
 #include <sstream>
 #include <vector>
 
-#include "game/constants.h"
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
 #include "game/trace.h"
 #include "headless_fixture.h"
-#include "platform/console.h"
 #include "host/framebuffer.h"
+#include "platform/console.h"
 #include "screen_pixels.h"
 #include "screen_text.h"
 

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "screen_text.h"
-#include "test_files.h"
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/game_state.h"
 #include "game/pieces.h"
@@ -20,20 +19,21 @@
 #include "game/prepare_machine.h"
 #include "game/read_key.h"
 #include "game/video_mode.h"
-#include "platform/clock.h"
 #include "host/framebuffer.h"
-#include "platform/graphics.h"
 #include "hosts/headless/headless_host.h"
-#include "game/constants.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
 #include "program/record.h"
 #include "program/replay.h"
 #include "program/replay_file.h"
-#include "platform/speaker.h"
 #include "program/score_location.h"
 #include "program/startup.h"
-#include "platform/video.h"
+#include "screen_text.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"
+#include "test_files.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
-#include "hosts/headless/headless_host.h"
 #include "game/constants.h"
-#include "screen_text.h"
+#include "hosts/headless/headless_host.h"
 #include "program/replay.h"
 #include "program/replay_file.h"
+#include "screen_text.h"
+#include "test_files.h"
 
 namespace {
 // Until every action piece is in, the traces are compared only up to the

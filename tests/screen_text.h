@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/font.h"
 #include "host/framebuffer.h"
+#include "platform/font.h"
 
 inline char text_cell_at(int row, int column) {
     const int h = framebuffer.colours == 2 ? 8 : 14;

@@ -16,19 +16,19 @@
 #include <unistd.h>
 
 #include "action/tovlak.h"
+#include "action_fixture.h"
+#include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/play_loop.h"
-#include "action_fixture.h"
+#include "game/shell_out.h"
 #include "game/video_mode.h"
 #include "headless_fixture.h"
-#include "platform/console.h"
 #include "host/framebuffer.h"
 #include "host/shell_runner.h"
-#include "game/constants.h"
-#include "game/shell_out.h"
+#include "platform/console.h"
+#include "screen_pixels.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
-#include "screen_pixels.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;

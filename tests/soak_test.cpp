@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/pace.h"
 #include "game/pieces.h"
 #include "game/play_loop.h"
 #include "game/prepare_machine.h"
 #include "game/video_mode.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "hosts/headless/headless_host.h"
-#include "game/constants.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
 #include "screens/status_bar.h"

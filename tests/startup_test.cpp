@@ -6,8 +6,8 @@
 #include <string>
 
 #include "game/constants.h"
-#include "headless_fixture.h"
 #include "game/video_mode.h"
+#include "headless_fixture.h"
 #include "host/framebuffer.h"
 #include "host/png_writer.h"
 #include "program/score_location.h"

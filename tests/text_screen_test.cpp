@@ -2,8 +2,8 @@
 #include <string>
 
 #include "headless_fixture.h"
-#include "platform/font.h"
 #include "host/framebuffer.h"
+#include "platform/font.h"
 #include "platform/text_screen.h"
 
 namespace {

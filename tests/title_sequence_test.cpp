@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "game/arena.h"
+#include "game/constants.h"
 #include "game/game_state.h"
 #include "game/pieces.h"
 #include "headless_fixture.h"
+#include "host/framebuffer.h"
 #include "host/key_translation.h"
 #include "host/png_writer.h"
 #include "platform/text_screen.h"
-#include "host/framebuffer.h"
-#include "game/constants.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
 #include "test_files.h"

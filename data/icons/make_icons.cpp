@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include "game/arena.h"
-#include "platform/clock.h"
-#include "hosts/headless/headless_host.h"
 #include "host/png_writer.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/clock.h"
+#include "platform/video.h"
 #include "program/score_location.h"
 #include "program/startup.h"
-#include "platform/video.h"
 #include "screens/high_scores.h"
 
 namespace {

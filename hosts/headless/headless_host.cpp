@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "host/png_writer.h"
-#include "host/signals.h"
 #include "host/shell_runner.h"
+#include "host/signals.h"
 
 namespace tovlak {
 

@@ -12,10 +12,10 @@
 #include "game/arena.h"
 #include "game/game_state.h"
 #include "game/video_mode.h"
-#include "platform/clock.h"
 #include "hosts/headless/headless_host.h"
-#include "program/score_location.h"
+#include "platform/clock.h"
 #include "platform/video.h"
+#include "program/score_location.h"
 #include "screens/high_scores.h"
 
 namespace {
