@@ -7,30 +7,22 @@
 
 const t = require('./browser');
 
-(async () => {
-  const { pageDir } = t.settings();
-  const server = await t.serve(pageDir);
-  const browser = await t.launch();
-  try {
-    const page = await t.openPage(browser);
-    await page.goto(server.origin + '/index.html?time=virtual&trace=1');
-    // Until the demonstration game's end line, then a second of game time
-    // more, in which the title page is drawn anew.
-    const deadline = Date.now() + 200000;
-    let endMs = null;
-    while (Date.now() < deadline) {
-      await page.waitForFunction(() => true, { polling: 'raf' });
-      const ms = await page.evaluate(() => TovlakPage.gameMs);
-      if (endMs === null && page.consoleLines.some((m) => m.type === 'log' && m.text.startsWith('end '))) endMs = ms;
-      if (endMs !== null && ms > endMs + 1000) break;
-    }
-    const others = page.consoleLines.filter((m) => m.type !== 'log');
-    if (t.check(endMs !== null, 'the demonstration game did not end within the time allowed') &&
-        t.check(others.length === 0, 'console: ' + JSON.stringify(others.slice(0, 5))))
-      console.log('a whole attract cycle (' + Math.round(endMs / 1000) + ' s of game time) ' +
-                  'left nothing in the console but the trace');
-  } finally {
-    await t.close(browser);
-    server.close();
+t.inBrowser(async ({ browser, server }) => {
+  const page = await t.openPage(browser);
+  await page.goto(server.origin + '/index.html?time=virtual&trace=1');
+  // Until the demonstration game's end line, then a second of game time
+  // more, in which the title page is drawn anew.
+  const deadline = Date.now() + 200000;
+  let endMs = null;
+  while (Date.now() < deadline) {
+    await page.waitForFunction(() => true, { polling: 'raf' });
+    const ms = await page.evaluate(() => TovlakPage.gameMs);
+    if (endMs === null && page.consoleLines.some((m) => m.type === 'log' && m.text.startsWith('end '))) endMs = ms;
+    if (endMs !== null && ms > endMs + 1000) break;
   }
-})().catch((err) => { t.fail(err.stack || String(err)); });
+  const others = page.consoleLines.filter((m) => m.type !== 'log');
+  if (t.check(endMs !== null, 'the demonstration game did not end within the time allowed') &&
+      t.check(others.length === 0, 'console: ' + JSON.stringify(others.slice(0, 5))))
+    console.log('a whole attract cycle (' + Math.round(endMs / 1000) + ' s of game time) ' +
+                'left nothing in the console but the trace');
+});

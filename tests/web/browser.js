@@ -205,5 +205,25 @@ function settings() {
   return { pageDir, tovlak, replays };
 }
 
+// Runs a test: serves the page (and the further folders that folders(settings)
+// names), starts Chromium and calls body with the browser, the server, the
+// settings and a scratch folder; closes the browser and the server and
+// removes the folder however body ends, and reports an error as a failure.
+function inBrowser(body, folders = () => ({})) {
+  (async () => {
+    const given = settings();
+    const server = await serve(given.pageDir, folders(given));
+    const browser = await launch();
+    const work = temporaryDirectory();
+    try {
+      await body({ ...given, browser, server, work });
+    } finally {
+      await close(browser);
+      server.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  })().catch((err) => { fail(err.stack || String(err)); });
+}
+
 module.exports = { SKIP, fail, check, serve, launch, close, openPage, until, runNative, settings, readPng,
-                   pageFrame, pixelsDiffering, temporaryDirectory };
+                   pageFrame, pixelsDiffering, temporaryDirectory, inBrowser };

@@ -23,49 +23,41 @@ const keys = [
   { code: 'KeyR', key: 'r', ctrlKey: true, prevented: false },
 ];
 
-(async () => {
-  const { pageDir } = t.settings();
-  const server = await t.serve(pageDir);
-  const browser = await t.launch();
-  try {
-    let page = await t.openPage(browser);
-    await page.goto(server.origin + '/index.html?pause=0');
-    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
-    for (const k of keys) {
-      const prevented = await page.evaluate((init) => {
-        const e = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
-        document.body.dispatchEvent(e);
-        return e.defaultPrevented;
-      }, { code: k.code, key: k.key, ctrlKey: !!k.ctrlKey });
-      t.check(prevented === k.prevented, (k.ctrlKey ? 'Ctrl+' : '') + k.code + ': ' +
-              (prevented ? 'prevented' : 'left to the browser'));
-    }
-    await page.close();
-
-    // R with a Cyrillic layout: the recording has r (114) where the game read it.
-    page = await t.openPage(browser);
-    await page.goto(server.origin + '/index.html?record=1&pause=0');
-    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
-    const type = async (code, key, chars) => {
-      const before = await page.evaluate(() => TovlakPage.charsRead);
-      await page.evaluate((c, k) => document.body.dispatchEvent(
-        new KeyboardEvent('keydown', { code: c, key: k, bubbles: true, cancelable: true })), code, key);
-      return t.until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + code, before + chars);
-    };
-    await type('Space', ' ', 1);
-    await type('KeyR', '\u043a', 1);
-    for (let i = 0; i < 20 && !(await page.evaluate(() => TovlakPage.ended)); ++i) {
-      await type('Escape', 'Escape', 1);
-      for (let f = 0; f < 300 && !(await page.evaluate(() => TovlakPage.ended)); ++f)
-        await page.waitForFunction(() => true, { polling: 'raf' });
-    }
-    const text = Buffer.from(await page.evaluate(() => TovlakPage.readFile('/tmp/recorded.replay')), 'base64')
-      .toString('utf8');
-    const codes = text.split('\n').filter((l) => l.startsWith('key ')).map((l) => Number(l.split(' ')[2]));
-    t.check(codes[0] === 114, 'R on a Cyrillic layout reached the game as ' + JSON.stringify(codes));
-    if (!process.exitCode) console.log('the game keys were the game\'s, the browser\'s the browser\'s; R typed r');
-  } finally {
-    await t.close(browser);
-    server.close();
+t.inBrowser(async ({ browser, server }) => {
+  let page = await t.openPage(browser);
+  await page.goto(server.origin + '/index.html?pause=0');
+  await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
+  for (const k of keys) {
+    const prevented = await page.evaluate((init) => {
+      const e = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+      document.body.dispatchEvent(e);
+      return e.defaultPrevented;
+    }, { code: k.code, key: k.key, ctrlKey: !!k.ctrlKey });
+    t.check(prevented === k.prevented, (k.ctrlKey ? 'Ctrl+' : '') + k.code + ': ' +
+            (prevented ? 'prevented' : 'left to the browser'));
   }
-})().catch((err) => { t.fail(err.stack || String(err)); });
+  await page.close();
+
+  // R with a Cyrillic layout: the recording has r (114) where the game read it.
+  page = await t.openPage(browser);
+  await page.goto(server.origin + '/index.html?record=1&pause=0');
+  await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
+  const type = async (code, key, chars) => {
+    const before = await page.evaluate(() => TovlakPage.charsRead);
+    await page.evaluate((c, k) => document.body.dispatchEvent(
+      new KeyboardEvent('keydown', { code: c, key: k, bubbles: true, cancelable: true })), code, key);
+    return t.until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + code, before + chars);
+  };
+  await type('Space', ' ', 1);
+  await type('KeyR', '\u043a', 1);
+  for (let i = 0; i < 20 && !(await page.evaluate(() => TovlakPage.ended)); ++i) {
+    await type('Escape', 'Escape', 1);
+    for (let f = 0; f < 300 && !(await page.evaluate(() => TovlakPage.ended)); ++f)
+      await page.waitForFunction(() => true, { polling: 'raf' });
+  }
+  const text = Buffer.from(await page.evaluate(() => TovlakPage.readFile('/tmp/recorded.replay')), 'base64')
+    .toString('utf8');
+  const codes = text.split('\n').filter((l) => l.startsWith('key ')).map((l) => Number(l.split(' ')[2]));
+  t.check(codes[0] === 114, 'R on a Cyrillic layout reached the game as ' + JSON.stringify(codes));
+  if (!process.exitCode) console.log('the game keys were the game\'s, the browser\'s the browser\'s; R typed r');
+});

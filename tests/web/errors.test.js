@@ -12,30 +12,22 @@ const cases = [
     says: /refused storage/, plays: true },
 ];
 
-(async () => {
-  const { pageDir } = t.settings();
-  const server = await t.serve(pageDir);
-  const browser = await t.launch();
-  try {
-    for (const c of cases) {
-      const page = await t.openPage(browser);
-      if (c.prepare) await page.evaluateOnNewDocument(c.prepare);
-      if (c.blockWasm) {
-        await page.setRequestInterception(true);
-        page.on('request', (r) => (r.url().endsWith('.wasm')
-          ? r.respond({ status: 404, contentType: 'text/plain', body: 'not found' }) : r.continue()));
-      }
-      await page.goto(server.origin + '/index.html');
-      const shown = await t.until(page, (re) => new RegExp(re).test(document.getElementById('message').textContent) &&
-                                  !document.getElementById('message').hidden, 20000, c.name + ': its message',
-                                  c.says.source);
-      if (c.plays) await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, c.name + ': the game');
-      const line = await page.evaluate(() => document.getElementById('message').textContent);
-      if (shown) console.log(c.name + ': "' + line + '"');
-      await page.close();
+t.inBrowser(async ({ browser, server }) => {
+  for (const c of cases) {
+    const page = await t.openPage(browser);
+    if (c.prepare) await page.evaluateOnNewDocument(c.prepare);
+    if (c.blockWasm) {
+      await page.setRequestInterception(true);
+      page.on('request', (r) => (r.url().endsWith('.wasm')
+        ? r.respond({ status: 404, contentType: 'text/plain', body: 'not found' }) : r.continue()));
     }
-  } finally {
-    await t.close(browser);
-    server.close();
+    await page.goto(server.origin + '/index.html');
+    const shown = await t.until(page, (re) => new RegExp(re).test(document.getElementById('message').textContent) &&
+                                !document.getElementById('message').hidden, 20000, c.name + ': its message',
+                                c.says.source);
+    if (c.plays) await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, c.name + ': the game');
+    const line = await page.evaluate(() => document.getElementById('message').textContent);
+    if (shown) console.log(c.name + ': "' + line + '"');
+    await page.close();
   }
-})().catch((err) => { t.fail(err.stack || String(err)); });
+});

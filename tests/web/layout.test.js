@@ -12,34 +12,26 @@ const cases = [
   { width: 1000, height: 624, scale: 1.5, adapter: 'cga' },
 ];
 
-(async () => {
-  const { pageDir } = t.settings();
-  const server = await t.serve(pageDir);
-  const browser = await t.launch();
-  try {
-    for (const c of cases) {
-      const name = c.width + ' x ' + c.height + ' at ' + c.scale + ' (' + c.adapter + ')';
-      const page = await t.openPage(browser);
-      await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.scale });
-      await page.goto(server.origin + '/index.html?adapter=' + c.adapter);
-      await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, name + ': the first frame');
-      const got = await page.evaluate(() => {
-        const s = document.getElementById('screen'), stage = document.getElementById('stage');
-        const r = s.getBoundingClientRect();
-        return { canvasW: s.width, canvasH: s.height, x: r.left, y: r.top, w: r.width, h: r.height,
-                 stageW: stage.clientWidth, stageH: stage.clientHeight, ratio: devicePixelRatio };
-      });
-      const stageW = Math.round(got.stageW * got.ratio), stageH = Math.round(got.stageH * got.ratio);
-      const w = Math.min(stageW, Math.floor(stageH * 4 / 3)), h = Math.min(stageH, Math.floor(stageW * 3 / 4));
-      const ok = Math.abs(got.canvasW - w) <= 1 && Math.abs(got.canvasH - h) <= 1 &&
-                 Math.abs(got.w * got.ratio - got.canvasW) < 1 && Math.abs(got.h * got.ratio - got.canvasH) < 1 &&
-                 Math.abs(got.x * 2 + got.w - got.stageW) <= 1 && Math.abs(got.y * 2 + got.h - got.stageH) <= 1;
-      if (t.check(ok, name + ': ' + JSON.stringify(got)))
-        console.log(name + ': a canvas of ' + got.canvasW + ' x ' + got.canvasH + ' device pixels, centred');
-      await page.close();
-    }
-  } finally {
-    await t.close(browser);
-    server.close();
+t.inBrowser(async ({ browser, server }) => {
+  for (const c of cases) {
+    const name = c.width + ' x ' + c.height + ' at ' + c.scale + ' (' + c.adapter + ')';
+    const page = await t.openPage(browser);
+    await page.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.scale });
+    await page.goto(server.origin + '/index.html?adapter=' + c.adapter);
+    await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, name + ': the first frame');
+    const got = await page.evaluate(() => {
+      const s = document.getElementById('screen'), stage = document.getElementById('stage');
+      const r = s.getBoundingClientRect();
+      return { canvasW: s.width, canvasH: s.height, x: r.left, y: r.top, w: r.width, h: r.height,
+               stageW: stage.clientWidth, stageH: stage.clientHeight, ratio: devicePixelRatio };
+    });
+    const stageW = Math.round(got.stageW * got.ratio), stageH = Math.round(got.stageH * got.ratio);
+    const w = Math.min(stageW, Math.floor(stageH * 4 / 3)), h = Math.min(stageH, Math.floor(stageW * 3 / 4));
+    const ok = Math.abs(got.canvasW - w) <= 1 && Math.abs(got.canvasH - h) <= 1 &&
+               Math.abs(got.w * got.ratio - got.canvasW) < 1 && Math.abs(got.h * got.ratio - got.canvasH) < 1 &&
+               Math.abs(got.x * 2 + got.w - got.stageW) <= 1 && Math.abs(got.y * 2 + got.h - got.stageH) <= 1;
+    if (t.check(ok, name + ': ' + JSON.stringify(got)))
+      console.log(name + ': a canvas of ' + got.canvasW + ' x ' + got.canvasH + ' device pixels, centred');
+    await page.close();
   }
-})().catch((err) => { t.fail(err.stack || String(err)); });
+});

@@ -21,28 +21,20 @@ const cases = [
 
 const frames = async (page, n) => { for (let i = 0; i < n; ++i) await page.waitForFunction(() => true, { polling: 'raf' }); };
 
-(async () => {
-  const { pageDir } = t.settings();
-  const server = await t.serve(pageDir);
-  const browser = await t.launch();
-  try {
-    for (const c of cases) {
-      const page = await t.openPage(browser);
-      await page.goto(server.origin + '/index.html?time=virtual');
-      await t.until(page, () => TovlakPage.gameMs > 1000, 20000, c.name + ': the game running');
-      await page.evaluate(c.away);
-      await frames(page, 10);
-      const stopped = await page.evaluate(() => TovlakPage.gameMs);
-      await frames(page, 30);
-      const still = await page.evaluate(() => TovlakPage.gameMs);
-      t.check(still === stopped, c.name + ': the game ran on from ' + stopped + ' to ' + still + ' ms');
-      await page.evaluate(c.back);
-      const on = await t.until(page, (ms) => TovlakPage.gameMs > ms + 1000, 20000, c.name + ': the game going on', still);
-      if (still === stopped && on) console.log(c.name + ': the game waited at ' + Math.round(still) + ' ms and went on');
-      await page.close();
-    }
-  } finally {
-    await t.close(browser);
-    server.close();
+t.inBrowser(async ({ browser, server }) => {
+  for (const c of cases) {
+    const page = await t.openPage(browser);
+    await page.goto(server.origin + '/index.html?time=virtual');
+    await t.until(page, () => TovlakPage.gameMs > 1000, 20000, c.name + ': the game running');
+    await page.evaluate(c.away);
+    await frames(page, 10);
+    const stopped = await page.evaluate(() => TovlakPage.gameMs);
+    await frames(page, 30);
+    const still = await page.evaluate(() => TovlakPage.gameMs);
+    t.check(still === stopped, c.name + ': the game ran on from ' + stopped + ' to ' + still + ' ms');
+    await page.evaluate(c.back);
+    const on = await t.until(page, (ms) => TovlakPage.gameMs > ms + 1000, 20000, c.name + ': the game going on', still);
+    if (still === stopped && on) console.log(c.name + ': the game waited at ' + Math.round(still) + ' ms and went on');
+    await page.close();
   }
-})().catch((err) => { t.fail(err.stack || String(err)); });
+});

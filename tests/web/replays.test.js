@@ -39,39 +39,31 @@ function compare(name, consoleLines, expected, afterLive = false) {
     console.log(name + ': ' + lines.length + ' trace lines as the native program prints them');
 }
 
-(async () => {
-  const { pageDir, tovlak, replays } = t.settings();
+t.inBrowser(async ({ browser, server, tovlak, replays }) => {
   const files = replayFiles(replays);
   t.check(files.length > 0, 'no replays in ' + replays);
-  const server = await t.serve(pageDir, { replays });
-  const browser = await t.launch();
-  try {
-    const page = await t.openPage(browser);
-    for (const file of files) {
-      const name = path.relative(replays, file);
-      const expected = nativeTrace(tovlak, file);
-      page.consoleLines = [];
-      await page.goto(server.origin + '/index.html?time=virtual&trace=1&replay=' +
-                      encodeURIComponent('replays/' + name.split(path.sep).join('/')));
-      if (!(await t.until(page, () => TovlakPage.ended, 120000, 'the end of ' + name))) continue;
-      compare(name, page.consoleLines, expected);
-    }
-
-    // Dropped on a page that plays, a replay breaks off the program and
-    // plays; its trace follows that of the game broken off.
-    const dropped = path.join(replays, 'every_key.replay');
-    await page.goto(server.origin + '/index.html?time=virtual&trace=1');
-    await t.until(page, () => TovlakPage.gameMs > 1000, 20000, 'the program running');
+  const page = await t.openPage(browser);
+  for (const file of files) {
+    const name = path.relative(replays, file);
+    const expected = nativeTrace(tovlak, file);
     page.consoleLines = [];
-    await page.evaluate((bytes) => {
-      const data = new DataTransfer();
-      data.items.add(new File([new Uint8Array(bytes)], 'every_key.replay'));
-      window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
-    }, Array.from(fs.readFileSync(dropped)));
-    if (await t.until(page, () => TovlakPage.ended, 120000, 'the end of the dropped replay'))
-      compare('every_key.replay dropped', page.consoleLines, nativeTrace(tovlak, dropped), true);
-  } finally {
-    await t.close(browser);
-    server.close();
+    await page.goto(server.origin + '/index.html?time=virtual&trace=1&replay=' +
+                    encodeURIComponent('replays/' + name.split(path.sep).join('/')));
+    if (!(await t.until(page, () => TovlakPage.ended, 120000, 'the end of ' + name))) continue;
+    compare(name, page.consoleLines, expected);
   }
-})().catch((err) => { t.fail(err.stack || String(err)); });
+
+  // Dropped on a page that plays, a replay breaks off the program and
+  // plays; its trace follows that of the game broken off.
+  const dropped = path.join(replays, 'every_key.replay');
+  await page.goto(server.origin + '/index.html?time=virtual&trace=1');
+  await t.until(page, () => TovlakPage.gameMs > 1000, 20000, 'the program running');
+  page.consoleLines = [];
+  await page.evaluate((bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], 'every_key.replay'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+  }, Array.from(fs.readFileSync(dropped)));
+  if (await t.until(page, () => TovlakPage.ended, 120000, 'the end of the dropped replay'))
+    compare('every_key.replay dropped', page.consoleLines, nativeTrace(tovlak, dropped), true);
+}, ({ replays }) => ({ replays }));
