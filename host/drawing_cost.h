@@ -21,9 +21,13 @@ constexpr int64_t drawing_sleep_threshold_ns = 2'000'000;
 class DrawingClock {
 public:
     // Charges an operation at now_ns; returns how far the drawing now runs
-    // ahead of the clock.
-    int64_t charge(int64_t now_ns, int pixels) {
-        due_ns_ = (due_ns_ > now_ns ? due_ns_ : now_ns) + drawing_cost_ns(pixels);
+    // ahead of the clock. A host whose sleeps may end up to late_ns after
+    // their moment keeps to the drawing's schedule while it is no further
+    // behind than that, so its lateness does not add up over an animation;
+    // further behind (the game did something else), the drawing starts
+    // afresh from now.
+    int64_t charge(int64_t now_ns, int pixels, int64_t late_ns = 0) {
+        due_ns_ = (due_ns_ >= now_ns - late_ns ? due_ns_ : now_ns) + drawing_cost_ns(pixels);
         return due_ns_ - now_ns;
     }
     int64_t due_ns() const { return due_ns_; }

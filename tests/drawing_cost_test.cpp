@@ -153,3 +153,50 @@ TEST(DrawingCostModels, HeadlessPeriodDrawingTakesAGameInTheWindowsTime) {
         EXPECT_NEAR(static_cast<double>(period_us), static_cast<double>(window_us), 1000.0);
     }
 }
+
+namespace {
+// A host's account of a run of operations of `pixels` each on a clock that
+// only its sleeps move: every sleep ends `late_ns` after its moment. Returns
+// the time the run takes.
+int64_t drawing_run_ns(int operations, int pixels, int64_t late_ns, int64_t allowed_ns) {
+    tovlak::DrawingClock clock;
+    int64_t now = 1'000'000'000;
+    const int64_t start = now;
+    for (int i = 0; i < operations; ++i)
+        if (clock.charge(now, pixels, allowed_ns) >= tovlak::drawing_sleep_threshold_ns) now = clock.due_ns() + late_ns;
+    return std::max(now, clock.due_ns()) - start;
+}
+}  // namespace
+
+// A host whose sleeps end late (a browser's timers) still draws at the
+// drawing's own speed, as long as it allows for that lateness; a host that
+// allows for none loses the lateness at every sleep.
+TEST(DrawingClock, LateSleepsDoNotSlowTheDrawingTheyAllowFor) {
+    const int operations = 2000, pixels = 400;
+    const int64_t model_ns = operations * tovlak::drawing_cost_ns(pixels);
+    struct Case {
+        int64_t late_ns, allowed_ns;
+        bool keeps_speed;
+    };
+    for (const Case c : {Case{0, 0, true}, Case{2'000'000, 5'000'000, true}, Case{4'900'000, 5'000'000, true},
+                         Case{2'000'000, 0, false}, Case{8'000'000, 5'000'000, false}}) {
+        SCOPED_TRACE(testing::Message() << "late " << c.late_ns << " ns, allowed " << c.allowed_ns << " ns");
+        const int64_t took_ns = drawing_run_ns(operations, pixels, c.late_ns, c.allowed_ns);
+        if (c.keeps_speed)
+            EXPECT_LE(took_ns, model_ns + c.late_ns);
+        else
+            EXPECT_GT(took_ns, model_ns * 5 / 4);
+        EXPECT_GE(took_ns, model_ns);
+    }
+}
+
+// After the game has done something else for a while, drawing starts afresh
+// from then, whatever lateness is allowed: nothing is drawn for free.
+TEST(DrawingClock, DrawingAfterAPauseCostsItsFullTime) {
+    for (const int64_t allowed_ns : {int64_t{0}, int64_t{5'000'000}}) {
+        tovlak::DrawingClock clock;
+        clock.charge(0, 500, allowed_ns);
+        const int64_t later = 100'000'000;
+        EXPECT_EQ(clock.charge(later, 500, allowed_ns), tovlak::drawing_cost_ns(500)) << allowed_ns;
+    }
+}

@@ -101,8 +101,10 @@ constexpr double full_volume_amplitude = 0.3;
 constexpr int64_t longest_sleep_us = 50000;
 // How often a game controller is looked at while the game waits.
 constexpr int64_t pad_poll_us = 16000;
-// Drawing time is slept off once this much has gathered.
-constexpr int64_t drawing_sleep_threshold_us = 2000;
+// How late a sleep of the page may end: its timers count whole
+// milliseconds, ring a few tenths late, and one set from another's turn
+// waits at least 4 ms.
+constexpr int64_t sleep_lateness_ns = 5'000'000;
 // In virtual time the page gets a turn this often (real time).
 constexpr int64_t breath_period_us = 8000;
 }  // namespace
@@ -348,9 +350,9 @@ void WebHost::idle_until_us(int64_t t) { rest_until(t, true); }
 
 void WebHost::charge_drawing(int pixels) {
     if (settings_.virtual_time || settings_.instant_drawing || !graphics_) return;
-    int64_t now = real_us();
-    drawing_due_us_ = std::max(drawing_due_us_, now) + drawing_cost_ns(pixels) / 1000;
-    if (drawing_due_us_ - now >= drawing_sleep_threshold_us) rest_until(drawing_due_us_, false);
+    const int64_t now_ns = real_us() * 1000;
+    if (drawing_.charge(now_ns, pixels, sleep_lateness_ns) >= drawing_sleep_threshold_ns)
+        rest_until(drawing_.due_ns() / 1000, false);
 }
 
 void WebHost::set_tone(double hz) {

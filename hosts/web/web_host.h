@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/controller_map.h"
+#include "host/drawing_cost.h"
 #include "host/frame_scaler.h"
 #include "host/host.h"
 #include "host/key_buffer.h"
@@ -72,7 +73,7 @@ private:
     double origin_ms_ = 0;
     int64_t virtual_us_ = 0;
     int64_t last_breath_us_ = 0;
-    int64_t drawing_due_us_ = 0;    // when the drawing charged so far is done
+    DrawingClock drawing_;
     uint64_t shown_version_ = UINT64_MAX;
     std::vector<uint32_t> rgba_;
     std::vector<uint8_t> shown_pixels_;  // the picture last put up
