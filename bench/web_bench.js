@@ -42,16 +42,17 @@ const t = require('../tests/web/browser');
         clearInterval(wrap);
         const sleepUntil = TovlakPage.sleepUntil;
         TovlakPage.sleepUntil = (deadline, flags) => sleepUntil(deadline, flags).then(() => {
-          if (flags & 4) benchLateness.push(performance.now() - deadline);
+          if (flags & 2) benchLateness.push(performance.now() - deadline);
         });
       }, 0);
     });
     await page.goto(server.origin + '/index.html?pause=0&replay=replays/' + path.basename(replay));
     await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the replay');
+    // Nothing but the game runs in the page meanwhile: no polling from here.
     const c0 = await cpu(), t0 = Date.now();
-    await t.until(page, (end) => Date.now() >= end || TovlakPage.ended, Number(seconds) * 1000 + 5000,
-                  'the measured stretch', t0 + Number(seconds) * 1000);
+    await new Promise((resolve) => setTimeout(resolve, Number(seconds) * 1000));
     const c1 = await cpu(), s = (Date.now() - t0) / 1000;
+    if (await page.evaluate(() => TovlakPage.ended)) t.fail('the replay ended within the measured stretch');
     const late = (await page.evaluate(() => benchLateness)).sort((a, b) => a - b);
     const at = (q) => (late.length ? late[Math.min(late.length - 1, Math.floor(q * late.length))] : 0).toFixed(3);
     const kb = (n) => (n / 1024).toFixed(1) + ' KB';
