@@ -9,16 +9,13 @@
   const scorePath = '/scores/TOVLAK.SCR';
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
-  const screenContext = screen.getContext('2d', { alpha: false });
+  // A desynchronized canvas reaches the screen without the browser drawing
+  // a frame of the whole page each time it changes, which without a GPU
+  // takes most of the page's time.
+  const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
   const message = document.getElementById('message');
   const work = document.getElementById('work');
   const ended = document.getElementById('ended');
-
-  // The picture as the game drew it, unscaled; the screen shows it scaled.
-  const frame = document.createElement('canvas');
-  frame.width = 640;
-  frame.height = 350;
-  const frameContext = frame.getContext('2d', { alpha: false, willReadFrequently: true });
 
   function say(text) {
     message.textContent = text;
@@ -27,18 +24,19 @@
 
   // ---- Screen ------------------------------------------------------------
 
-  let painted = true;
   let graphics = false;
   // The stage in device pixels; the game scales its picture to the largest
   // 4:3 area of it and asks for the screen to be placed there.
   let output = { w: 0, h: 0, changed: true };
+  // The picture's size and the whole factors the canvas enlarges it by.
+  let picture = { w: 640, h: 350, kx: 1, ky: 1 };
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const w = Math.round(stage.clientWidth * ratio), h = Math.round(stage.clientHeight * ratio);
     if (w !== output.w || h !== output.h) output = { w, h, changed: true };
   }
-  window.addEventListener('resize', () => { layout(); wake(2); });
+  window.addEventListener('resize', () => { layout(); rouse(); });
 
   // The output size when it changed since the last look, else null.
   function outputChange() {
@@ -47,12 +45,16 @@
     return output;
   }
 
-  // The screen covers the area (device pixels) at one canvas pixel to each
-  // device pixel, so the browser shows the game's scaling untouched.
-  function placeScreen(x, y, w, h) {
+  // The screen covers the area (x, y, w, h in device pixels). Its canvas
+  // holds the picture of pw x ph pixels enlarged by whole factors kx and ky
+  // (each pixel a block, as the game scales first); the browser brings it
+  // the rest of the way to the area smoothly, at device pixels, so HiDPI
+  // screens show it sharp.
+  function placeScreen(x, y, w, h, pw, ph, kx, ky) {
     const ratio = window.devicePixelRatio || 1;
-    screen.width = w;
-    screen.height = h;
+    screen.width = pw * kx;
+    screen.height = ph * ky;
+    picture = { w: pw, h: ph, kx, ky };
     screen.style.left = (x / ratio) + 'px';
     screen.style.top = (y / ratio) + 'px';
     screen.style.width = (w / ratio) + 'px';
@@ -61,24 +63,25 @@
 
   function showMode(mode) {
     graphics = mode !== 0;
-    const height = mode === 2 ? 200 : 350;
-    if (graphics && frame.height !== height) frame.height = height;
     if (graphics) {
-      frameContext.fillStyle = '#000';
-      frameContext.fillRect(0, 0, frame.width, frame.height);
+      screenContext.fillStyle = '#000';
+      screenContext.fillRect(0, 0, screen.width, screen.height);
       ended.hidden = true;
     }
     screen.style.visibility = graphics ? 'visible' : 'hidden';
   }
 
-  // Rows [y, y + rows) of the picture as drawn, RGBA bytes, kept unscaled;
-  // then rows [sy, sy + srows) of the screen, scaled.
-  function present(rgba, width, y, rows, scaled, swidth, sy, srows) {
-    frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, rows), 0, y);
-    if (srows > 0) screenContext.putImageData(new ImageData(new Uint8ClampedArray(scaled), swidth, srows), 0, sy);
+  // A picture stays up for at least a display frame, so the compositor
+  // shows each one, even one the game keeps for less (a flash): the next
+  // goes up no sooner than this (performance.now).
+  const framePeriodMs = 17;
+  let nextPresentAt = 0;
+
+  // Rows [y, y + rows) of the canvas, RGBA bytes.
+  function present(rgba, width, y, rows) {
+    screenContext.putImageData(new ImageData(rgba, width, rows), 0, y);
     if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
-    painted = false;
-    requestAnimationFrame(() => { painted = true; wake(2); });
+    nextPresentAt = performance.now() + framePeriodMs;
   }
 
   // ---- Fullscreen ----------------------------------------------------------
@@ -145,7 +148,7 @@
     const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.repeat ? 4 : 0) |
       (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0) | (e.shiftKey ? 16 : 0);
     keyQueue.push({ hid, modifiers, codepoint });
-    wake(1);
+    wakeOnKey();
   }
   window.addEventListener('keydown', onKeyDown);
 
@@ -157,8 +160,8 @@
   // up, down, left, right, A, B, X, Y, Back, Start, left and right shoulder.
   const padButtons = [12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 4, 5];
   let pads = 0;
-  window.addEventListener('gamepadconnected', () => { pads++; });
-  window.addEventListener('gamepaddisconnected', () => { pads = Math.max(0, pads - 1); });
+  window.addEventListener('gamepadconnected', () => { pads++; rouse(); });
+  window.addEventListener('gamepaddisconnected', () => { pads = Math.max(0, pads - 1); rouse(); });
   function firstPad() {
     if (!pads || !navigator.getGamepads) return null;
     for (const p of navigator.getGamepads()) if (p && p.connected && p.mapping === 'standard') return p;
@@ -176,9 +179,13 @@
   // ---- Focus --------------------------------------------------------------
 
   let focused = true;
-  window.addEventListener('blur', () => { focused = false; suspendAudio(); });
-  window.addEventListener('focus', () => { focused = true; resumeAudio(); });
-  document.addEventListener('visibilitychange', () => (document.hidden ? suspendAudio() : resumeAudio()));
+  window.addEventListener('blur', () => { focused = false; suspendAudio(); rouse(); });
+  window.addEventListener('focus', () => { focused = true; resumeAudio(); rouse(); });
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) suspendAudio();
+    else resumeAudio();
+    rouse();
+  });
   function suspended() { return document.hidden || !focused; }
 
   // ---- Sound ----------------------------------------------------------------
@@ -232,12 +239,18 @@
   // ---- Waiting ---------------------------------------------------------------
 
   // The game's sleep: until performance.now() reaches deadline, or earlier
-  // on a key (flag 1) or a painted frame (flag 2). With flag 4 the end is
+  // on a key (flag 1) or when something on the page changed that the game
+  // looks at (its size, focus, a controller, a dropped replay). Timers count
+  // whole milliseconds and ring a few tenths late; with flag 2 the end is
   // exact: the timer is set a little early and the rest is waited out.
-  const timerLateness = 1.0;
+  // Other sleeps may end late, but not early, which would only mean another.
+  const timerLateness = 0.5;
   let sleeper = null;
-  function wake(why) {
-    if (sleeper && (sleeper.flags & why)) sleeper.done();
+  function wakeOnKey() {
+    if (sleeper && (sleeper.flags & 1)) sleeper.done();
+  }
+  function rouse() {
+    if (sleeper) sleeper.done();
   }
   function sleepUntil(deadline, flags) {
     return new Promise((resolve) => {
@@ -247,13 +260,14 @@
         sleeper = null;
         resolve();
       };
-      const exact = (flags & 4) !== 0;
+      const exact = (flags & 2) !== 0;
       const ring = () => {
         if (exact) while (performance.now() < deadline) { /* the last fraction of a millisecond */ }
         done();
       };
       sleeper = { flags, done };
-      timer = setTimeout(ring, Math.max(0, deadline - performance.now() - (exact ? timerLateness : 0)));
+      const left = deadline - performance.now();
+      timer = setTimeout(ring, Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left)));
     });
   }
   // A turn of the page's event loop without a timer's delay.
@@ -348,6 +362,7 @@
       FS.writeFile('/tmp/dropped.replay', bytes);
       pendingReplay = '/tmp/dropped.replay';
       breakWanted = true;
+      rouse();
       if (endedDone) endedDone();
       say('');
     } else if (bytes.length === 460) {
@@ -411,7 +426,7 @@
   }
 
   const page = {
-    showMode, present, outputChange, placeScreen, framePainted: () => painted, takeKey, suspended, breakWanted: () => breakWanted,
+    showMode, present, nextPresentAt: () => nextPresentAt, outputChange, placeScreen, takeKey, suspended, breakWanted: () => breakWanted,
     padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, scoresChanged, keepScores,
     takeReplay, programEnded, say,
     writeLine: (line) => console.log(line),
@@ -422,10 +437,18 @@
     gameMs: 0,
     scoresKept: 0,
     ended: false,
-    // For tests: the picture as drawn, unscaled, and files of the game.
+    // For tests: the picture as drawn, read off the canvas unscaled, and
+    // files of the game.
     frame: () => {
-      const d = frameContext.getImageData(0, 0, frame.width, frame.height);
-      return { width: d.width, height: d.height, rgba: base64(d.data) };
+      const { w, h, kx, ky } = picture;
+      const d = screenContext.getImageData(0, 0, screen.width, screen.height).data;
+      const rgba = new Uint8Array(w * h * 4);
+      for (let y = 0; y < h; ++y)
+        for (let x = 0; x < w; ++x) {
+          const from = (y * ky * screen.width + x * kx) * 4;
+          rgba.set(d.subarray(from, from + 4), (y * w + x) * 4);
+        }
+      return { width: w, height: h, rgba: base64(rgba) };
     },
     readFile: (path) => base64(FS.readFile(path)),
     running: false,

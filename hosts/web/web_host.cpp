@@ -16,13 +16,13 @@
 
 // The page's side of the host, in tovlak-page.js (the global TovlakPage).
 EM_JS(void, page_show_mode, (int mode), { TovlakPage.showMode(mode); });
-EM_JS(int, page_frame_painted, (), { return TovlakPage.framePainted() ? 1 : 0; });
-// Puts up rows [y, y + rows) of the picture as drawn (rgba holds them) and
-// rows [sy, sy + srows) of the scaled screen (scaled holds them).
-EM_JS(void, page_present, (const void* rgba, int width, int y, int rows, const void* scaled, int swidth, int sy,
-                           int srows), {
-    TovlakPage.present(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, y, rows,
-                       HEAPU8.subarray(scaled, scaled + swidth * srows * 4), swidth, sy, srows);
+// When the next picture may go up (performance.now): the last one has then
+// been shown for a display frame.
+EM_JS(double, page_next_present_ms, (), { return TovlakPage.nextPresentAt(); });
+// Puts up rows [y, y + rows) of the screen's canvas, width pixels wide
+// (rgba holds them, canvas bytes).
+EM_JS(void, page_present, (const void* rgba, int width, int y, int rows), {
+    TovlakPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * rows * 4), width, y, rows);
 });
 // The stage's size in device pixels when it changed since the last look.
 EM_JS(int, page_output_change, (int* width, int* height), {
@@ -32,7 +32,11 @@ EM_JS(int, page_output_change, (int* width, int* height), {
     HEAP32[height >> 2] = o.h;
     return 1;
 });
-EM_JS(void, page_place_screen, (int x, int y, int w, int h), { TovlakPage.placeScreen(x, y, w, h); });
+// Places the screen on the area (device pixels), its canvas holding the
+// picture of pw x ph pixels enlarged kx times across and ky times down.
+EM_JS(void, page_place_screen, (int x, int y, int w, int h, int pw, int ph, int kx, int ky), {
+    TovlakPage.placeScreen(x, y, w, h, pw, ph, kx, ky);
+});
 // The next key press: its USB HID usage, modifier bits and the character
 // it types (0 for none); false when none is waiting.
 EM_JS(int, page_take_key, (int* hid, int* modifiers, int* codepoint), {
@@ -73,10 +77,10 @@ EM_JS(void, page_waiting_for_key, (int waiting), { TovlakPage.waitingForKey = wa
 // Tells the page how far the game's clock has come.
 EM_JS(void, page_game_time, (double ms), { TovlakPage.gameMs = ms; });
 EM_JS(double, page_now_ms, (), { return performance.now(); });
-// Sleeps of the page until the time (performance.now) comes; the game's
-// stack is kept by Asyncify meanwhile. Flags: 1 wake on a key, 2 wake when
-// a frame has been painted, 4 end on the time exactly rather than up to a
-// timer's lateness after it.
+// Sleeps of the page until the time (performance.now) comes, or something on
+// the page changes that the game looks at; the game's stack is kept by
+// Asyncify meanwhile. Flags: 1 wake on a key, 2 end on the time exactly
+// rather than up to a timer's lateness after it.
 EM_ASYNC_JS(void, page_sleep_until, (double ms, int flags), { await TovlakPage.sleepUntil(ms, flags); });
 EM_ASYNC_JS(void, page_yield, (), { await TovlakPage.yieldNow(); });
 // Shows the work screen until F10 or Esc brings the game back.
@@ -90,21 +94,25 @@ namespace tovlak {
 
 namespace {
 // The flags of page_sleep_until.
-constexpr int wake_on_key = 1, wake_on_paint = 2, wake_exactly = 4;
+constexpr int wake_on_key = 1, wake_exactly = 2;
 // Modifier bits as the page packs them.
 constexpr int mod_ctrl = 1, mod_alt = 2, mod_repeat = 4, mod_num_lock = 8, mod_shift = 16;
 // USB HID usages of the letter keys A to Z.
 constexpr int hid_a = 4, hid_z = 29;
 // Full volume is the window's level, well below clipping.
 constexpr double full_volume_amplitude = 0.3;
-// The longest sleep between two looks at the page's events.
-constexpr int64_t longest_sleep_us = 50000;
+// The longest sleep between two looks at the page's events; the page
+// wakes the game early for those it must see at once.
+constexpr int64_t longest_sleep_us = 250000;
 // How often a game controller is looked at while the game waits.
 constexpr int64_t pad_poll_us = 16000;
 // How late a sleep of the page may end: its timers count whole
 // milliseconds, ring a few tenths late, and one set from another's turn
 // waits at least 4 ms.
 constexpr int64_t sleep_lateness_ns = 5'000'000;
+// Drawing time is slept off once this much has gathered: the window's
+// 2 ms would be 4 anyway, as one sleep follows another.
+constexpr int64_t drawing_sleep_ns = std::max(drawing_sleep_threshold_ns, int64_t{4'000'000});
 // In virtual time the page gets a turn this often (real time).
 constexpr int64_t breath_period_us = 8000;
 }  // namespace
@@ -114,6 +122,10 @@ WebHost::WebHost(const WebHostSettings& settings) : settings_(settings), origin_
 bool WebHost::pad_connected() const { return page_pad_connected() != 0; }
 
 int64_t WebHost::real_us() const { return static_cast<int64_t>((page_now_ms() - origin_ms_) * 1000.0); }
+
+int64_t WebHost::next_present_us() const {
+    return static_cast<int64_t>(std::ceil((page_next_present_ms() - origin_ms_) * 1000.0));
+}
 
 void WebHost::set_display_mode(DisplayMode mode) {
     graphics_ = mode != DisplayMode::text;
@@ -202,14 +214,13 @@ void WebHost::present_if_due() {
     int out_w = 0, out_h = 0;
     if (page_output_change(&out_w, &out_h)) {
         area_ = letterbox(out_w, out_h);
-        page_place_screen(area_.x, area_.y, area_.w, area_.h);
         shown_pixels_.clear();
         shown_version_ = UINT64_MAX;
     }
     if (framebuffer.version == shown_version_) return;
-    // A picture goes up only once the last one has been painted, so one
-    // that lasts less than a frame (a flash) is still seen.
-    if (!page_frame_painted()) return;
+    // A picture goes up only once the last one has been shown, so one that
+    // lasts less than a frame (a flash) is still seen.
+    if (page_now_ms() < page_next_present_ms()) return;
     const int w = framebuffer.width, h = framebuffer.height;
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = framebuffer.rgb_of_index(i);
@@ -221,10 +232,17 @@ void WebHost::present_if_due() {
         while (first < h && std::memcmp(&framebuffer.pixels[first * w], &shown_pixels_[first * w], w) == 0) ++first;
         while (last > first && std::memcmp(&framebuffer.pixels[(last - 1) * w], &shown_pixels_[(last - 1) * w], w) == 0)
             --last;
-    } else if (scaler_.out_width() != area_.w || scaler_.out_height() != area_.h || shown_height_ != h) {
-        scaler_.configure(w, h, area_.w, area_.h);
-        screen_.assign(static_cast<size_t>(area_.w) * area_.h, 0);
-        shown_height_ = h;
+    } else {
+        // The canvas holds the picture enlarged by the whole factors that
+        // fit the area (the scaler's first step); the page scales it the
+        // rest of the way.
+        const int kx = std::max(1, area_.w / w), ky = std::max(1, area_.h / h);
+        if (scaler_.out_width() != w * kx || scaler_.out_height() != h * ky || placed_ != area_) {
+            scaler_.configure(w, h, w * kx, h * ky);
+            screen_.assign(static_cast<size_t>(w) * kx * h * ky, 0);
+            page_place_screen(area_.x, area_.y, area_.w, area_.h, w, h, kx, ky);
+            placed_ = area_;
+        }
     }
     shown_version_ = framebuffer.version;
     if (first == last) return;
@@ -232,22 +250,17 @@ void WebHost::present_if_due() {
     std::copy(lut, lut + 256, shown_lut_);
 
     // Canvas bytes are R, G, B, A: 0xAABBGGRR read as a little-endian word.
-    auto canvas_order = [](uint32_t rgb) {
-        return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-    };
-    rgba_.resize(size);
-    for (size_t i = static_cast<size_t>(first) * w; i < static_cast<size_t>(last) * w; ++i)
-        rgba_[i] = canvas_order(lut[framebuffer.pixels[i]]);
-    // The screen: the shared scaler, in canvas byte order, whole rows.
-    uint32_t swapped[256];
-    for (int i = 0; i < 256; ++i) swapped[i] = canvas_order(lut[i]) & 0x00FFFFFFu;
-    Area done{};
-    if (area_.w > 0 && area_.h > 0)
-        done = scaler_.render(framebuffer.pixels.data(), swapped, Area{0, first, w, last - first}, screen_.data(), area_.w);
-    for (size_t i = static_cast<size_t>(done.y) * area_.w; i < static_cast<size_t>(done.y + done.h) * area_.w; ++i)
-        screen_[i] |= 0xFF000000u;
-    page_present(&rgba_[static_cast<size_t>(first) * w], w, first, last - first,
-                 &screen_[static_cast<size_t>(done.y) * area_.w], area_.w, done.y, done.h);
+    uint32_t canvas_lut[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t rgb = lut[i];
+        canvas_lut[i] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
+    const int canvas_w = scaler_.out_width();
+    const Area done = scaler_.render(framebuffer.pixels.data(), canvas_lut, Area{0, first, w, last - first},
+                                     screen_.data(), canvas_w);
+    uint32_t* rows = &screen_[static_cast<size_t>(done.y) * canvas_w];
+    for (size_t i = 0; i < static_cast<size_t>(done.h) * canvas_w; ++i) rows[i] |= 0xFF000000u;
+    page_present(rows, canvas_w, done.y, done.h);
 }
 
 void WebHost::breathe() {
@@ -279,12 +292,12 @@ void WebHost::rest_until(int64_t t, bool stop_on_input) {
         // A controller is read by looking: often while one is there, and
         // when a held direction repeats.
         if (pad_connected()) wake = std::min({wake, now + pad_poll_us, pad_.next_repeat_us()});
+        // A picture not yet shown goes up as soon as the last has been.
+        if (graphics_ && framebuffer.version != shown_version_) wake = std::min(wake, next_present_us());
         int flags = 0;
         if (stop_on_input) flags |= wake_on_key;
         // The game's own waits end on their moment; drawing time need not.
         if (stop_on_input && wake == t) flags |= wake_exactly;
-        // A picture not yet shown goes up as soon as the last is painted.
-        if (graphics_ && framebuffer.version != shown_version_) flags |= wake_on_paint;
         page_sleep_until(origin_ms_ + static_cast<double>(wake) / 1000.0, flags);
     }
 }
@@ -317,10 +330,9 @@ int WebHost::read_char() {
         // Waiting for a key: real time, whatever the game's clock.
         present_if_due();
         page_waiting_for_key(1);
-        int flags = wake_on_key;
-        if (graphics_ && framebuffer.version != shown_version_) flags |= wake_on_paint;
         int64_t wake = real_us() + (pad_connected() ? pad_poll_us : longest_sleep_us);
-        page_sleep_until(origin_ms_ + static_cast<double>(wake) / 1000.0, flags);
+        if (graphics_ && framebuffer.version != shown_version_) wake = std::min(wake, next_present_us());
+        page_sleep_until(origin_ms_ + static_cast<double>(wake) / 1000.0, wake_on_key);
         page_waiting_for_key(0);
     }
 }
@@ -351,7 +363,7 @@ void WebHost::idle_until_us(int64_t t) { rest_until(t, true); }
 void WebHost::charge_drawing(int pixels) {
     if (settings_.virtual_time || settings_.instant_drawing || !graphics_) return;
     const int64_t now_ns = real_us() * 1000;
-    if (drawing_.charge(now_ns, pixels, sleep_lateness_ns) >= drawing_sleep_threshold_ns)
+    if (drawing_.charge(now_ns, pixels, sleep_lateness_ns) >= drawing_sleep_ns)
         rest_until(drawing_.due_ns() / 1000, false);
 }
 

@@ -62,6 +62,8 @@ private:
     void wait_while_suspended();
     bool breaking() const { return break_; }
     int64_t real_us() const;
+    // When the next picture may go up, as real_us counts.
+    int64_t next_present_us() const;
     // Lets the page run (events, painting) now and then in virtual time.
     void breathe();
 
@@ -75,12 +77,11 @@ private:
     int64_t last_breath_us_ = 0;
     DrawingClock drawing_;
     uint64_t shown_version_ = UINT64_MAX;
-    std::vector<uint32_t> rgba_;
     std::vector<uint8_t> shown_pixels_;  // the picture last put up
-    int shown_height_ = 0;
     Area area_;                          // the screen's place on the stage
-    FrameScaler scaler_;
-    std::vector<uint32_t> screen_;       // the scaled picture, canvas bytes
+    Area placed_;                        // where the page has placed it
+    FrameScaler scaler_;                 // the picture to the canvas's size
+    std::vector<uint32_t> screen_;       // the canvas's pixels, canvas bytes
     uint32_t shown_lut_[256] = {};
     std::vector<float> tone_;
     ControllerKeys pad_;

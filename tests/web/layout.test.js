@@ -1,6 +1,7 @@
 // The screen takes the largest 4:3 area of the page above the hint line,
-// centred, at one canvas pixel to each device pixel (so HiDPI screens show
-// it sharp), in both graphics modes and for any page size.
+// centred, measured in device pixels (so HiDPI screens show it sharp); its
+// canvas holds the picture enlarged by the largest whole factors that fit
+// that area, in both graphics modes and for any page size.
 'use strict';
 
 const t = require('./browser');
@@ -27,11 +28,14 @@ t.inBrowser(async ({ browser, server }) => {
     });
     const stageW = Math.round(got.stageW * got.ratio), stageH = Math.round(got.stageH * got.ratio);
     const w = Math.min(stageW, Math.floor(stageH * 4 / 3)), h = Math.min(stageH, Math.floor(stageW * 3 / 4));
-    const ok = Math.abs(got.canvasW - w) <= 1 && Math.abs(got.canvasH - h) <= 1 &&
-               Math.abs(got.w * got.ratio - got.canvasW) < 1 && Math.abs(got.h * got.ratio - got.canvasH) < 1 &&
+    const pictureH = c.adapter === 'cga' ? 200 : 350;
+    const kx = Math.max(1, Math.floor(w / 640)), ky = Math.max(1, Math.floor(h / pictureH));
+    const ok = Math.abs(got.w * got.ratio - w) <= 1 && Math.abs(got.h * got.ratio - h) <= 1 &&
+               got.canvasW === 640 * kx && got.canvasH === pictureH * ky &&
                Math.abs(got.x * 2 + got.w - got.stageW) <= 1 && Math.abs(got.y * 2 + got.h - got.stageH) <= 1;
-    if (t.check(ok, name + ': ' + JSON.stringify(got)))
-      console.log(name + ': a canvas of ' + got.canvasW + ' x ' + got.canvasH + ' device pixels, centred');
+    if (t.check(ok, name + ': ' + JSON.stringify(got) + ', expected ' + w + ' x ' + h + ' device pixels'))
+      console.log(name + ': ' + w + ' x ' + h + ' device pixels, centred, from a canvas of ' + got.canvasW + ' x ' +
+                  got.canvasH);
     await page.close();
   }
 });
