@@ -48,8 +48,8 @@ std::string entry_state(const fs::path& p) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) return "missing";
     std::string out = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_rdev);
-    if (S_ISREG(st.st_mode)) out += " " + read_file(p);
-    if (S_ISLNK(st.st_mode)) out += " -> " + fs::read_symlink(p).string();
+    if (S_ISREG(st.st_mode)) out.append(" ").append(read_file(p));
+    if (S_ISLNK(st.st_mode)) out.append(" -> ").append(fs::read_symlink(p).string());
     return out;
 }
 

@@ -181,7 +181,7 @@ TEST_F(ScoreFileTest, ShortFileReplacesTheFirstBytesOfTheFieldsItReaches) {
         {44, "Sideways Champion", 0x01020304, 0, default_1},
         {45, "Sideways Champion", 0x01020304, 0x0002, default_1},
         {46, "Sideways Champion", 0x01020304, 0x0102, default_1},
-        {47, "Sideways Champion", 0x01020304, 0x0102, "P" + default_1.substr(1)},
+        {47, "Sideways Champion", 0x01020304, 0x0102, std::string("P") + default_1.substr(1)},
         {460, "Sideways Champion", 0x01020304, 0x0102, "Player One"},
     };
     for (const Case& c : cases) {
