@@ -258,6 +258,7 @@ void WebHost::present_if_due() {
     const int canvas_w = scaler_.out_width();
     const Area done = scaler_.render(framebuffer.pixels.data(), canvas_lut, Area{0, first, w, last - first},
                                      screen_.data(), canvas_w);
+    if (done.h <= 0) return;
     uint32_t* rows = &screen_[static_cast<size_t>(done.y) * canvas_w];
     for (size_t i = 0; i < static_cast<size_t>(done.h) * canvas_w; ++i) rows[i] |= 0xFF000000u;
     page_present(rows, canvas_w, done.y, done.h);
