@@ -1,15 +1,17 @@
 // The browser page in headless Chromium: bytes transferred (compressed as
 // a browser asks), time from navigation to the first frame, and the CPU of
 // the page's renderer process (and of all of Chromium) over a stretch of a
-// recorded game played at its own pace. Run by bench/web_bench.sh.
-//   node web_bench.js PAGE_DIR REPLAY SECONDS
+// recorded game played at its own pace; then how long a whole recorded
+// game (beside the first) takes from its first picture to its end, which
+// drawing time decides. Run by bench/web_bench.sh.
+//   node web_bench.js PAGE_DIR REPLAY SECONDS [WHOLE_REPLAY]
 'use strict';
 
 const path = require('node:path');
 const t = require('../tests/web/browser');
 
 (async () => {
-  const [pageDir, replay, seconds] = process.argv.slice(2);
+  const [pageDir, replay, seconds, whole] = process.argv.slice(2);
   const server = await t.serve(pageDir, { replays: path.dirname(replay) });
   const browser = await t.launch();
   try {
@@ -34,7 +36,8 @@ const t = require('../tests/web/browser');
     const sent = { ...server.sentByFile };
 
     // The recorded game, at its own pace, in real time. How late the game's
-    // exact waits end (pace ticks, delays) is noted as well.
+    // exact waits end (pace ticks, delays) is noted as well, and when the
+    // program ends.
     await page.evaluateOnNewDocument(() => {
       window.benchLateness = [];
       const wrap = setInterval(() => {
@@ -44,6 +47,11 @@ const t = require('../tests/web/browser');
         TovlakPage.sleepUntil = (deadline, flags) => sleepUntil(deadline, flags).then(() => {
           if (flags & 2) benchLateness.push(performance.now() - deadline);
         });
+        const programEnded = TovlakPage.programEnded;
+        TovlakPage.programEnded = (...args) => {
+          window.benchEndedAt = performance.now();
+          return programEnded(...args);
+        };
       }, 0);
     });
     await page.goto(server.origin + '/index.html?pause=0&replay=replays/' + path.basename(replay));
@@ -63,6 +71,19 @@ const t = require('../tests/web/browser');
                 (100 * (c1.all - c0.all) / s).toFixed(1) + ' %');
     console.log('page exact waits: ' + late.length + ', ended after their moment by median ' + at(0.5) +
                 ' ms, 99th percentile ' + at(0.99) + ' ms, at most ' + at(1) + ' ms');
+
+    if (whole) {
+      await page.goto(server.origin + '/index.html?pause=0&replay=replays/' + whole);
+      // Looked at from here now and then: polling inside the page (as
+      // waitForFunction does) makes the game's timers late.
+      let ms = null;
+      for (const end = Date.now() + 600000; ms === null && Date.now() < end;) {
+        await new Promise((resolve) => setTimeout(resolve, 250));
+        ms = await page.evaluate(() => (window.benchEndedAt ? benchEndedAt - TovlakPage.firstFrameAt : null));
+      }
+      if (ms === null) throw new Error(whole + ' did not end');
+      console.log('page played ' + whole + ' in ' + (ms / 1000).toFixed(2) + ' s from its first picture to its end');
+    }
   } finally {
     await t.close(browser);
     server.close();

@@ -3,15 +3,18 @@
 # game played at its own pace: for the page (headless Chromium) the bytes
 # transferred, the time from navigation to the first frame and the CPU of
 # its renderer process; for the window (under Xvfb) the time to the window
-# mapped and the CPU of the program and of the X server.
-# Usage: bench/web_bench.sh [BUILD_DIR] [WEB_BUILD_DIR] [SECONDS] [REPLAY]
-#   (defaults: build, build-web, 30, the longest reference game)
+# mapped and the CPU of the program and of the X server. Then both play a
+# short recorded game whole, which takes as long as its drawing does.
+# Usage: bench/web_bench.sh [BUILD_DIR] [WEB_BUILD_DIR] [SECONDS] [REPLAY] [WHOLE_REPLAY]
+#   (defaults: build, build-web, 30, the longest reference game, a demo game
+#   of the same folder)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 web=${2:-$here/build-web}
 seconds=${3:-30}
 replay=${4:-$here/tests/replays/reference/smart_77_000.replay}
+whole=${5:-$(dirname "$replay")/demo_902.replay}
 work=$(mktemp -d)
 cleanup() {
     [ -n "${game:-}" ] && kill -KILL "$game" 2>/dev/null || true
@@ -21,7 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 "$here/tests/web/npm-ci.sh" "$here/tests/web" "$here/build-web-tests" >/dev/null
-NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web" "$replay" "$seconds"
+NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web" "$replay" "$seconds" "$(basename "$whole")"
 
 gcc -O2 -o "$work/map_time" "$here/bench/map_time.c" -lX11
 Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -36,3 +39,12 @@ sleep "$seconds"
 g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
 awk -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
     'BEGIN { s = t1 - t0; printf "window mapped %.1f ms after start; CPU over %.1f s of the replay: program %.1f %%, X server %.1f %%\n", m, s, 100 * g / hz / s, 100 * x / hz / s }'
+kill -KILL "$game" 2>/dev/null || true
+
+# The whole short game, from the window's mapping to the program's end.
+read -r _ game < <(timeout 30 "$work/map_time" "$build/tovlak" --replay "$whole")
+t0=$(date +%s.%N)
+while [ -e "/proc/$game" ] && ! grep -q '^State:.*Z' "/proc/$game/status" 2>/dev/null; do sleep 0.02; done
+t1=$(date +%s.%N)
+awk -v t0="$t0" -v t1="$t1" -v name="$(basename "$whole")" \
+    'BEGIN { printf "window played %s in %.2f s from its mapping to its end\n", name, t1 - t0 }'

@@ -255,17 +255,26 @@
   function sleepUntil(deadline, flags) {
     return new Promise((resolve) => {
       let timer = 0;
-      const done = () => {
-        clearTimeout(timer);
-        sleeper = null;
-        resolve();
+      let over = false;
+      const me = {
+        flags,
+        done() {
+          if (over) return;
+          over = true;
+          clearTimeout(timer);
+          if (sleeper === me) sleeper = null;
+          resolve();
+        },
       };
       const exact = (flags & 2) !== 0;
-      const ring = () => {
+      // The game goes on in a turn of its own, not the timer's: the browser
+      // holds a timer set from another's turn back to at least 4 ms.
+      const ring = () => yieldNow().then(() => {
+        if (over) return;
         if (exact) while (performance.now() < deadline) { /* the last fraction of a millisecond */ }
-        done();
-      };
-      sleeper = { flags, done };
+        me.done();
+      });
+      sleeper = me;
       const left = deadline - performance.now();
       timer = setTimeout(ring, Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left)));
     });
