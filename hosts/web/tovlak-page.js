@@ -268,7 +268,7 @@
       };
       const exact = (flags & 2) !== 0;
       // The game goes on in a turn of its own, not the timer's: the browser
-      // holds a timer set from another's turn back to at least 4 ms.
+      // holds back to 4 ms a timer set in a chain of timers' turns.
       const ring = () => yieldNow().then(() => {
         if (over) return;
         if (exact) while (performance.now() < deadline) { /* the last fraction of a millisecond */ }

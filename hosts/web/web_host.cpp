@@ -107,11 +107,11 @@ constexpr int64_t longest_sleep_us = 250000;
 // How often a game controller is looked at while the game waits.
 constexpr int64_t pad_poll_us = 16000;
 // How late a sleep of the page may end: its timers count whole
-// milliseconds, ring a few tenths late, and one set from another's turn
-// waits at least 4 ms.
+// milliseconds and ring a few tenths late, or more on a busy page.
 constexpr int64_t sleep_lateness_ns = 5'000'000;
-// Drawing time is slept off once this much has gathered: the window's
-// 2 ms would be 4 anyway, as one sleep follows another.
+// Drawing time is slept off once this much has gathered, twice the
+// window's: half as many of the page's timers, each still well within a
+// display frame.
 constexpr int64_t drawing_sleep_ns = std::max(drawing_sleep_threshold_ns, int64_t{4'000'000});
 // In virtual time the page gets a turn this often (real time).
 constexpr int64_t breath_period_us = 8000;
