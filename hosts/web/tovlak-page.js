@@ -245,12 +245,22 @@
   // exact: the timer is set a little early and the rest is waited out.
   // Other sleeps may end late, but not early, which would only mean another.
   const timerLateness = 0.5;
+  // A timer set in the turn of the fifth timer in a row is held back to at
+  // least 4 ms; after every fourth the game goes on in a turn of its own.
+  const timersInARow = 4;
+  let timerTurns = 0;
   let sleeper = null;
   function wakeOnKey() {
-    if (sleeper && (sleeper.flags & 1)) sleeper.done();
+    if (sleeper && (sleeper.flags & 1)) {
+      timerTurns = 0;
+      sleeper.done();
+    }
   }
   function rouse() {
-    if (sleeper) sleeper.done();
+    if (sleeper) {
+      timerTurns = 0;
+      sleeper.done();
+    }
   }
   function sleepUntil(deadline, flags) {
     return new Promise((resolve) => {
@@ -267,13 +277,19 @@
         },
       };
       const exact = (flags & 2) !== 0;
-      // The game goes on in a turn of its own, not the timer's: the browser
-      // holds back to 4 ms a timer set in a chain of timers' turns.
-      const ring = () => yieldNow().then(() => {
+      const end = () => {
         if (over) return;
         if (exact) while (performance.now() < deadline) { /* the last fraction of a millisecond */ }
         me.done();
-      });
+      };
+      const ring = () => {
+        if (++timerTurns < timersInARow) {
+          end();
+        } else {
+          timerTurns = 0;
+          yieldNow().then(end);
+        }
+      };
       sleeper = me;
       const left = deadline - performance.now();
       timer = setTimeout(ring, Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left)));
