@@ -17,6 +17,7 @@
 #include "host/shell_runner.h"
 #include "host/signals.h"
 #include "hosts/sdl/sdl_key_repeat.h"
+#include "hosts/sdl/x11_error_handler.h"
 
 namespace tovlak {
 
@@ -119,6 +120,7 @@ bool SdlHost::start(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Running on without the focus, the controllers are heard there too.
     if (!settings_.focus_pause) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    forgive_messages_to_vanished_windows();
     if (!init_video(error)) return false;
     video_started_ = true;
     controllers_.start(system_key_repeat());
