@@ -19,8 +19,11 @@ TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {
     ASSERT_FALSE(after_key.rgb.empty());
     ASSERT_LT(agreement(first, after_key, 0), 0.99) << "PgDn must visibly change the screen";
 
+    const std::string err_path = (dir_ / "stderr.txt").string();
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     game_ = spawn({TOVLAK_BINARY, "--speed", "instant", "--no-focus-pause", "--scores", (dir_ / "w.scr").string()},
-                  game_env());
+                  game_env(), -1, err_fd);
+    close(err_fd);
     ASSERT_GT(game_, 0);
     window_ = x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window titled TOVLAK appeared";
@@ -47,7 +50,8 @@ TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {
     EXPECT_GE(agreement(saved, after_key, 0), 0.99);
 
     x("xdotool windowfocus --sync " + window_ + " key Escape");
-    EXPECT_EQ(reap(game_, 5000ms), 0) << "Escape ends the program with status 0";
+    EXPECT_EQ(reap(game_, 5000ms), 0) << "Escape ends the program with status 0; its stderr: "
+                                      << test_files::read_file(err_path);
     game_ = -1;
 }
 
