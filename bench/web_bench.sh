@@ -15,24 +15,12 @@ web=${2:-$here/build-web}
 seconds=${3:-30}
 replay=${4:-$here/tests/replays/reference/smart_77_000.replay}
 whole=${5:-$(dirname "$replay")/demo_902.replay}
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${game:-}" ] && kill -KILL "$game" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/bench/window_setup.sh"
 
 "$here/tests/web/npm-ci.sh" "$here/tests/web" "$here/build-web-tests" >/dev/null
 NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web" "$replay" "$seconds" "$(basename "$whole")"
 
-gcc -O2 -o "$work/map_time" "$here/bench/map_time.c" -lX11
-Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-while [ ! -s "$work/display" ]; do sleep 0.05; done
-export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$work HOME=$work
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+start_xvfb
 read -r map_ms game < <(timeout 30 "$work/map_time" "$build/tovlak" --replay "$replay")
 g0=$(cpu_ticks "$game"); x0=$(cpu_ticks "$xvfb"); t0=$(date +%s.%N)
 sleep "$seconds"

@@ -15,20 +15,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 seconds=${2:-30}
 skip=${3:-20}
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${game:-}" ] && kill -KILL "$game" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-gcc -O2 -o "$work/map_time" "$here/bench/map_time.c" -lX11
-Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-while [ ! -s "$work/display" ]; do sleep 0.05; done
-export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$work HOME=$work
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+. "$here/bench/window_setup.sh"
+start_xvfb
 
 # Puts a peer into play once its window is up.
 start_ltris() {  # New Game, then Start Game with the game type Demo
