@@ -131,6 +131,20 @@ async function until(page, fn, timeout, what, ...args) {
   }
 }
 
+// Does act() and waits until the game has read chars more characters (an
+// extended key is two, 0 and its scan code); false when it did not.
+async function gameReads(page, what, chars, act) {
+  const before = await page.evaluate(() => TovlakPage.charsRead);
+  await act();
+  return until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + what, before + chars);
+}
+
+// A key pressed through the DevTools protocol, waited for until the game
+// has read it.
+function pressKey(page, key, chars) {
+  return gameReads(page, key, chars, () => page.keyboard.press(key));
+}
+
 // The program's output when run natively.
 function runNative(tovlak, args) {
   return execFileSync(tovlak, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
@@ -225,5 +239,5 @@ function inBrowser(body, folders = () => ({})) {
   })().catch((err) => { fail(err.stack || String(err)); });
 }
 
-module.exports = { SKIP, fail, check, serve, launch, close, openPage, until, runNative, settings, readPng,
+module.exports = { SKIP, fail, check, serve, launch, close, openPage, until, gameReads, pressKey, runNative, settings, readPng,
                    pageFrame, pixelsDiffering, temporaryDirectory, inBrowser };

@@ -42,12 +42,9 @@ t.inBrowser(async ({ browser, server }) => {
   page = await t.openPage(browser);
   await page.goto(server.origin + '/index.html?record=1&pause=0');
   await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
-  const type = async (code, key, chars) => {
-    const before = await page.evaluate(() => TovlakPage.charsRead);
-    await page.evaluate((c, k) => document.body.dispatchEvent(
-      new KeyboardEvent('keydown', { code: c, key: k, bubbles: true, cancelable: true })), code, key);
-    return t.until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + code, before + chars);
-  };
+  const type = (code, key, chars) => t.gameReads(page, code, chars, () => page.evaluate((c, k) =>
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { code: c, key: k, bubbles: true, cancelable: true })),
+    code, key));
   await type('Space', ' ', 1);
   await type('KeyR', '\u043a', 1);
   for (let i = 0; i < 20 && !(await page.evaluate(() => TovlakPage.ended)); ++i) {

@@ -20,10 +20,8 @@ t.inBrowser(async ({ browser, server }) => {
   // A button is pressed, then released once the game has read what it
   // stands for (an extended key is two characters).
   const push = async (button, chars, what) => {
-    const before = await page.evaluate(() => TovlakPage.charsRead);
-    await page.evaluate((b) => { testPad.buttons[b].pressed = true; }, button);
-    const read = await t.until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + what,
-                               before + chars);
+    const read = await t.gameReads(page, what, chars,
+                                   () => page.evaluate((b) => { testPad.buttons[b].pressed = true; }, button));
     await page.evaluate((b) => { testPad.buttons[b].pressed = false; }, button);
     return read;
   };

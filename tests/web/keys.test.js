@@ -13,13 +13,8 @@ t.inBrowser(async ({ browser, server, tovlak, work }) => {
   const page = await t.openPage(browser);
   await page.goto(server.origin + '/index.html?record=1&pause=0&trace=1');
   await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
-  // Each key waits until the game has read it: an extended key is two
-  // characters, 0 and its scan code.
-  const press = async (key, chars) => {
-    const before = await page.evaluate(() => TovlakPage.charsRead);
-    await page.keyboard.press(key);
-    return t.until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + key, before + chars);
-  };
+  // Each key waits until the game has read it.
+  const press = (key, chars) => t.pressKey(page, key, chars);
   await press('Space', 1);
   for (const [key, chars] of [['ArrowUp', 2], ['ArrowUp', 2], ['ArrowDown', 2], ['KeyR', 1], ['ArrowLeft', 2]])
     if (!(await press(key, chars))) break;

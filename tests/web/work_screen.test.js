@@ -13,11 +13,7 @@ t.inBrowser(async ({ browser, server }) => {
     const page = await t.openPage(browser);
     await page.goto(server.origin + '/index.html?record=1&pause=0&trace=1');
     await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
-    const press = async (key, chars) => {
-      const before = await page.evaluate(() => TovlakPage.charsRead);
-      await page.keyboard.press(key);
-      return t.until(page, (n) => TovlakPage.charsRead >= n, 15000, 'the game to read ' + key, before + chars);
-    };
+    const press = (key, chars) => t.pressKey(page, key, chars);
     await press('Space', 1);
     await press('ArrowUp', 2);
     const before = await t.pageFrame(page);
