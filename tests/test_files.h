@@ -89,7 +89,7 @@ inline fs::path source_path(const std::string& relative) { return fs::path(TOVLA
 #endif
 
 // A path quoted for the shell.
-inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+inline std::string quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 struct CommandResult {
     int status;           // the exit status, 128 + the signal that ended it, -1 if it never ran
