@@ -52,7 +52,9 @@ private:
     void read_request() {
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(max_header_bytes));
-        parser_->body_limit(max_small_body_bytes);
+        // The largest any address takes: the parser checks a declared length
+        // against it with the headers; the route's own limit follows them.
+        parser_->body_limit(max_game_body_bytes);
         // One deadline for the whole request, headers and body.
         stream_.expires_after(request_timeout());
         http::async_read_header(stream_, buffer_, *parser_,
@@ -108,7 +110,8 @@ private:
     }
 
     void read_failed(beast::error_code ec) {
-        if (ec == http::error::body_limit) return refuse(error_response(413, "the request's body is too large"));
+        if (ec == http::error::body_limit)
+            return refuse(error_response(413, "the request's body is larger than this server takes"));
         if (ec == http::error::header_limit) return refuse(error_response(413, "the request's headers are too large"));
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
             ec == asio::error::connection_reset || ec == asio::error::eof)

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "board/server/crypto.h"
+#include "board/server/dates.h"
+#include "board/server/tickets.h"
 #include "board/verify.h"
 #include "program/record.h"
 #include "program/replay_file.h"
@@ -345,6 +348,37 @@ inline ReplayFile made_game(int64_t calendar, uint32_t seed, int keys = 12) {
 }
 
 inline std::string text_of(const ReplayFile& r) { return tovlak::format_replay(r); }
+
+// A ticket signed with the server's own secret (read from its data folder)
+// for a game the test chose: an old one, or one for a recorded game's
+// second.
+inline std::string signed_ticket(const fs::path& data, int64_t calendar, const std::string& adapter = "vga",
+                                 int64_t issued_ms = board::now_ms(), const std::string& board = "all") {
+    std::string hex_secret = test_files::read_file(data / "secret");
+    while (!hex_secret.empty() && hex_secret.back() == '\n') hex_secret.pop_back();
+    const auto secret = board::from_hex(hex_secret);
+    EXPECT_TRUE(secret) << "no secret in " << data;
+    board::Ticket t;
+    t.id = board::hex(board::random_bytes(16));
+    t.board = board;
+    t.day = board::day_of(issued_ms);
+    t.calendar = calendar;
+    t.adapter = adapter;
+    t.issued_ms = issued_ms;
+    return board::TicketSigner(secret.value_or("")).encode(t);
+}
+
+// Every entry of a board, page by page.
+inline std::vector<json> whole_board(int port, const std::string& board = "all") {
+    std::vector<json> entries;
+    for (int offset = 0;; offset += 100) {
+        const HttpReply r = get(port, "/api/boards/" + board + "?limit=100&offset=" + std::to_string(offset));
+        EXPECT_EQ(r.status, 200) << r.body;
+        const json j = r.body_json();
+        if (r.status != 200 || !j.is_object() || j["entries"].empty()) return entries;
+        for (const auto& e : j["entries"]) entries.push_back(e);
+    }
+}
 
 inline json game_body(const std::string& ticket, const std::string& name, const std::string& key, const std::string& replay) {
     return {{"ticket", ticket}, {"name", name}, {"player_key", key}, {"replay", replay}};
