@@ -418,24 +418,33 @@ TEST(BoardServer, TooManyRequestsFromOneAddressAreRefusedWithATimeToWait) {
 
 TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     ScratchDir scratch("board-busy");
-    BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--worker-cpu", "1", "--worker-wall", "3",
+    BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--worker-cpu", "1", "--worker-wall", "20",
                                           "--rate", "100000", "--burst", "100000"});
     ReplayFile smart;
     std::string error;
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
     const std::string forever = forever_recording();
-    // One worker busy with a game that never ends...
+    // One worker busy with a game that never ends (posted again while the
+    // pool turns it away)...
+    std::atomic<bool> busy_done{false};
     std::thread busy([&] {
-        post(server.port(), "/api/games",
-             game_body(signed_ticket(scratch / "data", smart.calendar, smart.adapter), "BUSY", player_key(1), forever));
+        const json body = game_body(signed_ticket(scratch / "data", smart.calendar, smart.adapter), "BUSY", player_key(1), forever);
+        while (post(server.port(), "/api/games", body).status == 503) {
+        }
+        busy_done = true;
     });
-    // ...and the next game is turned away at once, told when to come back.
+    // ...and a game posted meanwhile is turned away at once, told when to
+    // come back.
     HttpReply r;
-    const auto until = Clock::now() + std::chrono::seconds(3);
-    do {
+    bool turned_away = false;
+    while (!busy_done) {
         const TicketGot t = take_ticket(server.port());
-        r = post(server.port(), "/api/games", game_body(t.text, "NEXT", player_key(2), text_of(made_game(t.calendar, 1))));
-    } while (r.status != 503 && Clock::now() < until);
+        const HttpReply probe = post(server.port(), "/api/games", game_body(t.text, "NEXT", player_key(2), text_of(made_game(t.calendar, 1))));
+        if (probe.status == 503 && !turned_away) {
+            r = probe;
+            turned_away = true;
+        }
+    }
     busy.join();
     EXPECT_EQ(r.status, 503) << r.body;
     EXPECT_NE(r.error().find("busy"), std::string::npos);
