@@ -3,7 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "board/server/connection_pool.h"
 #include "board/server/replay_keeping.h"
@@ -170,6 +175,8 @@ public:
         : path_(path), pool_([path] { return std::make_unique<Connection>(path); }, max_connections) {
         auto c = pool_.take();
         c->exec(schema);
+        writer_db_ = std::make_unique<Connection>(path);
+        writer_ = std::thread([this] { write_games(); });
     }
 
     bool ticket_used(const std::string& ticket_id) override {
@@ -199,39 +206,16 @@ public:
     }
 
     Added add_game(const NewGame& g) override {
-        auto c = pool_.take();
-        Added added;
+        Pending p{&g, {}};
+        auto done = p.result.get_future();
         {
-            Transaction t(*c);
-            c->prepare("INSERT OR IGNORE INTO used_tickets (id, used_ms) VALUES (?1, ?2)")
-                .bind(1, g.ticket_id)
-                .bind(2, g.posted_ms)
-                .step();
-            if (c->changes() == 0) return {AddOutcome::ticket_used};
-            c->prepare("INSERT OR IGNORE INTO names (claim, player) VALUES (?1, ?2)").bind(1, g.claim).bind(2, g.player).step();
-            {
-                auto owner = c->prepare("SELECT player FROM names WHERE claim = ?1");
-                if (owner.bind(1, g.claim).step() && owner.text(0) != g.player) return {AddOutcome::name_claimed};
-            }
-            {
-                auto posted = c->prepare("SELECT 1 FROM entries WHERE recording_hash = ?1");
-                if (posted.bind(1, g.recording_hash).step()) return {AddOutcome::recording_posted};
-            }
-            {
-                auto s = c->prepare(
-                    "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms,"
-                    " ticket, recording_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-                if (g.day.empty()) s.bind_null(1);
-                else s.bind(1, g.day);
-                s.bind(2, g.name).bind(3, g.claim).bind(4, g.player).bind(5, g.score).bind(6, g.level);
-                s.bind(7, g.columns).bind(8, static_cast<int64_t>(g.ticks)).bind(9, g.played_ms).bind(10, g.posted_ms);
-                s.bind(11, g.ticket_id).bind(12, g.recording_hash).step();
-            }
-            added.id = c->last_id();
-            c->prepare("INSERT INTO recordings (entry_id, data) VALUES (?1, ?2)").bind(1, added.id).bind_blob(2, g.recording).step();
-            if (!g.day.empty()) c->prepare("INSERT OR IGNORE INTO days (day) VALUES (?1)").bind(1, g.day).step();
-            t.commit();
+            std::lock_guard lock(queue_mutex_);
+            queue_.push_back(&p);
         }
+        queue_ready_.notify_one();
+        Added added = done.get();
+        if (added.outcome != AddOutcome::added) return added;
+        auto c = pool_.take();
         added.rank_all = rank_of(*c, "", g.score, added.id);
         if (!g.day.empty()) added.rank_daily = rank_of(*c, g.day, g.score, added.id);
         return added;
@@ -327,7 +311,86 @@ public:
 
     std::string describe() const override { return "SQLite " + path_; }
 
+    ~SqliteStorage() override {
+        {
+            std::lock_guard lock(queue_mutex_);
+            stopping_ = true;
+        }
+        queue_ready_.notify_one();
+        writer_.join();
+    }
+
 private:
+    // A game waiting for the writer.
+    struct Pending {
+        const NewGame* game;
+        std::promise<Added> result;
+    };
+
+    // The one writer of games: each turn stores every game waiting in one
+    // transaction, so that one sync of the disk carries them all; a game
+    // that fails a check is rolled back to its own savepoint. Every game is
+    // answered only once its transaction is committed.
+    void write_games() {
+        Connection& c = *writer_db_;
+        for (;;) {
+            std::vector<Pending*> batch;
+            {
+                std::unique_lock lock(queue_mutex_);
+                queue_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                while (!queue_.empty() && batch.size() < max_batch) {
+                    batch.push_back(queue_.front());
+                    queue_.pop_front();
+                }
+            }
+            std::vector<Added> results(batch.size());
+            try {
+                Transaction t(c);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    c.exec("SAVEPOINT game");
+                    results[i] = insert(c, *batch[i]->game);
+                    c.exec(results[i].outcome == AddOutcome::added ? "RELEASE game" : "ROLLBACK TO game; RELEASE game");
+                }
+                t.commit();
+            } catch (...) {
+                for (Pending* p : batch) p->result.set_exception(std::current_exception());
+                continue;
+            }
+            for (size_t i = 0; i < batch.size(); ++i) batch[i]->result.set_value(results[i]);
+        }
+    }
+
+    static Added insert(Connection& c, const NewGame& g) {
+        c.prepare("INSERT OR IGNORE INTO used_tickets (id, used_ms) VALUES (?1, ?2)").bind(1, g.ticket_id).bind(2, g.posted_ms).step();
+        if (c.changes() == 0) return {AddOutcome::ticket_used};
+        c.prepare("INSERT OR IGNORE INTO names (claim, player) VALUES (?1, ?2)").bind(1, g.claim).bind(2, g.player).step();
+        {
+            auto owner = c.prepare("SELECT player FROM names WHERE claim = ?1");
+            if (owner.bind(1, g.claim).step() && owner.text(0) != g.player) return {AddOutcome::name_claimed};
+        }
+        {
+            auto posted = c.prepare("SELECT 1 FROM entries WHERE recording_hash = ?1");
+            if (posted.bind(1, g.recording_hash).step()) return {AddOutcome::recording_posted};
+        }
+        {
+            auto s = c.prepare(
+                "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms,"
+                " ticket, recording_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+            if (g.day.empty()) s.bind_null(1);
+            else s.bind(1, g.day);
+            s.bind(2, g.name).bind(3, g.claim).bind(4, g.player).bind(5, g.score).bind(6, g.level);
+            s.bind(7, g.columns).bind(8, static_cast<int64_t>(g.ticks)).bind(9, g.played_ms).bind(10, g.posted_ms);
+            s.bind(11, g.ticket_id).bind(12, g.recording_hash).step();
+        }
+        Added added;
+        added.id = c.last_id();
+        c.prepare("INSERT INTO recordings (entry_id, data) VALUES (?1, ?2)").bind(1, added.id).bind_blob(2, g.recording).step();
+        if (!g.day.empty()) c.prepare("INSERT OR IGNORE INTO days (day) VALUES (?1)").bind(1, g.day).step();
+        return added;
+    }
+
+    static constexpr size_t max_batch = 256;
     static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
         auto s = c.prepare(day.empty()
                                ? "SELECT (SELECT COUNT(*) FROM entries WHERE score > ?1)"
@@ -342,6 +405,12 @@ private:
 
     std::string path_;
     ConnectionPool<Connection> pool_;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_ready_;
+    std::deque<Pending*> queue_;
+    bool stopping_ = false;
+    std::unique_ptr<Connection> writer_db_;
+    std::thread writer_;
 };
 
 }  // namespace
