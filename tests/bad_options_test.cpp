@@ -76,6 +76,15 @@ struct Case {
 
 void nothing(const fs::path&) {}
 
+// The keys, and ./take: a shell for F10 that removes the recording's
+// temporary file.
+std::function<void(const fs::path&)> recording_taken_away(std::string keys) {
+    return [keys](const fs::path& d) {
+        write_file(d / "keys", keys);
+        write_file(d / "take", "#!/bin/sh\nrm \"$HOME/game.replay.tmp\"\n", true);
+    };
+}
+
 const Case cases[] = {
     // Numbers out of range.
     {"until_beyond_the_clock", nothing, "", "--headless --until 9223372036854776", 2,
@@ -140,20 +149,12 @@ const Case cases[] = {
     // The recording's file taken away during the game (by the F10 shell):
     // it cannot be put in place when the game ends, or when the run is
     // broken off in the middle of it.
-    {"record_taken_away_before_the_game_ends",
-     [](const fs::path& d) {
-         write_file(d / "keys", keys_start_f10_quit);
-         write_file(d / "take", "#!/bin/sh\nrm \"$HOME/game.replay.tmp\"\n", true);
-     },
-     "", "--headless --keys keys --shell ./take --record game.replay", 1,
+    {"record_taken_away_before_the_game_ends", recording_taken_away(keys_start_f10_quit), "",
+     "--headless --keys keys --shell ./take --record game.replay", 1,
      "recording not saved: cannot rename game.replay.tmp to game.replay", {"TOVLAK.SCR"},
      [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "game.replay")); }},
-    {"record_taken_away_before_the_run_is_broken_off",
-     [](const fs::path& d) {
-         write_file(d / "keys", "500 Space\n2000 F10\n");
-         write_file(d / "take", "#!/bin/sh\nrm \"$HOME/game.replay.tmp\"\n", true);
-     },
-     "", "--headless --keys keys --until 4000 --shell ./take --record game.replay", 1,
+    {"record_taken_away_before_the_run_is_broken_off", recording_taken_away("500 Space\n2000 F10\n"), "",
+     "--headless --keys keys --until 4000 --shell ./take --record game.replay", 1,
      "recording not saved: cannot rename game.replay.tmp to game.replay", {"TOVLAK.SCR"},
      [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "game.replay")); }},
 
