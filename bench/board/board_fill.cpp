@@ -33,19 +33,26 @@ int main(int argc, char** argv) {
     const std::string n = std::to_string(entries);
     if (board::is_postgres_address(db)) {
         PGconn* c = PQconnectdb(db.c_str());
-        const std::string sql =
+        const std::string statements[] = {
             "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, ticket, recording_hash)"
             " SELECT CASE WHEN i % 10 = 0 THEN to_char(date '2024-01-01' + (i % 30), 'YYYY-MM-DD') END,"
             " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', (random() * 199999)::int, 1 + i % 10, i % 40,"
-            " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " + n + ") AS i;"
-            " INSERT INTO days SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
-            " ON CONFLICT DO NOTHING; ANALYZE;";
-        PGresult* r = PQexec(c, sql.c_str());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok) std::cerr << PQerrorMessage(c);
-        PQclear(r);
+            " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " + n + ") AS i",
+            "INSERT INTO days SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
+            " ON CONFLICT DO NOTHING",
+            // What autovacuum does in time: the visibility map for index-only scans.
+            "VACUUM ANALYZE"};
+        for (const std::string& sql : statements) {
+            PGresult* r = PQexec(c, sql.c_str());
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!ok) std::cerr << PQerrorMessage(c);
+            PQclear(r);
+            if (!ok) {
+                PQfinish(c);
+                return 1;
+            }
+        }
         PQfinish(c);
-        if (!ok) return 1;
     } else {
         sqlite3* c = nullptr;
         sqlite3_open(db.c_str(), &c);

@@ -11,14 +11,22 @@
 // secret for the game's own second, made distinct by a key after its end.
 // --rate paces the posts (in all, a second); without it each client posts
 // as soon as its last post is answered.
+//
+//   tovlak_board_load --ready PORT -- COMMAND...
+//
+// starts the server COMMAND (which must listen on PORT) and prints the time
+// until it first answers a board read, then stops it.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -190,9 +198,36 @@ bool parse(int argc, char** argv, Options& o) {
     return o.port > 0 && o.clients > 0 && o.seconds > 0 && o.seconds <= 3600 && (o.games == "made" || !o.secret.empty());
 }
 
+// Milliseconds from the start of the command to its first answer.
+int time_to_ready(int port, char** command) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(command[0], command);
+        _exit(127);
+    }
+    Connection probe(port);
+    double ms = -1;
+    while (Clock::now() - start < std::chrono::seconds(10)) {
+        if (probe.request("GET", "/api/boards/all?limit=1", "").status == 200) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::printf("ready %.1f ms\n", ms);
+    return ms < 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 4 && std::string(argv[1]) == "--ready" && std::string(argv[3]) == "--") return time_to_ready(std::stoi(argv[2]), argv + 4);
     Options o;
     if (!parse(argc, argv, o)) {
         std::cerr << "usage: tovlak_board_load --port P [--seconds S] [--clients C] [--rate R]"

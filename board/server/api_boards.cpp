@@ -34,7 +34,7 @@ Response read_board(const Request& request, Services& s, const std::string& day)
         limit = *n;
     }
     auto entries = nlohmann::ordered_json::array();
-    for (const BoardEntry& e : s.storage.board(day, offset, static_cast<int>(limit)))
+    for (const BoardEntry& e : s.storage.board(day, offset, static_cast<int>(limit), false))
         entries.push_back({{"rank", e.rank},
                            {"name", e.name},
                            {"score", e.score},

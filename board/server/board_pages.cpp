@@ -83,10 +83,10 @@ std::string pager(const std::string& base, int64_t offset, size_t shown) {
 Response all_time_page(const Request& request, Services& s) {
     const bool games = !s.settings.web_dir.empty();
     const int64_t offset = offset_of(request);
-    const auto all = s.storage.board("", offset, page_rows);
+    const auto all = s.storage.board("", offset, page_rows, games);
     const std::string today = day_of(s.clock());
     std::string body = "<h2>All time</h2>\n" + table(all, games) + pager("/board", offset, all.size());
-    body += "<h2>Today, " + today + "</h2>\n" + table(s.storage.board(today, 0, page_rows), games);
+    body += "<h2>Today, " + today + "</h2>\n" + table(s.storage.board(today, 0, page_rows, games), games);
     body += "<h2>Past days</h2>\n<ul>\n";
     for (const std::string& day : s.storage.days(board_page_days))
         if (day != today) body += "<li><a href=\"/board/daily/" + day + "\">" + day + "</a></li>\n";
@@ -96,8 +96,9 @@ Response all_time_page(const Request& request, Services& s) {
 
 Response daily_page(const Request& request, Services& s, const std::string& day) {
     const int64_t offset = offset_of(request);
-    const auto entries = s.storage.board(day, offset, page_rows);
-    const std::string body = "<h2>Daily challenge, " + day + "</h2>\n" + table(entries, !s.settings.web_dir.empty()) +
+    const bool games = !s.settings.web_dir.empty();
+    const auto entries = s.storage.board(day, offset, page_rows, games);
+    const std::string body = "<h2>Daily challenge, " + day + "</h2>\n" + table(entries, games) +
                              pager("/board/daily/" + day, offset, entries.size());
     return html(page("TOVLAK board: " + day, day_of(s.clock()), body));
 }

@@ -53,7 +53,7 @@ struct BoardEntry {
     int32_t columns = 0;
     int64_t posted_ms = 0;
     std::string day;
-    bool has_recording = false;
+    bool has_recording = false;  // filled only when asked for
 };
 
 class Storage {
@@ -70,8 +70,9 @@ public:
     // in one transaction, or nothing and says which check failed.
     virtual Added add_game(const NewGame& game) = 0;
 
-    // A board in rank order: the all-time board when day is "".
-    virtual std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit) = 0;
+    // A board in rank order: the all-time board when day is "". Whether each
+    // entry's recording is kept is looked up only when asked.
+    virtual std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) = 0;
     // Days that have a daily board, latest first.
     virtual std::vector<std::string> days(int limit) = 0;
     // The compressed recording of an entry, if the entry and its recording

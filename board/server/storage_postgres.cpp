@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <initializer_list>
+#include <map>
 #include <type_traits>
 
 #include "board/server/connection_pool.h"
@@ -29,8 +30,10 @@ CREATE TABLE IF NOT EXISTS entries (
     ticket TEXT NOT NULL UNIQUE,
     recording_hash TEXT NOT NULL UNIQUE
 );
-CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id);
-CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id) WHERE day IS NOT NULL;
+CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id)
+    INCLUDE (name, level, columns, posted_ms, day);
+CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id)
+    INCLUDE (name, level, columns, posted_ms) WHERE day IS NOT NULL;
 CREATE TABLE IF NOT EXISTS recordings (
     entry_id BIGINT PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
     data BYTEA NOT NULL
@@ -104,6 +107,9 @@ public:
             while (!why.empty() && why.back() == '\n') why.pop_back();
             throw StorageError("cannot connect to PostgreSQL: " + why);
         }
+        // Prepared, but planned for each call's figures: a plan made for
+        // any limit and offset would read a whole board to show one page.
+        script("SET plan_cache_mode = force_custom_plan");
     }
     ~Connection() { PQfinish(c_); }
     Connection(const Connection&) = delete;
@@ -124,8 +130,16 @@ public:
             lengths.push_back(static_cast<int>(p.value.size()));
             formats.push_back(p.binary ? 1 : 0);
         }
-        return check(PQexecParams(c_, sql, static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
-                                  formats.data(), binary_result ? 1 : 0));
+        // Each statement (a constant text of this file) is prepared once a
+        // connection, so that it is not planned again at every call.
+        auto it = prepared_.find(sql);
+        if (it == prepared_.end()) {
+            const std::string name = "s" + std::to_string(prepared_.size());
+            check(PQprepare(c_, name.c_str(), sql, static_cast<int>(values.size()), nullptr));
+            it = prepared_.emplace(sql, name).first;
+        }
+        return check(PQexecPrepared(c_, it->second.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(),
+                                    formats.data(), binary_result ? 1 : 0));
     }
 
 private:
@@ -139,6 +153,7 @@ private:
     }
 
     PGconn* c_;
+    std::map<const char*, std::string> prepared_;
 };
 
 class PostgresStorage : public Storage {
@@ -202,17 +217,23 @@ public:
         });
     }
 
-    std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit) override {
+    std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) override {
         return with([&](Connection& c) {
-            static constexpr const char* columns =
-                "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
-                " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id) FROM entries e ";
-            const Result r =
-                day.empty()
-                    ? c.run((std::string(columns) + "ORDER BY e.score DESC, e.id LIMIT $1 OFFSET $2").c_str(),
-                            {int64_t{limit}, offset})
-                    : c.run((std::string(columns) + "WHERE e.day = $3 ORDER BY e.score DESC, e.id LIMIT $1 OFFSET $2").c_str(),
-                            {int64_t{limit}, offset, day});
+            // The boards' indexes hold every column shown: a page, and the
+            // places before it, are read from the index alone.
+            static constexpr const char* queries[2][2] = {
+                {"SELECT id, name, score, level, columns, posted_ms, day, false FROM entries"
+                 " ORDER BY score DESC, id LIMIT $1 OFFSET $2",
+                 "SELECT id, name, score, level, columns, posted_ms, day, false FROM entries"
+                 " WHERE day = $3 ORDER BY score DESC, id LIMIT $1 OFFSET $2"},
+                {"SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+                 " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id) FROM entries e"
+                 " ORDER BY e.score DESC, e.id LIMIT $1 OFFSET $2",
+                 "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+                 " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id) FROM entries e"
+                 " WHERE e.day = $3 ORDER BY e.score DESC, e.id LIMIT $1 OFFSET $2"}};
+            const char* sql = queries[with_recordings][!day.empty()];
+            const Result r = day.empty() ? c.run(sql, {int64_t{limit}, offset}) : c.run(sql, {int64_t{limit}, offset, day});
             std::vector<BoardEntry> entries;
             for (int i = 0; i < r.rows(); ++i) {
                 BoardEntry e;

@@ -221,17 +221,26 @@ public:
         return added;
     }
 
-    std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit) override {
+    std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) override {
         auto c = pool_.take();
-        static constexpr const char* all_time =
-            "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
-            " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
-            " FROM entries e ORDER BY e.score DESC, e.id LIMIT ?1 OFFSET ?2";
-        static constexpr const char* daily =
-            "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
-            " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
-            " FROM entries e WHERE e.day = ?3 ORDER BY e.score DESC, e.id LIMIT ?1 OFFSET ?2";
-        auto s = c->prepare(day.empty() ? all_time : daily);
+        // The places skipped are counted in the index alone; only the page's
+        // own rows are read.
+        static constexpr const char* queries[2][2] = {
+            {"SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
+             " FROM (SELECT id FROM entries ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id",
+             "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
+             " FROM (SELECT id FROM entries WHERE day = ?3 ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id"},
+            {"SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+             " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+             " FROM (SELECT id FROM entries ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id",
+             "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+             " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+             " FROM (SELECT id FROM entries WHERE day = ?3 ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id"}};
+        auto s = c->prepare(queries[with_recordings][!day.empty()]);
         s.bind(1, limit).bind(2, offset);
         if (!day.empty()) s.bind(3, day);
         std::vector<BoardEntry> entries;

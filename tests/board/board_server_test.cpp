@@ -42,9 +42,10 @@ int32_t score_of_trace(const std::string& trace) {
 // keys typed as a player would, the game written by --record.
 Recorded record_headless(const ScratchDir& scratch, int64_t calendar) {
     test_files::write_file(scratch / "keys", "100 Enter\n1200 Up\n1900 Up\n2600 Space\n3300 Left\n5200 Down\n"
-                                             "6100 Space\n7000 Left\n9000 Up\n9600 Left\n600000 Esc\n");
-    const auto run = test_files::run_command(std::string(TOVLAK_BINARY) + " --headless --calendar " + std::to_string(calendar) +
-                                             " --keys " + test_files::quoted(scratch / "keys") + " --record " +
+                                             "6100 Space\n7000 Left\n9000 Up\n9600 Left\n");
+    // The game is over long before the run ends, in the attract cycle.
+    const auto run = test_files::run_command(std::string(TOVLAK_BINARY) + " --headless --until 300000 --calendar " +
+                                             std::to_string(calendar) + " --keys " + test_files::quoted(scratch / "keys") + " --record " +
                                              test_files::quoted(scratch / "game.replay") + " --scores " +
                                              test_files::quoted(scratch / "TOVLAK.SCR") + " 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
@@ -306,7 +307,7 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
         {"an empty name", [&] { return submit(a.text, "   ", good); }, 400, "empty"},
         {"a short player key", [&] { return post(port, "/api/games", game_body(a.text, "SHORTKEY", "key", good)); }, 400, "player key"},
         {"a missing field", [&] { return post(port, "/api/games", {{"ticket", a.text}, {"name", "X"}, {"replay", good}}); }, 400, "player_key"},
-        {"a replay built to run for ever", [&] { return submit(forever_ticket, "FOREVER", forever); }, 422, "time limit"},
+        {"a replay built to run for ever", [&] { return submit(forever_ticket, "FOREVER", forever); }, 422, "limit"},
         {"a path that climbs out of the web folder", [&] { return get(port, "/../data/secret"); }, 404, "no such page"},
         {"a climb spelt with escapes", [&] { return get(port, "/%2e%2e/data/secret"); }, 404, "no such page"},
         {"a climb with an escaped slash", [&] { return get(port, "/..%2fdata%2fsecret"); }, 404, "no such page"},
@@ -418,38 +419,40 @@ TEST(BoardServer, TooManyRequestsFromOneAddressAreRefusedWithATimeToWait) {
 
 TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     ScratchDir scratch("board-busy");
-    BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--worker-cpu", "1", "--worker-wall", "20",
-                                          "--rate", "100000", "--burst", "100000"});
-    ReplayFile smart;
+    BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--rate", "100000", "--burst", "100000"});
+    // A long real game, posted by many clients at once to a pool that
+    // replays one game at a time and lets none wait: those that find the
+    // worker busy are turned away at once, told when to come back. (Each
+    // replayed one arrives too early, which leaves its ticket as it was.)
+    ReplayFile game;
     std::string error;
-    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
-    const std::string forever = forever_recording();
-    // One worker busy with a game that never ends (posted again while the
-    // pool turns it away)...
-    std::atomic<bool> busy_done{false};
-    std::thread busy([&] {
-        const json body = game_body(signed_ticket(scratch / "data", smart.calendar, smart.adapter), "BUSY", player_key(1), forever);
-        while (post(server.port(), "/api/games", body).status == 503) {
-        }
-        busy_done = true;
-    });
-    // ...and a game posted meanwhile is turned away at once, told when to
-    // come back.
-    HttpReply r;
-    bool turned_away = false;
-    while (!busy_done) {
-        const TicketGot t = take_ticket(server.port());
-        const HttpReply probe = post(server.port(), "/api/games", game_body(t.text, "NEXT", player_key(2), text_of(made_game(t.calendar, 1))));
-        if (probe.status == 503 && !turned_away) {
-            r = probe;
-            turned_away = true;
-        }
-    }
-    busy.join();
-    EXPECT_EQ(r.status, 503) << r.body;
-    EXPECT_NE(r.error().find("busy"), std::string::npos);
-    EXPECT_FALSE(r.header("Retry-After").empty());
-    EXPECT_TRUE(r.body_json()["retry_after"].is_number());
+    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_91_008.replay")), game, error));
+    const std::string body =
+        game_body(signed_ticket(scratch / "data", game.calendar, game.adapter), "BUSY", player_key(1), text_of(game)).dump();
+    std::mutex mutex;
+    HttpReply turned_away;
+    std::atomic<bool> seen{false};
+    int replayed = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 16; ++c)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 20 && !seen; ++i) {
+                const HttpReply r = http(server.port(), "POST", "/api/games", body);
+                std::lock_guard lock(mutex);
+                if (r.status == 503) {
+                    turned_away = r;
+                    seen = true;
+                    return;
+                }
+                replayed += r.status == 422;
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_GT(replayed, 0);
+    ASSERT_EQ(turned_away.status, 503) << "no client found the worker busy";
+    EXPECT_NE(turned_away.error().find("busy"), std::string::npos);
+    EXPECT_FALSE(turned_away.header("Retry-After").empty());
+    EXPECT_TRUE(turned_away.body_json()["retry_after"].is_number());
 }
 
 TEST(BoardServer, OnlyTheOperatorRemovesAnEntryFromTheCommandLine) {

@@ -63,7 +63,7 @@ TEST_P(BoardStorage, GamesAreRankedByScoreThenByWhoCameFirst) {
     EXPECT_EQ(c.rank_daily, 2);
     EXPECT_EQ(a.rank_daily, 0);
 
-    const auto all = storage_->board("", 0, 10);
+    const auto all = storage_->board("", 0, 10, true);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].id, b.id);
     EXPECT_EQ(all[1].id, c.id);
@@ -72,11 +72,11 @@ TEST_P(BoardStorage, GamesAreRankedByScoreThenByWhoCameFirst) {
     EXPECT_EQ(all[0].name, "player 2");
     EXPECT_EQ(all[0].columns, 7);
     EXPECT_TRUE(all[0].has_recording);
-    const auto page = storage_->board("", 1, 1);
+    const auto page = storage_->board("", 1, 1, true);
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0].rank, 2);
-    EXPECT_EQ(storage_->board("2024-05-01", 0, 10).size(), 2u);
-    EXPECT_TRUE(storage_->board("2024-05-02", 0, 10).empty());
+    EXPECT_EQ(storage_->board("2024-05-01", 0, 10, true).size(), 2u);
+    EXPECT_TRUE(storage_->board("2024-05-02", 0, 10, true).empty());
     EXPECT_EQ(storage_->days(10), std::vector<std::string>{"2024-05-01"});
     EXPECT_EQ(decompress_recording(*storage_->recording(a.id)), "the recording of game 1");
 }
@@ -92,7 +92,7 @@ TEST_P(BoardStorage, AGameThatFailsACheckLeavesNothingBehind) {
     EXPECT_EQ(storage_->add_game(same_ticket).outcome, AddOutcome::ticket_used);
     EXPECT_EQ(storage_->add_game(claimed).outcome, AddOutcome::name_claimed);
     EXPECT_EQ(storage_->add_game(copy).outcome, AddOutcome::recording_posted);
-    EXPECT_EQ(storage_->board("", 0, 10).size(), 1u);
+    EXPECT_EQ(storage_->board("", 0, 10, true).size(), 1u);
     EXPECT_FALSE(storage_->ticket_used("ticket-3")) << "a refused game's ticket stays good";
     EXPECT_FALSE(storage_->ticket_used("ticket-4"));
     EXPECT_FALSE(storage_->name_taken_by_other("player 4", "hash-of-player 4"));
@@ -117,7 +117,7 @@ TEST_P(BoardStorage, OneTicketPostedAtOnceFromManyThreadsIsStoredOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(added, 1);
     EXPECT_EQ(used, 15);
-    EXPECT_EQ(storage_->board("", 0, 100).size(), 1u);
+    EXPECT_EQ(storage_->board("", 0, 100, true).size(), 1u);
 }
 
 TEST_P(BoardStorage, TheOperatorRemovesAnEntryAndItsRecording) {
@@ -126,7 +126,7 @@ TEST_P(BoardStorage, TheOperatorRemovesAnEntryAndItsRecording) {
     EXPECT_TRUE(storage_->remove(a.id));
     EXPECT_FALSE(storage_->remove(a.id));
     EXPECT_FALSE(storage_->recording(a.id));
-    const auto all = storage_->board("", 0, 10);
+    const auto all = storage_->board("", 0, 10, true);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].id, b.id);
     EXPECT_EQ(all[0].rank, 1);
@@ -141,7 +141,7 @@ TEST_P(BoardStorage, KeepReplaysKeepsTheRecordingsOfEachBoardsFirstN) {
     storage_->maintain(1714567890000, 2);
     for (size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(storage_->recording(ids[i]).has_value(), i != 2 && i != 5) << "entry " << i + 1;
-    EXPECT_EQ(storage_->board("", 0, 10).size(), 6u) << "the entries stay";
+    EXPECT_EQ(storage_->board("", 0, 10, true).size(), 6u) << "the entries stay";
 }
 
 TEST_P(BoardStorage, UsedTicketsAreForgottenOnceTheyHaveExpired) {
