@@ -487,6 +487,25 @@ TEST(BoardServer, TheHelpNamesEveryOptionAndABadOneIsRefused) {
     EXPECT_EQ(test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --bogus 2>&1").status, 2);
 }
 
+// Every option of --help is in the man page, which groff reads without a
+// warning.
+TEST(BoardServer, TheManPageNamesEveryOptionOfTheHelp) {
+    const std::string help = test_files::output_of(std::string(TOVLAK_BOARD_BINARY) + " --help");
+    const std::string man = test_files::read_file(test_files::source_path("data/tovlak-board.1"));
+    int options = 0;
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        const size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        std::string option = help.substr(at, end - at), in_man;
+        for (char c : option) in_man += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(in_man), std::string::npos) << option;
+        ++options;
+    }
+    EXPECT_GT(options, 20);
+    const auto groff = test_files::run_command("groff -ww -man -z " + test_files::quoted(test_files::source_path("data/tovlak-board.1")) + " 2>&1");
+    EXPECT_EQ(groff.status, 0);
+    EXPECT_EQ(groff.output, "");
+}
+
 TEST(BoardServer, ASecretThatOthersMayReadStopsTheServer) {
     ScratchDir scratch("board-secret");
     fs::create_directories(scratch / "data");
