@@ -1,7 +1,7 @@
 #include "game/video_mode.h"
 
 #include "game/arena.h"
-#include "host/host.h"
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/program_exit.h"
 #include "platform/video.h"
@@ -24,7 +24,7 @@ void select_video_mode() {
         geometry.cell_height = 11;
         geometry.arena_top = 16;
     } else {
-        tovlak::host().write_stdout("Graphics capable Video Adapter required ... SORRY\n");
+        write_standard_output("Graphics capable Video Adapter required ... SORRY\n");
         exit_program(0);
     }
     geometry.bottom_row = static_cast<int16_t>(config.text_rows - 1);

@@ -75,9 +75,9 @@ void load_high_scores() {
     if (!score_path.empty()) {
         std::string why;
         switch (read_high_score_file(score_path, high_scores, 10, &why)) {
-        case tovlak::FileRead::read: break;
-        case tovlak::FileRead::failed: report_score_file_problem(score_path, why); break;
-        case tovlak::FileRead::missing:
+        case FileRead::read: break;
+        case FileRead::failed: report_score_file_problem(score_path, why); break;
+        case FileRead::missing:
             reset_scores_and_levels();
             if (!create_high_score_file(score_path, high_scores, &why)) report_score_file_problem(score_path, why);
             break;
@@ -96,9 +96,9 @@ void read_first_high_score_record() {
     if (!score_file_used()) return;
     std::string why;
     switch (read_high_score_file(score_path, high_scores, 1, &why)) {
-    case tovlak::FileRead::read: game.high_score = high_scores.entries[0].score; break;
-    case tovlak::FileRead::failed: report_score_file_problem(score_path, why); break;
-    case tovlak::FileRead::missing: break;
+    case FileRead::read: game.high_score = high_scores.entries[0].score; break;
+    case FileRead::failed: report_score_file_problem(score_path, why); break;
+    case FileRead::missing: break;
     }
 }
 

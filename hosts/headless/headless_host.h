@@ -15,13 +15,6 @@
 
 namespace tovlak {
 
-// The latest virtual moment a run can name, in milliseconds: its
-// microseconds still fit the clock's 64 bits.
-constexpr int64_t max_virtual_ms = INT64_MAX / 1000;
-// The latest calendar second a run may start at: the calendar still fits
-// 64 bits after the longest run.
-constexpr int64_t max_calendar_seconds = INT64_MAX - INT64_MAX / 1000000;
-
 // Key codes as the game sees them: a character, or 128 + scan code.
 struct ScriptedKey {
     int64_t at_ms;
