@@ -14,6 +14,7 @@
 #include "platform/text_screen.h"
 #include "platform/video.h"
 #include "program/score_location.h"
+#include "screens/game_over.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
 

@@ -1,3 +1,5 @@
+#include "screens/game_over.h"
+
 #include <cstring>
 #include <string>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "screens/high_scores.h"
+#include "screens/high_score_table.h"
 
 constexpr size_t score_record_size = 46;
 constexpr size_t score_file_size = 10 * score_record_size;
