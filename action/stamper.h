@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ActionRunSteps;
+
 // The Stamper looks like an ordinary block; accent is not used.
 void draw_stamper(int16_t row, int16_t col, int16_t accent);
 
@@ -13,3 +15,4 @@ void stamp_cell(int16_t row, int16_t col);
 
 // Runs one Stamper; returns its last key code.
 int16_t run_stamper();
+extern const ActionRunSteps stamper_steps;

@@ -35,10 +35,8 @@ struct ImagePoint {
 };
 using Points = std::vector<ImagePoint>;
 
-// The images without an accent, and the jaws with and without their arrow,
-// in the form every image is drawn in.
-void popper_image(int16_t row, int16_t col, int16_t) { draw_popper(row, col); }
-void raygun_image(int16_t row, int16_t col, int16_t) { draw_raygun(row, col); }
+// The ray, and the jaws with and without their arrow, in the form every
+// image is drawn in.
 void ray_image(int16_t row, int16_t col, int16_t) { draw_ray(row, col); }
 void upper_jaw_with_arrow(int16_t row, int16_t col, int16_t accent) { draw_stuffer_upper(row, col, -1, accent); }
 void lower_jaw_with_arrow(int16_t row, int16_t col, int16_t accent) { draw_stuffer_lower(row, col, -1, accent); }
@@ -237,9 +235,9 @@ struct ImageCase {
 
 const ImageCase image_cases[] = {
     {"Tovlak", draw_tovlak, 5, 12, 1, tovlak_points},
-    {"Popper", popper_image, 5, 9, 9, popper_points},
+    {"Popper", draw_popper, 5, 9, 9, popper_points},
     {"Rubber", draw_rubber, 5, 6, 7, rubber_points},
-    {"RayGun", raygun_image, 5, 11, 11, raygun_points},
+    {"RayGun", draw_raygun, 5, 11, 11, raygun_points},
     {"Ray", ray_image, 5, 10, 10, ray_points},
     {"Bomber", draw_bomber, 5, 2, 15, bomber_points},
     {"Stamper", draw_stamper, 5, 4, 4, stamper_points},

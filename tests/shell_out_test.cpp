@@ -20,7 +20,7 @@
 #include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/play_loop.h"
-#include "game/shell_out.h"
+#include "screens/shell_out.h"
 #include "game/video_mode.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"

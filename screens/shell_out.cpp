@@ -1,4 +1,4 @@
-#include "game/shell_out.h"
+#include "screens/shell_out.h"
 
 #include "game/arena.h"
 #include "game/video_mode.h"
