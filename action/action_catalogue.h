@@ -39,10 +39,10 @@ struct ActionPage {
     int16_t heap_colour;            // 0: no heap
     int16_t image_row_offset;       // the frames' row, from the anchor's
     int16_t last_frame_column;      // the frames' columns: 9 down to this
-    int16_t frames_stay_left_of;    // frames in columns left of this are not erased (0: all are)
-    bool rubs_out_blocks;           // each frame erases the block under it with the image
-    int16_t ray_down_to_column;     // frames from column 9 down to this fire a ray three cells long (0: none)
-    PageCell after_state[3];        // drawn when every frame has run
+    int16_t frames_stay_left_of = 0;    // frames in columns left of this are not erased (0: all are)
+    bool rubs_out_blocks = false;       // each frame erases the block under it with the image
+    int16_t ray_down_to_column = 0;     // frames from column 9 down to this fire a ray three cells long (0: none)
+    PageCell after_state[3] = {};       // drawn when every frame has run
 };
 
 struct ActionPiece {

@@ -18,12 +18,14 @@ struct ActionRun {
     int16_t done, up_blocked, down_blocked;
 };
 
+// Where a piece's run departs from the common one; a piece gives only what
+// it changes.
 struct ActionRunSteps {
-    int16_t entry_colour;      // colour of the image drawn at entry; 0 = the piece's colour
-    bool rolls_auto_slam;      // take roll_auto_slam at entry
-    bool waits_every_tick;     // pace wait also in the impact tick
+    int16_t entry_colour = 0;       // colour of the image drawn at entry; 0 = the piece's colour
+    bool rolls_auto_slam = true;    // take roll_auto_slam at entry
+    bool waits_every_tick = false;  // pace wait also in the impact tick
     // What the piece does where it stops (col < 1 when it crossed the row).
-    void (*impact)(ActionRun&);
+    void (*impact)(ActionRun&) = nullptr;
     // The piece's own keys; true if the key was one of them.
     bool (*own_key)(ActionRun&) = nullptr;
     // Replaces the blocked-up/down test (default: test_blocked).

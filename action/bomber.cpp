@@ -70,11 +70,6 @@ static void bomber_impact(ActionRun& run) {
     settle_columns();
 }
 
-const ActionRunSteps bomber_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .impact = bomber_impact,
-};
+const ActionRunSteps bomber_steps{.impact = bomber_impact};
 
 int16_t run_bomber() { return run_action(action_pieces[bomber_piece]); }

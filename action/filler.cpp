@@ -48,11 +48,6 @@ void fill_column(int16_t col) {
 
 static void filler_impact(ActionRun& run) { fill_column(run.col); }
 
-const ActionRunSteps filler_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .impact = filler_impact,
-};
+const ActionRunSteps filler_steps{.impact = filler_impact};
 
 int16_t run_filler() { return run_action(action_pieces[filler_piece]); }

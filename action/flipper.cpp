@@ -68,11 +68,6 @@ void flip_row(int16_t row, int16_t col) {
 
 static void flipper_impact(ActionRun& run) { flip_row(run.row, run.col); }
 
-const ActionRunSteps flipper_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .impact = flipper_impact,
-};
+const ActionRunSteps flipper_steps{.impact = flipper_impact};
 
 int16_t run_flipper() { return run_action(action_pieces[flipper_piece]); }

@@ -63,9 +63,6 @@ static void plunger_blocked(ActionRun& run) {
 static void plunger_impact(ActionRun& run) { plunge_row(run.row, run.col); }
 
 const ActionRunSteps plunger_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
     .impact = plunger_impact,
     .block_test = plunger_blocked,
 };

@@ -27,11 +27,6 @@ static void popper_impact(ActionRun& run) {
     restore_background();
 }
 
-const ActionRunSteps popper_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .impact = popper_impact,
-};
+const ActionRunSteps popper_steps{.impact = popper_impact};
 
 int16_t run_popper() { return run_action(action_pieces[popper_piece]); }

@@ -62,9 +62,7 @@ static bool raygun_key(ActionRun& run) {
 static void raygun_impact(ActionRun&) {}
 
 const ActionRunSteps raygun_steps{
-    .entry_colour = 0,
     .rolls_auto_slam = false,
-    .waits_every_tick = false,
     .impact = raygun_impact,
     .own_key = raygun_key,
 };

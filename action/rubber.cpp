@@ -36,8 +36,6 @@ static void rubber_enters(ActionRun& run) { cell(run.row, run.col) = 0; }
 static void rubber_impact(ActionRun&) {}
 
 const ActionRunSteps rubber_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
     .waits_every_tick = true,
     .impact = rubber_impact,
     .block_test = rubber_blocked,

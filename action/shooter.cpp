@@ -39,11 +39,6 @@ void shoot_cell(int16_t row, int16_t col) {
 
 static void shooter_impact(ActionRun& run) { shoot_cell(run.row, run.col); }
 
-const ActionRunSteps shooter_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .impact = shooter_impact,
-};
+const ActionRunSteps shooter_steps{.impact = shooter_impact};
 
 int16_t run_shooter() { return run_action(action_pieces[shooter_piece]); }

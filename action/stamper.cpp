@@ -24,7 +24,6 @@ static void stamper_impact(ActionRun&) { settle_columns(); }
 
 const ActionRunSteps stamper_steps{
     .entry_colour = colour_cyan,
-    .rolls_auto_slam = true,
     .waits_every_tick = true,
     .impact = stamper_impact,
     .after_erase = stamper_after_erase,

@@ -115,9 +115,6 @@ static void stuffer_impact(ActionRun& run) {
 }
 
 const ActionRunSteps stuffer_steps{
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
     .impact = stuffer_impact,
     .block_test = stuffer_blocked,
     .erase_only_when_moving = true,

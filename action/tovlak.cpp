@@ -56,9 +56,7 @@ static void tovlak_impact(ActionRun& run) {
 static bool tovlak_key(ActionRun& run) { return call_tovlak(run.key); }
 
 const ActionRunSteps tovlak_steps{
-    .entry_colour = 0,
     .rolls_auto_slam = false,
-    .waits_every_tick = false,
     .impact = tovlak_impact,
     .own_key = tovlak_key,
 };

@@ -20,12 +20,14 @@ static_assert(same(ReplaceStep::create_temporary, tovlak::ReplaceStep::create_te
               same(ReplaceStep::flush_directory, tovlak::ReplaceStep::flush_directory));
 
 // The hook of the replace_file call under way.
-ReplaceHook replace_hook = nullptr;
+bool (*replace_hook)(ReplaceStep step) = nullptr;
 }  // namespace
 
-FileContents read_regular_file(const std::string& path, size_t limit) {
+FileRead read_file_bytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
     tovlak::FileContents file = tovlak::read_regular_file(path, limit);
-    return FileContents{static_cast<FileRead>(file.result), std::move(file.bytes), std::move(file.error)};
+    bytes = std::move(file.bytes);
+    error = std::move(file.error);
+    return static_cast<FileRead>(file.result);
 }
 
 std::string save_target(const std::string& path, std::string& error) { return tovlak::save_target(path, error); }
@@ -34,10 +36,9 @@ std::string folder_of(const std::string& path) { return tovlak::folder_of(path);
 
 FolderLock::FolderLock(const std::string& folder) : lock_(std::make_unique<tovlak::FolderLock>(folder)) {}
 FolderLock::~FolderLock() = default;
-bool FolderLock::held() const { return lock_->held(); }
 
 bool replace_file(const std::string& target, const std::string& temporary, std::string_view bytes,
-                  std::string& error, ReplaceHook hook) {
+                  std::string& error, bool (*hook)(ReplaceStep step)) {
     replace_hook = hook;
     tovlak::ReplaceHook host_hook = nullptr;
     if (hook) host_hook = [](tovlak::ReplaceStep step) { return replace_hook(static_cast<ReplaceStep>(step)); };

@@ -14,19 +14,13 @@ namespace tovlak {
 class FolderLock;
 }  // namespace tovlak
 
+// What a read found: the file's bytes; no file at all (nor a symlink's
+// final target); or a file that cannot be used (a FIFO, a device, a
+// folder, no permission, a loop of links).
 enum class FileRead { read, missing, failed };
-
-struct FileContents {
-    FileRead result = FileRead::failed;
-    std::string bytes;   // at most the limit
-    std::string error;   // why it failed
-};
-
-// Reads at most `limit` bytes of a regular file. `missing` only when there
-// is no file (nor a symlink's final target); any other problem (a FIFO, a
-// device, a folder, no permission, a loop of links) is `failed`, with the
-// reason.
-FileContents read_regular_file(const std::string& path, size_t limit);
+// Reads at most `limit` bytes of the file into `bytes`; on `failed` the
+// reason is in `error`.
+FileRead read_file_bytes(const std::string& path, size_t limit, std::string& bytes, std::string& error);
 
 // The file a save into `path` replaces: the path itself or, for a symlink,
 // the final target of its chain. Empty, with the reason, on a loop of
@@ -35,15 +29,13 @@ std::string save_target(const std::string& path, std::string& error);
 // The folder part of a path ("." when it has none).
 std::string folder_of(const std::string& path);
 
-// The lock of a folder, held while the object lives; none (held() false)
-// when the folder cannot be opened or locked.
+// Holds the lock of a folder while it lives, so that the saves of two
+// copies of the game take turns; without a lock when the folder cannot be
+// opened or locked.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder);
     ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const;
 
 private:
     std::unique_ptr<tovlak::FolderLock> lock_;
@@ -51,12 +43,10 @@ private:
 
 // The steps of replace_file, for tests that make one fail or stop there.
 enum class ReplaceStep { create_temporary, write, flush, close, rename, flush_directory };
-using ReplaceHook = bool (*)(ReplaceStep step);
-
 // Writes `bytes` to `temporary` beside `target` (the real file, see
 // save_target) and renames it over `target`, under the folder's lock the
 // caller holds. False, with the reason, the old file untouched and no
 // temporary file left, when a step fails; a hook returning false makes
 // that step fail.
 bool replace_file(const std::string& target, const std::string& temporary, std::string_view bytes,
-                  std::string& error, ReplaceHook hook = nullptr);
+                  std::string& error, bool (*hook)(ReplaceStep step) = nullptr);

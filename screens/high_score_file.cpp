@@ -94,12 +94,13 @@ void decode_high_scores(const uint8_t* bytes, size_t size, HighScoreTable& table
 FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records, std::string* error) {
     size_t wanted = static_cast<size_t>(records < 0 ? 0 : records) * score_record_size;
     if (wanted > score_file_size) wanted = score_file_size;
-    FileContents file = read_regular_file(path, wanted);
-    if (file.result != FileRead::read) {
-        note(error, file.error);
-        return file.result;
+    std::string bytes, why;
+    const FileRead result = read_file_bytes(path, wanted, bytes, why);
+    if (result != FileRead::read) {
+        note(error, why);
+        return result;
     }
-    decode_high_scores(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), table, records);
+    decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table, records);
     return FileRead::read;
 }
 
