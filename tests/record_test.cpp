@@ -41,12 +41,7 @@ using test_files::read_file;
 
 // The game state a replay starts from.
 void prepare_real_game() {
-    start_clock();
-    game = GameState{};
-    clear_arena();
-    active_piece = ActivePiece{};
-    set_display_adapter(adapter_vga);
-    prepare_machine();
+    prepare_fresh_machine(adapter_vga);
     // A real game starts on the frame the title sequence leaves.
     draw_status_frame();
 }
