@@ -11,7 +11,9 @@ constexpr int16_t stamp_colour = colour_green;
 
 void draw_stamper(int16_t row, int16_t col, int16_t) { draw_block(row, col); }
 
-void stamp_cell(int16_t row, int16_t col) {
+// Leaves a block in a cell the Stamper has just left, when the cell lies left
+// of the overflow zone; sets the stamp's colour either way.
+static void stamp_cell(int16_t row, int16_t col) {
     set_colour(stamp_colour);
     if (col < first_overflow_column) {
         cell(row, col) = stamp_colour;

@@ -43,7 +43,7 @@ void run_program() {
         if (key != key_escape) key = run_game_over();
         if (key == key_escape) break;
     }
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     speaker_off();
     exit_program(0);
 }

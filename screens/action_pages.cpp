@@ -78,8 +78,7 @@ bool play_frames(const ActionPiece& piece) {
     return true;
 }
 
-}  // namespace
-
+// Writes the piece's page, six lines over rows 14 to 19.
 void write_action_page(const ActionPiece& piece) {
     const ActionPage& p = piece.page;
     const std::string name = piece.name;
@@ -101,6 +100,8 @@ void write_action_page(const ActionPiece& piece) {
     };
     for (int16_t i = 0; i < 6; ++i) write_page_text(static_cast<int16_t>(14 + i), 1, lines[i].c_str());
 }
+
+}  // namespace
 
 int16_t introduce_action_pieces() {
     write_page_text(geometry.bottom_row, 63, "         ");   // the last piece's name

@@ -5,11 +5,6 @@
 
 #include <cstdint>
 
-struct ActionPiece;
-
 // Returns the key result: a key code above 0 (not PgDn) when a key ends the
 // attract cycle, else 0 or -1.
 int16_t introduce_action_pieces();
-
-// Writes the piece's page, six lines over rows 14 to 19.
-void write_action_page(const ActionPiece& piece);

@@ -86,12 +86,6 @@ void load_high_scores() {
     game.high_score = high_scores.entries[0].score;
 }
 
-void save_high_scores() {
-    std::string why;
-    if (score_file_used() && !write_high_score_file(score_path, high_scores, &why))
-        report_score_file_problem(score_path, why);
-}
-
 void read_first_high_score_record() {
     if (!score_file_used()) return;
     std::string why;

@@ -20,9 +20,6 @@ extern const HighScoreTable default_high_scores;
 // untouched and the table as it is in memory. Sets high_score to the best
 // score.
 void load_high_scores();
-// Rewrites the score file from the table; does nothing when the file cannot
-// be written.
-void save_high_scores();
 // Draws the boxed table over text rows 3 to 22.
 void show_high_scores();
 // Reads only the first record of the score file into entry 0 and sets

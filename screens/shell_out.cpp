@@ -9,7 +9,7 @@
 #include "screens/status_bar.h"
 
 void shell_out() {
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     // A shell that cannot start is ignored: the screen merely flashes.
     (void)run_command_interpreter();
     set_video_mode(game_video_mode());

@@ -177,7 +177,8 @@ TEST(ShellRunner, RunsInTheTerminalOrElseInATerminalWindow) {
         fs::remove(out);
         EnvSetting path("PATH", c.path.c_str());
         StdinAs in(c.stdin_fd);
-        EXPECT_EQ(tovlak::run_command_shell(shell), c.started) << c.ran;
+        std::string why;
+        EXPECT_EQ(tovlak::run_planned_shell(tovlak::plan_command_shell(shell, why)), c.started) << c.ran;
         EXPECT_EQ(read_file(out), c.ran);
     }
     close(null);
