@@ -12,13 +12,6 @@ namespace tovlak {
 
 enum class DisplayMode { text, ega_640x350, cga_640x200 };
 
-// The latest moment a run can name, in milliseconds: its microseconds still
-// fit a host's 64-bit clock.
-constexpr int64_t max_virtual_ms = INT64_MAX / 1000;
-// The latest calendar second a run may start at: the calendar still fits
-// 64 bits after the longest run.
-constexpr int64_t max_calendar_seconds = INT64_MAX - INT64_MAX / 1000000;
-
 // Thrown by the platform to leave the program; the host's main catches it.
 // Game code has nothing to clean up, so unwinding through it is harmless.
 struct ProgramExit {

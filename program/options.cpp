@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "host/host.h"
+#include "host/time_limits.h"
 #include "platform/video.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/key_buffer.h"
 #include "host/key_feed.h"
+#include "host/time_limits.h"
 
 namespace tovlak {
 
