@@ -1,24 +1,13 @@
 #include "program/replay.h"
 
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "game/arena.h"
-#include "game/falling_piece.h"
 #include "game/game_state.h"
-#include "game/pieces.h"
 #include "game/play_loop.h"
 #include "game/prepare_machine.h"
 #include "game/trace.h"
-#include "game/video_mode.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/random.h"
-#include "platform/speaker.h"
-#include "platform/video.h"
-#include "program/startup.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"
 

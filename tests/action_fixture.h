@@ -2,7 +2,6 @@
 // Helpers for running action pieces on the headless host: rows written as
 // text, the entry row chosen through the generator, keys given per tick.
 
-#include <map>
 #include <string>
 #include <vector>
 

@@ -23,9 +23,9 @@
 #include "action/tovlak.h"
 #include "action_fixture.h"
 #include "game/constants.h"
-#include "test_files.h"
 #include "host/framebuffer.h"
 #include "platform/video.h"
+#include "test_files.h"
 
 namespace {
 

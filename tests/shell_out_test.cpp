@@ -20,7 +20,6 @@
 #include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/play_loop.h"
-#include "screens/shell_out.h"
 #include "game/video_mode.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
@@ -29,6 +28,7 @@
 #include "screen_pixels.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "screens/shell_out.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
