@@ -13,11 +13,11 @@ namespace tovlak {
 struct WindowConfig {
     bool fullscreen = false;
     int volume = 50;  // 0 to 100
-    std::string board;       // the board played for, when there is one
-    std::string board_name;  // the player's name on it
     // The file's other lines (the player's key bindings, comments), written
     // back as they were when the settings are saved.
     std::string kept_lines;
+    std::string board{};       // the board played for, when there is one
+    std::string board_name{};  // the player's name on it
     bool operator==(const WindowConfig&) const = default;
 };
 

@@ -136,7 +136,7 @@ void BoardClient::not_reached(const std::string& why) {
     if (told_unreached_) return;
     told_unreached_ = true;
     settings_.tell(settings_.url + " does not answer (" + why +
-                   "): games have their seed from the clock and are not posted until it does");
+                   "): finished games are kept for it, new ones take their seed from the clock");
 }
 
 void BoardClient::reached() { told_unreached_ = false; }

@@ -29,10 +29,14 @@ std::string unique_name() {
     unsigned char bytes[6] = {};
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
         std::memset(bytes, 0, sizeof bytes);
-    char name[64];
-    std::snprintf(name, sizeof name, "game-%lld-%d-%02x%02x%02x%02x%02x%02x.json",
-                  static_cast<long long>(std::time(nullptr)), static_cast<int>(getpid()), bytes[0], bytes[1],
-                  bytes[2], bytes[3], bytes[4], bytes[5]);
+    // The time first, to the nanosecond and of a fixed width: the names
+    // sort oldest first.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char name[80];
+    std::snprintf(name, sizeof name, "game-%012lld%09ld-%02x%02x%02x%02x%02x%02x.json",
+                  static_cast<long long>(now.tv_sec), static_cast<long>(now.tv_nsec), bytes[0], bytes[1], bytes[2],
+                  bytes[3], bytes[4], bytes[5]);
     return name;
 }
 

@@ -50,7 +50,8 @@ std::string ask_board_name() {
             name += static_cast<char>(key);
         }
     }
-    clear_row(prompt_row);
+    // The mark goes; the name stays up until the next page.
+    write_at(prompt_row, static_cast<int16_t>(name_column + name.size()), " ");
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
     return name;
