@@ -111,6 +111,7 @@ int run_in_window(const Options& options) {
             std::fprintf(stderr, "tovlak: board: %s\n", line.c_str());
             h.show_note("board: " + line);
         };
+        session.client.log = [](const std::string& line) { std::fprintf(stderr, "tovlak: board: %s\n", line.c_str()); };
         session.remember_name = [&](const std::string& name) {
             remembered.board_name = name;
             WindowConfig now = remembered;

@@ -166,7 +166,7 @@ void BoardClient::fetch_ticket() {
             ticket_backoff_ = std::chrono::seconds(0);
             said_no_ticket_ = false;
         }
-        if (first) settings_.tell("playing for " + board_words(settings_.kind) + " of " + settings_.url);
+        if (first && settings_.log) settings_.log("playing for " + board_words(settings_.kind) + " of " + settings_.url);
         return;
     }
     if (!problem.empty()) {

@@ -27,8 +27,11 @@ struct ClientSettings {
     std::string adapter;      // the adapter the games are played on
     std::string data_folder;  // with its trailing slash; empty: there is none
     std::string name;         // the board name; empty until the player gives one
-    // A line for the player; called from either thread.
+    // A line for the player (the window's title and stderr); called from
+    // either thread.
     std::function<void(const std::string&)> tell;
+    // A line for stderr alone.
+    std::function<void(const std::string&)> log;
 };
 
 class BoardClient {

@@ -38,6 +38,7 @@ void BoardSession::game_over_seen(int16_t key) {
     if (!kept_unposted_) return;
     kept_unposted_ = false;
     if (!client_.has_name() && key != key_escape) {
+        if (settings_.client.tell) settings_.client.tell("type your name for the board below the table, then Enter");
         const std::string name = ask_board_name();
         if (valid_board_name(name)) {
             client_.set_name(name);
