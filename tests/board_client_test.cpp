@@ -108,7 +108,11 @@ TEST(BoardApi, RefusalsAreMetAsTheyMust) {
         {409, "ticket already used", Refusal::already_there},
         {409, "this recording is on the board already", Refusal::already_there},
         {409, "the name 'Ann' belongs to another player", Refusal::name_taken},
-        {422, "the game arrived too early: it lasts 95 s at its own pace", Refusal::retry},
+        {422, "the game arrived 3 s after its ticket, but takes 95 s to play at its own pace", Refusal::retry},
+        {422, "the game was left with Esc: only a game that ends in a game over is scored", Refusal::never},
+        {400, "the ticket has expired", Refusal::never},
+        {409, "the name is claimed by another player", Refusal::name_taken},
+        {409, "this recording was already posted", Refusal::already_there},
         {422, "the game does not end in a game over", Refusal::never},
         {400, "malformed recording", Refusal::never},
         {413, "too large", Refusal::never},
@@ -149,7 +153,7 @@ TEST(BoardApi, ThePostCarriesTheKeyInItsBodyOnly) {
     EXPECT_NE(body.find(R"("player_key":"k3y")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("name":"Ann \"A\"")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("replay":"tovlak-replay 1\nadapter vga\n")"), std::string::npos) << body;
-    EXPECT_EQ(ticket_request(BoardKind::daily), R"({"board":"daily"})");
+    EXPECT_EQ(ticket_request(BoardKind::daily, "ega"), R"({"adapter":"ega","board":"daily"})");
 }
 
 KeptGame a_game(const std::string& board, const std::string& token) {

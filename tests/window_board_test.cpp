@@ -18,8 +18,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 namespace board = tovlak::board;
 
-// The server's option that scales its "too early" check, for tests only.
-constexpr const char* early_scale_option = "--early-scale";
+// The server's option that scales its "too early" check (0 to 1), for tests
+// only: 0 takes a game recorded headless at once.
+constexpr const char* early_scale_option = "--play-time-scale";
 
 int free_port() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -286,7 +287,7 @@ TEST_F(BoardWindow, TheBoardsRefusalsReachThePlayerAsOneClearLine) {
     } cases[] = {
         {"used ticket", 0.0, "board: the game was posted before: ", 0},
         {"name claimed", 0.0, "board: the game is not posted: ", 1},
-        {"too early", 1000.0, "board: the game is not posted yet: ", 1},
+        {"too early", 1.0, "board: the game is not posted yet: ", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -82,7 +82,9 @@ bool normalise_board_url(std::string_view text, std::string& url, std::string& e
     return true;
 }
 
-std::string ticket_request(BoardKind kind) { return json{{"board", board_kind_name(kind)}}.dump(); }
+std::string ticket_request(BoardKind kind, const std::string& adapter) {
+    return json{{"board", board_kind_name(kind)}, {"adapter", adapter}}.dump();
+}
 
 bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error) {
     auto doc = parse_object(body);
@@ -155,8 +157,9 @@ Refusal classify_refusal(long status, std::string_view message) {
         if (contains(message, "name")) return Refusal::name_taken;
         return Refusal::already_there;
     }
-    // Too early is the one refusal of a game that leaves its ticket usable.
-    if (status == 422 && contains(message, "early")) return Refusal::retry;
+    // Too early ("arrived 3 s after its ticket, but takes 95 s to play") is
+    // the one refusal of a game that leaves its ticket usable.
+    if (status == 422 && (contains(message, "arrived") || contains(message, "early"))) return Refusal::retry;
     if (status == 400 || status == 413 || status == 422) return Refusal::never;
     // Expired, forged or unknown tickets are refused for good too.
     if (status == 403 || status == 410) return Refusal::never;

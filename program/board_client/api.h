@@ -29,7 +29,8 @@ struct Ticket {
     std::string expires;  // ISO 8601, as the board wrote it
 };
 
-std::string ticket_request(BoardKind kind);
+// A ticket for a game on the given adapter.
+std::string ticket_request(BoardKind kind, const std::string& adapter);
 bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error);
 
 std::string game_post(const std::string& ticket, const std::string& name, const std::string& player_key,
