@@ -24,6 +24,8 @@
 #include "program/board_client/kept_games.h"
 #include "program/board_client/name_prompt.h"
 #include "program/board_client/player_key.h"
+#include "program/options.h"
+#include "host/window_config.h"
 #include "program/record.h"
 #include "program/replay.h"
 #include "program/startup.h"
@@ -154,6 +156,49 @@ TEST(BoardApi, ThePostCarriesTheKeyInItsBodyOnly) {
     EXPECT_NE(body.find(R"("name":"Ann \"A\"")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("replay":"tovlak-replay 1\nadapter vga\n")"), std::string::npos) << body;
     EXPECT_EQ(ticket_request(BoardKind::daily, "ega"), R"({"adapter":"ega","board":"daily"})");
+}
+
+bool parse_args(std::vector<std::string> words, Options& o, std::string& error) {
+    words.insert(words.begin(), "tovlak");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    return parse_options(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+TEST(BoardOptions, TheWindowTakesABoardTheDailyGameAndAnEntryToWatch) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_args({"--board", "http://127.0.0.1:8080", "--daily"}, o, error)) << error;
+    EXPECT_EQ(o.board, "http://127.0.0.1:8080");
+    EXPECT_TRUE(o.board_set);
+    EXPECT_TRUE(o.daily);
+    Options w;
+    ASSERT_TRUE(parse_args({"--board=https://b.example", "--watch", "g42"}, w, error)) << error;
+    EXPECT_EQ(w.watch, "g42");
+    Options none;
+    ASSERT_TRUE(parse_args({"--board", ""}, none, error)) << error;
+    EXPECT_TRUE(none.board_set) << "an empty --board plays for no board this time";
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"--board"}, {"--daily=yes"}, {"--headless", "--until", "10", "--board", "http://x"}}) {
+        Options b;
+        EXPECT_FALSE(parse_args(bad, b, error)) << bad[0];
+    }
+    const std::string usage = usage_text();
+    for (const char* line : {"--board URL", "--daily", "--watch ID"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+}
+
+TEST(BoardOptions, TheSettingsKeepTheBoardAndTheNameOnIt) {
+    tovlak::WindowConfig c;
+    tovlak::parse_window_config("board = http://127.0.0.1:8080\nboard_name = Ann = A\nkey_slam = A\n", c);
+    EXPECT_EQ(c.board, "http://127.0.0.1:8080");
+    EXPECT_EQ(c.board_name, "Ann = A");
+    EXPECT_EQ(c.kept_lines, "key_slam = A\n");
+    tovlak::WindowConfig again;
+    tovlak::parse_window_config(tovlak::format_window_config(c), again);
+    EXPECT_TRUE(again == c);
+    EXPECT_EQ(tovlak::format_window_config(tovlak::WindowConfig{}).find("board"), std::string::npos)
+        << "no board lines unless there is a board";
 }
 
 KeptGame a_game(const std::string& board, const std::string& token) {
