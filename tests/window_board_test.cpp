@@ -4,7 +4,10 @@
 // told in one line, an entry watched.
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -46,13 +49,65 @@ board::HttpAnswer exchange(const std::string& method, const std::string& url, co
     return board::http_exchange(r);
 }
 
+// A board that takes connections and never answers them.
+class SilentBoard {
+public:
+    explicit SilentBoard(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 16) == 0;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentBoard() {
+        stop_ = true;
+        thread_.join();
+        for (int c : clients_) close(c);
+        close(fd_);
+    }
+    bool listening() const { return listening_; }
+    // A game's posting has begun: its request line came in.
+    bool posting_seen() const { return posting_; }
+
+private:
+    void serve() {
+        std::string seen;
+        while (!stop_) {
+            std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+            for (int c : clients_) fds.push_back({c, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) clients_.push_back(c);
+            }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char buffer[4096];
+                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+                if (seen.find("POST /api/games") != std::string::npos) posting_ = true;
+            }
+        }
+    }
+    int fd_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false}, posting_{false};
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
 class BoardWindow : public XvfbFixture {
 protected:
     void SetUp() override {
         XvfbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directories(data_dir());
-        url_ = "http://127.0.0.1:" + std::to_string(free_port());
+        port_ = free_port();
+        url_ = "http://127.0.0.1:" + std::to_string(port_);
     }
     void TearDown() override {
         stop_server();
@@ -203,6 +258,9 @@ protected:
         ASSERT_TRUE(board::keep_game(kept_folder(), g, error)) << error;
     }
 
+    int port() const { return port_; }
+
+    int port_ = 0;
     std::string url_;
     pid_t server_ = -1;
     std::string err_path_;
@@ -274,6 +332,40 @@ TEST_F(BoardWindow, AGameKeptWhileTheBoardIsDownIsPostedOnceAtTheNextStart) {
     EXPECT_EQ(stderr_count("rank"), 0u) << stderr_text();
     EXPECT_EQ(quit_window(), 0) << stderr_text();
     EXPECT_EQ(board_entries().size(), 1u);
+}
+
+TEST_F(BoardWindow, ClosingTheWindowWhileAGameIsPostedLosesNothing) {
+    settings("board_name = Closer\n");
+    start_server();
+    start_window();
+    ASSERT_TRUE(wait_for_stderr("board: playing for the all-time board")) << stderr_text();
+    stop_server();
+    play_to_game_over();
+    {
+        SilentBoard silent(port());
+        ASSERT_TRUE(silent.listening());
+        for (auto until = std::chrono::steady_clock::now() + 60s;
+             !silent.posting_seen() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(silent.posting_seen()) << stderr_text();
+        // The window closes at once, whatever the posting waits for.
+        const auto asked = std::chrono::steady_clock::now();
+        keys("Escape");
+        std::this_thread::sleep_for(300ms);
+        if (waitpid(game_, nullptr, WNOHANG) == 0) keys("Escape");
+        EXPECT_EQ(reap(game_, 10000ms), 0) << stderr_text();
+        game_ = -1;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    }
+    EXPECT_EQ(kept_count(), 1u) << stderr_text();
+
+    start_server();
+    start_window();
+    const std::string title = wait_for_title("on the all-time board");
+    EXPECT_NE(title.find("TOVLAK - board: score "), std::string::npos) << title << "\n" << stderr_text();
+    EXPECT_EQ(quit_window(), 0) << stderr_text();
+    EXPECT_EQ(board_entries().size(), 1u);
+    EXPECT_EQ(kept_count(), 0u);
 }
 
 // Each refusal of a kept game: one line on stderr, the same in the title,

@@ -1,5 +1,8 @@
 #include "program/board_client/client.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <ctime>
 
 #include "program/board_client/player_key.h"
@@ -32,7 +35,12 @@ BoardClient::BoardClient(ClientSettings settings)
       kept_folder_(settings_.data_folder.empty() ? "" : kept_games_folder(settings_.data_folder)) {
     http_start();
     next_ticket_try_ = next_post_try_ = Clock::now();
+    // Signals are the game's: the thread starts with all of them blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 BoardClient::~BoardClient() {
@@ -157,6 +165,7 @@ void BoardClient::fetch_ticket() {
                   ": games here are not posted";
     } else {
         reached();
+        told_no_ticket_ = false;
         const bool first = !told_playing_;
         told_playing_ = true;
         {
@@ -172,8 +181,8 @@ void BoardClient::fetch_ticket() {
     if (!problem.empty()) {
         if (answer.reached) reached();
         // Said once, until a ticket comes again.
-        if (!told_unreached_) settings_.tell(problem);
-        told_unreached_ = true;
+        if (!told_no_ticket_) settings_.tell(problem);
+        told_no_ticket_ = true;
     }
     std::lock_guard lock(mutex_);
     if (adapter_refused_) return;

@@ -86,6 +86,7 @@ private:
     // The worker's own.
     bool adapter_refused_ = false;
     bool told_unreached_ = false;
+    bool told_no_ticket_ = false;
     bool told_playing_ = false;
     bool told_no_name_ = false;
     std::string player_key_;
