@@ -1,30 +1,38 @@
-# The layers, top to bottom: board, program, screens, action, game,
-# platform, host seam; the hosts implement the seam (README, Code map).
-# Each layer is one library whose include path holds only its own folders,
-# the folders of the layers below it and, where a rule of a lower layer
-# calls up into a higher one, that one header of the higher layer. A
-# header of a higher layer included from a lower one is not found, and the
-# build fails.
+# The layers, top to bottom: board and the window's board client, program,
+# screens, action, game, platform, host seam; the hosts implement the seam
+# (README, Code map). Each layer is one library whose include path holds
+# only the headers of its own folders, those of the layers below it and,
+# where a rule of a lower layer calls up into a higher one, that one header
+# of the higher layer. A header of a higher layer included from a lower one
+# is not found, and the build fails.
 #
 # tovlak_layer(NAME DIRS folders... [SEES lower-folders...]
 #              [HEADERS higher-headers...] [EXCLUDE regex])
 # builds library NAME from the .cpp files of DIRS, with an include root in
-# the build tree that links to DIRS, SEES and HEADERS only. The root is the
-# library's own: a layer above gets none of it by linking, only its own.
-# Beside the root, NAME.layer lists the folders and headers the root holds
-# and the whole include path the library compiles with, for the test that
-# holds the README's code map to the build (tests/readme_code_map_test.cpp).
+# the build tree that links to the headers of DIRS and SEES (each folder's
+# own, not those of the folders in it, which may be layers of their own)
+# and to HEADERS. The root is the library's own: a layer above gets none of
+# it by linking, only its own. Beside the root, NAME.layer lists what the
+# root was made of and the whole include path the library compiles with,
+# for the test that holds the README's code map to the build
+# (tests/readme_code_map_test.cpp).
 file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/layers)
 function(tovlak_layer name)
   cmake_parse_arguments(L "" "EXCLUDE" "DIRS;SEES;HEADERS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/layers/${name})
   file(REMOVE_RECURSE ${root})
-  set(sources)
-  foreach(path ${L_DIRS} ${L_SEES} ${L_HEADERS})
+  set(linked ${L_HEADERS})
+  foreach(dir ${L_DIRS} ${L_SEES})
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND linked ${headers})
+  endforeach()
+  list(REMOVE_DUPLICATES linked)
+  foreach(path ${linked})
     get_filename_component(parent ${root}/${path} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
   endforeach()
+  set(sources)
   foreach(dir ${L_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${dir_sources})

@@ -75,13 +75,25 @@ std::map<std::string, MapLayer> layers_in_map(const std::string& readme) {
     return layers;
 }
 
-// What a layer's include root links to: each link by its path in the root.
-void links_under(const fs::path& root, const fs::path& at, std::set<std::string>& found) {
-    for (const auto& e : fs::directory_iterator(at)) {
-        if (e.is_symlink()) found.insert(e.path().lexically_relative(root).string());
-        else if (e.is_directory()) links_under(root, e.path(), found);
-        else found.insert(e.path().lexically_relative(root).string() + " (a file of its own)");
+// What a layer's include root holds: a folder of the tree where it links to
+// every header of that folder, otherwise each header it links to.
+std::set<std::string> held_by(const fs::path& root, const fs::path& tree) {
+    std::set<std::string> held;
+    std::map<fs::path, std::set<fs::path>> linked;  // by folder, the headers linked
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path rel = it->path().lexically_relative(root);
+        if (it->is_symlink()) linked[rel.parent_path()].insert(rel.filename());
+        else if (!it->is_directory()) held.insert(rel.string() + " (a file of its own)");
     }
+    for (const auto& [folder, files] : linked) {
+        std::set<fs::path> headers;
+        for (const auto& e : fs::directory_iterator(tree / folder))
+            if (e.path().extension() == ".h") headers.insert(e.path().filename());
+        if (files == headers) held.insert(folder.string());
+        else
+            for (const fs::path& f : files) held.insert((folder / f).string());
+    }
+    return held;
 }
 
 bool inside(const fs::path& dir, const fs::path& tree) {
@@ -114,8 +126,7 @@ std::vector<std::string> differences(const std::map<std::string, MapLayer>& map,
         for (std::string d; dirs >> d;) own.insert(d);
         if (own != row->second.folders) found.push_back(name + " is built from other folders than the map says");
         const fs::path root = fields["root"];
-        std::set<std::string> seen;
-        if (fs::is_directory(root)) links_under(root, root, seen);
+        const std::set<std::string> seen = fs::is_directory(root) ? held_by(root, tree) : std::set<std::string>{};
         for (const std::string& s : seen)
             if (!row->second.seen.count(s))
                 found.push_back(name + "'s include path holds " + s + ", which the map does not give it");
@@ -175,11 +186,14 @@ TEST(ReadmeCodeMap, TheLayerCheckFindsEachKindOfDifference) {
     const test_files::ScratchDir scratch("layers");
     const fs::path tree = scratch / "tree", built = scratch / "build" / "layers";
     for (const char* d : {"game", "platform", "host", "screens"}) fs::create_directories(tree / d);
-    test_files::write_file(tree / "screens" / "status_bar.h", "");
+    for (const char* h : {"game/arena.h", "platform/graphics.h", "host/host.h", "screens/status_bar.h",
+                          "screens/title_sequence.h"})
+        test_files::write_file(tree / h, "");
     const fs::path root = built / "tovlak_game";
-    fs::create_directories(root / "screens");
-    for (const char* d : {"game", "platform", "host"}) fs::create_directory_symlink(tree / d, root / d);
-    fs::create_symlink(tree / "screens" / "status_bar.h", root / "screens" / "status_bar.h");
+    for (const char* h : {"game/arena.h", "platform/graphics.h", "host/host.h", "screens/status_bar.h"}) {
+        fs::create_directories((root / h).parent_path());
+        fs::create_symlink(tree / h, root / h);
+    }
     test_files::write_file(built / "tovlak_game.layer", "root " + root.string() + "\ndirs game\nsees platform host\n" +
                                                             "headers screens/status_bar.h\ninclude-path " +
                                                             root.string() + ";/usr/include;" + tree.string() + "\n");
