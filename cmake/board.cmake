@@ -20,13 +20,14 @@ if(NOT (Boost_FOUND AND Threads_FOUND AND SQLite3_FOUND AND PostgreSQL_FOUND AND
 endif()
 set(TOVLAK_BOARD_BUILT ON)
 
-tovlak_layer(tovlak_board_server DIRS board/server)
+tovlak_layer(tovlak_board_server DIRS board/server SEES board program screens action game platform host hosts/headless)
 target_link_libraries(tovlak_board_server PUBLIC tovlak_board Boost::headers Threads::Threads
   SQLite::SQLite3 PostgreSQL::PostgreSQL OpenSSL::Crypto nlohmann_json::nlohmann_json ZLIB::ZLIB)
 target_compile_definitions(tovlak_board_server PUBLIC BOOST_ASIO_NO_DEPRECATED)
 
 add_executable(tovlak-board board/main.cpp)
 target_link_libraries(tovlak-board PRIVATE tovlak_board_server)
+target_include_directories(tovlak-board PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_board_server)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(tovlak-board PRIVATE -Wl,--gc-sections)
 endif()

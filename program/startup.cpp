@@ -14,6 +14,7 @@
 #include "platform/text_screen.h"
 #include "platform/video.h"
 #include "program/score_location.h"
+#include "screens/game_over.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
 
@@ -39,10 +40,13 @@ void run_program() {
             key = play_game();
             if (game_hooks.ended) game_hooks.ended(key);
         }
-        if (key != key_escape) key = run_game_over();
+        if (key != key_escape) {
+            key = run_game_over();
+            if (game_hooks.over) game_hooks.over(key);
+        }
         if (key == key_escape) break;
     }
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     speaker_off();
     exit_program(0);
 }

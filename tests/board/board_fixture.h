@@ -344,6 +344,9 @@ inline ReplayFile made_game(int64_t calendar, uint32_t seed, int keys = 12) {
         call += 3 + random() % 40;
         r.keys.push_back({call, codes[random() % 4]});
     }
+    // Enter, which moves nothing in play, now and then: a level's banner
+    // that comes goes on at the next one.
+    for (int i = 0; i < 400; ++i) r.keys.push_back({call += 50, 13});
     return r;
 }
 

@@ -253,8 +253,8 @@ TEST(BoardKeepReplays, DroppedOnlyWhenBeyondEveryBoardsFirstN) {
 }
 
 TEST(BoardGames, AMadeGameEndsInAGameOver) {
-    for (uint32_t seed = 0; seed < 5; ++seed) {
-        const Verdict v = verify_replay(board_test::made_game(1000 + seed, seed));
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        const Verdict v = verify_replay(board_test::made_game(1000 + seed * 7, seed));
         EXPECT_EQ(v.end, GameEnd::game_over) << seed;
         EXPECT_GT(v.score, 0);
     }

@@ -119,11 +119,13 @@ TEST(BoardServer, ADailyGameEntersBothBoards) {
 TEST(BoardServer, AGameWithAKeyChangedGetsTheServersScoreNotTheOneClaimed) {
     ScratchDir scratch("board-claim");
     BoardServer server(scratch / "data", {"--play-time-scale", "0"});
-    const TicketGot ticket = take_ticket(server.port());
-    const Recorded game = record_headless(scratch, ticket.calendar);
+    // A long recorded game, on a ticket for its own second.
     ReplayFile changed;
     std::string error;
-    ASSERT_TRUE(parse_replay(game.replay, changed, error)) << error;
+    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_91_008.replay")), changed, error));
+    const board::Verdict original = board::verify_replay(changed);
+    ASSERT_EQ(original.end, board::GameEnd::game_over);
+    const std::string ticket = signed_ticket(scratch / "data", changed.calendar, changed.adapter);
     // The first key whose change changes the game's score.
     board::Verdict v;
     bool found = false;
@@ -133,15 +135,15 @@ TEST(BoardServer, AGameWithAKeyChangedGetsTheServersScoreNotTheOneClaimed) {
             if (code == was) continue;
             changed.keys[i].code = code;
             v = board::verify_replay(changed);
-            found = v.end == board::GameEnd::game_over && v.score != game.score;
+            found = v.end == board::GameEnd::game_over && v.score != original.score;
             if (found) break;
         }
         if (!found) changed.keys[i].code = was;
     }
-    ASSERT_NE(v.score, game.score);
+    ASSERT_TRUE(found);
 
-    json body = game_body(ticket.text, "BOB", player_key(2), text_of(changed));
-    body["score"] = game.score;
+    json body = game_body(ticket, "BOB", player_key(2), text_of(changed));
+    body["score"] = original.score;
     body["level"] = 9;
     body["columns"] = 99;
     const HttpReply posted = post(server.port(), "/api/games", body);
