@@ -2,8 +2,12 @@
 # PostgreSQL), tickets signed with OpenSSL's HMAC, JSON (nlohmann). A library
 # of its own above the board's verdict, so the game links none of this.
 # Its packages are those of scripts/deps/board.list: a build with the tests
-# needs them; a build of the game alone (make run) goes without the board.
+# needs them, as does one that asks for the board (TOVLAK_BOARD_REQUIRED, the
+# Debian package's); a build of the game alone (make run) goes without it.
 include(GNUInstallDirs)
+option(TOVLAK_BOARD_REQUIRED "Fail when the board server's packages are missing" OFF)
+# The board server is no game: /usr/bin, where the game may go to /usr/games.
+set(TOVLAK_BOARD_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where tovlak-board is installed, under the prefix")
 find_package(Boost 1.74 QUIET)
 find_package(Threads QUIET)
 find_package(SQLite3 QUIET)
@@ -11,7 +15,7 @@ find_package(PostgreSQL QUIET)
 find_package(OpenSSL QUIET)
 find_package(nlohmann_json 3 QUIET)
 if(NOT (Boost_FOUND AND Threads_FOUND AND SQLite3_FOUND AND PostgreSQL_FOUND AND OpenSSL_FOUND AND nlohmann_json_FOUND))
-  if(BUILD_TESTING)
+  if(BUILD_TESTING OR TOVLAK_BOARD_REQUIRED)
     message(FATAL_ERROR "The board server needs the packages of scripts/deps/board.list")
   endif()
   message(STATUS "Packages of scripts/deps/board.list missing: tovlak-board is not built")
@@ -35,7 +39,7 @@ set_source_files_properties(board/main.cpp PROPERTIES
   COMPILE_DEFINITIONS "TOVLAK_COMMIT=\"${TOVLAK_COMMIT}\"")
 # Installed on its own (cmake --install BUILD --component board), so that
 # installing the game needs no board build.
-install(TARGETS tovlak-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+install(TARGETS tovlak-board RUNTIME DESTINATION ${TOVLAK_BOARD_BINDIR}
   COMPONENT board EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tovlak-board.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT board EXCLUDE_FROM_ALL)
