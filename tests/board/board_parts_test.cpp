@@ -234,6 +234,26 @@ TEST(BoardOptions, AConfigurationFileSetsWhatTheCommandLineDoesNot) {
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
 }
 
+// The service's command line and its settings file, as the package ships
+// them, are options the server takes, and listen on the loopback only.
+TEST(BoardOptions, TheServicesCommandAndSettingsAreTaken) {
+    std::string exec;
+    for (const auto& line : test_files::lines_of(test_files::read_file(test_files::source_path("debian/tovlak-board.service"))))
+        if (line.rfind("ExecStart=", 0) == 0) exec = line.substr(10);
+    std::vector<std::string> args;
+    std::istringstream words(exec);
+    for (std::string w; words >> w;)
+        args.push_back(w == "/etc/tovlak-board/tovlak-board.conf" ? test_files::source_path("debian/board/tovlak-board.conf").string() : w);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args[0], "/usr/bin/tovlak-board");
+    BoardOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_board_options(std::vector<std::string>(args.begin() + 1, args.end()), o, error)) << error;
+    EXPECT_EQ(o.listen, "127.0.0.1:8080");
+    EXPECT_EQ(o.data_dir, "/var/lib/tovlak-board");
+    EXPECT_TRUE(o.db.empty());
+}
+
 TEST(BoardKeepReplays, DroppedOnlyWhenBeyondEveryBoardsFirstN) {
     // Beyond the all-time board's first N already; the day's N-th stands at
     // score 500, id 7.
