@@ -30,7 +30,8 @@ public:
     }
 
     void start() {
-        switch (server_.open_connection(key_)) {
+        from_proxy_ = !server_.limits().trusted_proxy.empty() && address_ == server_.limits().trusted_proxy;
+        switch (server_.open_connection(key_, from_proxy_)) {
         case HttpServer::Admission::admitted:
             counted_ = true;
             read_request();
@@ -65,9 +66,18 @@ private:
         if (ec) return read_failed(ec);
         auto& req = parser_->get();
         keep_alive_ = req.keep_alive();
-        if (!server_.rate().allow(key_, now_ms()))
+        client_ = address_;
+        if (from_proxy_) {
+            // The proxy appends to the header's last line.
+            beast::string_view forwarded;
+            for (auto range = req.equal_range("X-Forwarded-For"); range.first != range.second; ++range.first)
+                forwarded = range.first->value();
+            client_ = forwarded_client(forwarded);
+        }
+        const std::string client_key = address_key(client_);
+        if (!server_.rate().allow(client_key, now_ms()))
             return refuse(retry_response(429, "too many requests from your address",
-                                         server_.rate().retry_after_seconds(key_, now_ms())));
+                                         server_.rate().retry_after_seconds(client_key, now_ms())));
         const std::string target(req.target());
         const std::string path = target.substr(0, target.find('?'));
         const size_t limit = server_.handler().body_limit(std::string(req.method_string()), path);
@@ -82,6 +92,18 @@ private:
             });
         }
         read_body();
+    }
+
+    // The client the proxy names last (the one it took the request from), or
+    // the proxy itself when the header names no address.
+    std::string forwarded_client(beast::string_view header) const {
+        std::string last(header.substr(header.rfind(',') == beast::string_view::npos ? 0 : header.rfind(',') + 1));
+        const size_t a = last.find_first_not_of(" \t"), b = last.find_last_not_of(" \t");
+        if (a == std::string::npos) return address_;
+        last = last.substr(a, b - a + 1);
+        boost::system::error_code ec;
+        const auto ip = asio::ip::make_address(last, ec);
+        return ec ? address_ : ip.to_string();
     }
 
     void read_body() {
@@ -100,7 +122,7 @@ private:
         r.path = target.substr(0, q);
         r.query = q == std::string::npos ? "" : target.substr(q + 1);
         r.body = std::move(req.body());
-        r.client = address_;
+        r.client = client_;
         head_ = req.method() == http::verb::head;
         keep_alive_ = req.keep_alive();
         server_.handler().handle(std::move(r), [self = shared_from_this()](Response response) {
@@ -175,10 +197,11 @@ private:
 
     beast::tcp_stream stream_;
     HttpServer& server_;
-    std::string address_, key_;
+    std::string address_, key_;  // the peer's address, and the key its connections count by
+    std::string client_;         // the client's address: the peer's, or the one its proxy names
     beast::flat_buffer buffer_{max_header_bytes};
     std::optional<http::request_parser<http::string_body>> parser_;
-    bool keep_alive_ = false, head_ = false, counted_ = false;
+    bool keep_alive_ = false, head_ = false, counted_ = false, from_proxy_ = false;
     char scratch_[4096];
 };
 
@@ -236,11 +259,11 @@ void HttpServer::accept() {
     });
 }
 
-HttpServer::Admission HttpServer::open_connection(const std::string& key) {
+HttpServer::Admission HttpServer::open_connection(const std::string& key, bool from_proxy) {
     std::lock_guard lock(mutex_);
     if (connections_ >= limits_.max_connections) return Admission::too_many;
     int& mine = per_address_[key];
-    if (mine >= limits_.connections_per_address) {
+    if (mine >= limits_.connections_per_address && !from_proxy) {
         if (mine == 0) per_address_.erase(key);
         return Admission::too_many_from_address;
     }

@@ -24,6 +24,10 @@ struct HttpLimits {
     int write_timeout_ms = 30000;
     int max_connections = 1024;
     int connections_per_address = 64;
+    // A reverse proxy's address: its requests count as those of the client
+    // its X-Forwarded-For header names last, and its connections are not
+    // held to the bound per address. "" trusts no header.
+    std::string trusted_proxy;
 };
 
 class HttpServer {
@@ -48,7 +52,7 @@ public:
     RateLimiter& rate() { return rate_; }
     // A connection of the address begins (false: one too many) and ends.
     enum class Admission { admitted, too_many, too_many_from_address };
-    Admission open_connection(const std::string& key);
+    Admission open_connection(const std::string& key, bool from_proxy);
     void close_connection(const std::string& key);
 
 private:

@@ -1,5 +1,6 @@
 #include "board/server/options.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,12 @@ const std::vector<Option>& option_table() {
         {"max-connections", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.max_connections); }},
         {"connections-per-address", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.connections_per_address); }},
         {"request-timeout", true, [](BoardOptions& o, const std::string& v) { return whole(v, 100, 600000, o.request_timeout_ms); }},
+        {"proxy", true, [](BoardOptions& o, const std::string& v) {
+             boost::system::error_code ec;
+             boost::asio::ip::make_address(v, ec);
+             o.proxy = v;
+             return ec ? "an IP address" : "";
+         }},
         {"play-time-scale", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 0, 1, o.play_time_scale); }},
         {"remove", true, [](BoardOptions& o, const std::string& v) {
              int64_t id = 0;
@@ -213,6 +220,9 @@ Options (a value follows as the next word or after '='):
                          open connections from one address (default 64)
   --request-timeout MS   the time a client has to send a whole request
                          (default 10000)
+  --proxy ADDRESS        a reverse proxy in front of the server: a request
+                         from ADDRESS counts as one of the client its
+                         X-Forwarded-For header names last
   --threads N            threads serving requests (default: one a processor,
                          at least 4)
   --play-time-scale F    how much of its own length a game must take after

@@ -29,6 +29,7 @@ struct BoardOptions {
     int max_connections = 1024;
     int connections_per_address = 64;
     int request_timeout_ms = 10000;
+    std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
     double play_time_scale = 1.0;
     std::optional<int64_t> remove_id;
     bool help = false, version = false;

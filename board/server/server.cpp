@@ -130,6 +130,7 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     http_limits.request_timeout_ms = options.request_timeout_ms;
     http_limits.max_connections = options.max_connections;
     http_limits.connections_per_address = options.connections_per_address;
+    http_limits.trusted_proxy = options.proxy.empty() ? "" : asio::ip::make_address(options.proxy).to_string();
     try {
         p.http = std::make_unique<HttpServer>(io, at, http_limits, *p.routes, *p.rate);
     } catch (const boost::system::system_error& e) {

@@ -85,7 +85,7 @@ Response WebFolder::serve(const std::string& raw_path) const {
     const std::string resolved = real;
     const std::string inside = root_ == "/" ? root_ : root_ + "/";
     if (resolved.compare(0, inside.size(), inside) != 0) return not_found();
-    const int fd = open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return not_found();
     Response r;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_static_file_bytes) {

@@ -77,13 +77,25 @@ VerifierPool::~VerifierPool() {
 }
 
 bool VerifierPool::submit(const std::string& recording, std::function<void(WorkResult)> done) {
-    std::lock_guard lock(mutex_);
-    if (!alive_ || pending_.size() >= static_cast<size_t>(limits_.workers + limits_.queue)) return false;
-    const JobHeader header{next_job_++, static_cast<uint32_t>(recording.size())};
-    pending_.emplace(header.job, std::move(done));
-    if (!write_all(socket_, &header, sizeof header) || !write_all(socket_, recording.data(), recording.size())) {
-        pending_.erase(header.job);
-        return false;
+    JobHeader header{0, static_cast<uint32_t>(recording.size())};
+    {
+        std::lock_guard lock(mutex_);
+        if (!alive_ || pending_.size() >= static_cast<size_t>(limits_.workers + limits_.queue)) return false;
+        header.job = next_job_++;
+        pending_.emplace(header.job, std::move(done));
+    }
+    // Written under a lock of its own: the reader of the verdicts never
+    // waits for a writer, so the workers' process is never left blocked on
+    // a verdict while the server waits for it to read a job.
+    bool written;
+    {
+        std::lock_guard lock(write_mutex_);
+        written = write_all(socket_, &header, sizeof header) && write_all(socket_, recording.data(), recording.size());
+    }
+    if (!written) {
+        std::lock_guard lock(mutex_);
+        // Unless the reader, finding the workers gone, has answered it.
+        return pending_.erase(header.job) == 0;
     }
     return true;
 }

@@ -66,7 +66,8 @@ private:
     pid_t supervisor_ = -1;
     int socket_ = -1;
     std::thread reader_;
-    std::mutex mutex_;  // the socket's writing end, the pending calls
+    std::mutex mutex_;        // the pending calls
+    std::mutex write_mutex_;  // the socket's writing end
     std::map<uint64_t, std::function<void(WorkResult)>> pending_;
     uint64_t next_job_ = 1;
     std::atomic<bool> alive_{true};

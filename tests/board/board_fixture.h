@@ -117,12 +117,13 @@ inline HttpReply parse_reply(const std::string& in) {
 }
 
 // One request on a connection of its own, answered within the deadline.
+// headers: more header lines, each ending in CR LF.
 inline HttpReply http(int port, const std::string& method, const std::string& target, const std::string& body = "",
-                      std::chrono::milliseconds within = std::chrono::seconds(60)) {
+                      std::chrono::milliseconds within = std::chrono::seconds(60), const std::string& headers = "") {
     const auto deadline = Clock::now() + within;
     const int fd = connect_to(port);
     if (fd < 0) return {};
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers;
     if (!body.empty() || method == "POST")
         request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     request += "\r\n" + body;

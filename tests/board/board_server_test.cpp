@@ -419,6 +419,27 @@ TEST(BoardServer, TooManyRequestsFromOneAddressAreRefusedWithATimeToWait) {
     EXPECT_NE(last.error().find("too many requests"), std::string::npos);
 }
 
+// Behind the reverse proxy it is told of, the limit is the client's the
+// proxy names; without one, a client cannot dodge the limit by naming
+// another address.
+TEST(BoardServer, TheLimitPerAddressTakesTheClientOfATrustedProxyOnly) {
+    ScratchDir scratch("board-proxy");
+    auto reads = [](int port, const std::string& client) {
+        int served = 0;
+        for (int i = 0; i < 6; ++i)
+            served += http(port, "GET", "/api/boards/all", "", std::chrono::seconds(20),
+                           "X-Forwarded-For: 198.51.100.9, " + client + "\r\n").status == 200;
+        return served;
+    };
+    {
+        BoardServer behind(scratch / "behind", {"--rate", "0.1", "--burst", "3", "--proxy", "127.0.0.1"});
+        EXPECT_EQ(reads(behind.port(), "203.0.113.5"), 3);
+        EXPECT_EQ(reads(behind.port(), "203.0.113.6"), 3) << "another client behind the proxy has its own limit";
+    }
+    BoardServer open(scratch / "open", {"--rate", "0.1", "--burst", "3"});
+    EXPECT_EQ(reads(open.port(), "203.0.113.5") + reads(open.port(), "203.0.113.6"), 3);
+}
+
 TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     ScratchDir scratch("board-busy");
     BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--rate", "100000", "--burst", "100000"});
