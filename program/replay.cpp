@@ -1,9 +1,7 @@
 #include "program/replay.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "game/arena.h"
 #include "game/falling_piece.h"
@@ -13,6 +11,7 @@
 #include "game/prepare_machine.h"
 #include "game/trace.h"
 #include "game/video_mode.h"
+#include "host/regular_file.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
@@ -87,18 +86,29 @@ int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::strin
 }
 
 bool load_replay_file(const std::string& path, ReplayFile& replay) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "tovlak: cannot read replay file " << path << "\n";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!read_recording_file(path, "replay file", text)) return false;
     std::string error;
-    if (!parse_replay(text.str(), replay, error)) {
+    if (!parse_replay(text, replay, error)) {
         std::cerr << "tovlak: " << path << ": " << error << "\n";
         return false;
     }
+    return true;
+}
+
+bool read_recording_file(const std::string& path, const char* what, std::string& text) {
+    // Whatever the file is (a pipe, a device), no more than a recording.
+    tovlak::FileContents file = tovlak::read_input_file(path, max_recording_bytes);
+    if (file.result != tovlak::FileRead::read) {
+        std::cerr << "tovlak: cannot read " << what << " " << path << ": " << file.error << "\n";
+        return false;
+    }
+    if (file.cut) {
+        std::cerr << "tovlak: " << what << " " << path << " is longer than any game can make it (more than "
+                  << max_recording_bytes << " bytes)\n";
+        return false;
+    }
+    text = std::move(file.bytes);
     return true;
 }
 

@@ -51,6 +51,10 @@ private:
 
 // Reads and parses a replay file; on failure says why on standard error.
 bool load_replay_file(const std::string& path, ReplayFile& replay);
+// Reads a replay or keys file (`what` names it in messages) of at most
+// max_recording_bytes: a regular file, a pipe or a device; on failure, or
+// when the file is longer, says why on standard error.
+bool read_recording_file(const std::string& path, const char* what, std::string& text);
 
 // Plays the one game of a replay file on the headless host; returns the
 // exit status (2 for a malformed file).

@@ -3,9 +3,19 @@
 // the game started with, and the keys, each entering just before a numbered
 // call of key_waiting.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest replay file, or keys file, the program reads: far more than
+// a real game writes. A recorded key is one line of at most about 20 bytes
+// ("key 12345678 200\n"); a game reads at most one key a tick, and no more
+// keys than the keyboard sends, whose repeat gives some 30 a second at the
+// most. 16 MiB holds about 800,000 keys: nearly eight hours of a key at
+// every repeat without a pause, where the longest games kept with the tests
+// (to level 10) come to some 50 KB.
+constexpr size_t max_recording_bytes = 16 * 1024 * 1024;
 
 struct ReplayKey {
     uint64_t call_index;  // counted from 0 over the game's key_waiting calls
