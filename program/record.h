@@ -19,8 +19,11 @@ class RecordingHost : public Host {
 public:
     // adapter: the replay's adapter name (vga, ega or cga). The recorder
     // takes the program's game hooks for as long as it lives. Creates the
-    // temporary file beside path at once, so that a path that cannot be
-    // written is known before the game (ok() is false then).
+    // temporary file beside path (beside a symlink's target) at once, so
+    // that a path that cannot be written, or is no regular file or new
+    // name, is known before the game (ok() is false then). When the file
+    // cannot be put in place at the end, the game stays in the temporary
+    // file and error() says where.
     RecordingHost(Host& inner, std::string path, std::string adapter);
     // Same as finish().
     ~RecordingHost() override;
@@ -65,6 +68,7 @@ private:
 
     Host& inner_;
     std::string path_;
+    std::string target_;    // path_, or the final target of its symlinks
     std::string tmp_path_;
     int tmp_fd_ = -1;
     State state_ = State::waiting;

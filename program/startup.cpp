@@ -18,6 +18,7 @@
 #include "screens/title_sequence.h"
 
 GameHooks game_hooks;
+bool escape_ended_save_wait = false;
 
 void prepare_pass() {
     prepare_machine();
@@ -27,6 +28,7 @@ void prepare_pass() {
 
 void run_program() {
     arm_quit_program();
+    escape_ended_save_wait = false;
     while (key_waiting()) read_console_char();
     for (;;) {
         prepare_pass();
@@ -40,6 +42,8 @@ void run_program() {
             if (game_hooks.ended) game_hooks.ended(key);
         }
         if (key != key_escape) key = run_game_over();
+        // Escape ended the wait of the name's save: it ends the program.
+        if (escape_ended_save_wait) key = key_escape;
         if (key == key_escape) break;
     }
     set_video_mode(-1);
