@@ -18,8 +18,10 @@ int run_in_window(const Options& options) {
     const bool replaying = !options.replay_file.empty();
     if (replaying && !load_replay_file(options.replay_file, replay)) return 2;
 
+    // Every line of the settings the program cannot use is said once.
+    std::vector<std::string> problems;
     const std::string config_path = window_config_path();
-    const WindowConfig remembered = load_window_config(config_path);
+    const WindowConfig remembered = load_window_config(config_path, &problems);
     WindowConfig wanted = remembered;
     if (options.fullscreen) wanted.fullscreen = true;
     if (options.window) wanted.fullscreen = false;
@@ -31,7 +33,6 @@ int run_in_window(const Options& options) {
     settings.instant_drawing = options.speed == "instant";
     settings.focus_pause = !options.no_focus_pause;
     settings.shell_path = options.shell_path;
-    std::vector<std::string> problems;
     settings.key_bindings = parse_key_bindings(remembered.kept_lines, &SdlHost::scancode_of, problems);
     for (const std::string& p : problems) std::fprintf(stderr, "tovlak: %s\n", p.c_str());
 
@@ -51,7 +52,10 @@ int run_in_window(const Options& options) {
     WindowConfig left = remembered;
     left.fullscreen = h.fullscreen();
     left.volume = wanted.volume;
-    if (!(left == remembered)) save_window_config(config_path, left);
+    // A file left alone was said at the start; it keeps what it holds.
+    if (!(left == remembered) && !config_path.empty() && remembered.left_alone.empty() &&
+        !save_window_config(config_path, left, &error))
+        std::fprintf(stderr, "tovlak: cannot save the settings in %s: %s\n", config_path.c_str(), error.c_str());
     return status;
 }
 
