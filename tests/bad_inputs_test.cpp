@@ -365,7 +365,10 @@ TEST_F(BadInputsTest, NamesWithControlBytesAreDrawnNotObeyed) {
     EXPECT_EQ(read_file(file), bytes);
 }
 
-TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
+// A settings file that cannot be read whole gives the defaults at once, is
+// said once, and is left as it is: the settings changed in the run are not
+// saved over it.
+TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnceAndAreLeftAlone) {
     const fs::path conf = dir_ / "tovlak.conf";
     struct Case {
         const char* name;
@@ -374,14 +377,19 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         int volume = 50;      // what the settings come to (50: the default)
     };
     const std::string ignoring = "tovlak: ignoring the settings file " + conf.string() + ": ";
-    std::string big = "volume = 7\n" + std::string(20000, '#') + "\nvolume = 9\n";
+    const std::string left_alone = "; it is left as it is, and settings changed now are kept for this run only\n";
+    std::string big = "volume = 7\n" + std::string(20000, '#') + "\nvolume = 9\nkey_slam = W\n";
     const Case cases[] = {
-        {"fifo", [&] { mkfifo(conf.c_str(), 0644); }, ignoring + "not a regular file\n"},
-        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file\n"},
-        {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file\n"},
-        {"loop of links", [&] { fs::create_symlink(conf, conf); }, ignoring + "Too many levels of symbolic links\n"},
-        {"bigger than any settings", [&] { write_file(conf, big); }, "", 7},
-        {"missing", [] {}, "", 50},
+        {"fifo", [&] { mkfifo(conf.c_str(), 0644); }, ignoring + "not a regular file" + left_alone},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file" + left_alone},
+        {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file" + left_alone},
+        {"loop of links", [&] { fs::create_symlink(conf, conf); },
+         ignoring + "Too many levels of symbolic links" + left_alone},
+        {"longer than the read limit", [&] { write_file(conf, big); },
+         "tovlak: the settings file " + conf.string() +
+             " is longer than 16384 bytes: only its start is read, and it is left as it is; settings changed now "
+             "are kept for this run only\n",
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,7 +403,9 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         if (pid == 0) {
             dup2(out[1], 2);
             tovlak::WindowConfig got = tovlak::load_window_config(conf.string());
-            _exit(!got.fullscreen && got.volume == c.volume ? 0 : 1);
+            const bool as_expected = !got.fullscreen && got.volume == c.volume;
+            got.volume = 33;
+            _exit(as_expected && !tovlak::save_window_config(conf.string(), got) ? 0 : 1);
         }
         close(out[1]);
         int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -410,7 +420,7 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         ssize_t n = read(out[0], buffer, sizeof buffer);
         close(out[0]);
         EXPECT_TRUE(ended) << "it hung";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the expected settings";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the expected settings, or saved";
         EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), c.message);
         EXPECT_EQ(snapshot(dir_), before);
     }
@@ -430,9 +440,22 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
     };
     const Case cases[] = {
         {"symlinked settings", [&] { fs::create_symlink(target, conf); }, target, true},
-        {"planted link at the temporary name", [&] { fs::create_symlink(victim, dir_ / "game/tovlak.conf.new"); },
+        {"planted link at the temporary name",
+         [&] {
+             write_file(conf, "volume = 3\n");
+             fs::create_symlink(victim, dir_ / "game/tovlak.conf.new");
+         },
          conf, true},
-        {"leftover temporary file", [&] { write_file(dir_ / "game/tovlak.conf.new", "volume = 1"); }, conf, true},
+        {"leftover temporary file",
+         [&] {
+             write_file(conf, "volume = 3\n");
+             write_file(dir_ / "game/tovlak.conf.new", "volume = 1");
+         },
+         conf, true},
+        // A new file is linked in place whole: the temporary name is not
+        // used, and what lies there stays as it was.
+        {"planted link beside a new settings file",
+         [&] { fs::create_symlink(victim, dir_ / "game/tovlak.conf.new"); }, conf, true},
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, "", false},
     };
     for (const Case& c : cases) {
@@ -446,6 +469,8 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
         write_file(victim, "victim");
         c.make();
         const std::string dev_zero = entry_state("/dev/zero");
+        const std::string planted = entry_state(dir_ / "game/tovlak.conf.new");
+        const bool new_file = !fs::exists(fs::symlink_status(conf));
         EXPECT_EQ(tovlak::save_window_config(conf.string(), wanted), c.saved);
         if (c.saved) {
             EXPECT_EQ(read_file(c.saved_into), tovlak::format_window_config(wanted));
@@ -454,7 +479,8 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
         EXPECT_EQ(read_file(victim), "victim");
         EXPECT_EQ(entry_state("/dev/zero"), dev_zero);
         EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "game/tovlak.conf.new")));
+        if (new_file) EXPECT_EQ(entry_state(dir_ / "game/tovlak.conf.new"), planted);
+        else EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "game/tovlak.conf.new")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "elsewhere/tovlak.conf.new")));
     }
 }

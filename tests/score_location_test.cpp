@@ -48,16 +48,18 @@ TEST(ScoreLocation, ExecutableDirectoryIsTheRealDirectoryOfThisProgram) {
     EXPECT_TRUE(fs::exists(directory + "tovlak_tests"));
 }
 
-TEST_F(ScoreLocationTest, ProgramDirectoryOnlyForABuildTreeOrAnExistingScoreFile) {
+TEST_F(ScoreLocationTest, ProgramDirectoryOnlyForADosCopysScoreFile) {
     // Whether the folder can be written decides nothing (root can write
-    // every folder): only the build's marker or a TOVLAK.SCR already there.
-    struct Case { const char* name; const char* holds; bool beside_program; };
-    for (Case c : {Case{"plain", nullptr, false}, Case{"build", build_tree_marker, true},
-                   Case{"dos", "TOVLAK.SCR", true}, Case{"other-file", "TOVLAK.CFG", false}}) {
+    // every folder): only a TOVLAK.SCR already there, and not in a build
+    // tree, whose scores live where the installed game keeps them.
+    struct Case { const char* name; std::vector<const char*> holds; bool beside_program; };
+    for (const Case& c : {Case{"plain", {}, false}, Case{"build", {build_tree_marker}, false},
+                          Case{"build-with-old-scores", {build_tree_marker, "TOVLAK.SCR"}, false},
+                          Case{"dos", {"TOVLAK.SCR"}, true}, Case{"other-file", {"TOVLAK.CFG"}, false}}) {
         SCOPED_TRACE(c.name);
         fs::path program = dir_ / c.name / "bin";
         fs::create_directories(program);
-        if (c.holds) test_files::write_file(program / c.holds, "x");
+        for (const char* file : c.holds) test_files::write_file(program / file, "x");
         fs::path xdg = dir_ / c.name / "xdg";
         std::string chosen = choose_score_directory(program.string() + "/", xdg.c_str(), "/nonexistent");
         if (c.beside_program) {
@@ -75,7 +77,7 @@ TEST_F(ScoreLocationTest, ProgramDirectoryOnlyForABuildTreeOrAnExistingScoreFile
               (dir_ / "linked/").string());
 }
 
-TEST_F(ScoreLocationTest, UserDirectoryIsCreatedAndProgramDirectoryIsTheLastResort) {
+TEST_F(ScoreLocationTest, UserDirectoryIsCreatedAndThereIsNoLastResort) {
     std::string program = (dir_ / "bin").string() + "/";
     EXPECT_EQ(choose_score_directory(program, (dir_ / "xdg/deep").c_str(), nullptr),
               (dir_ / "xdg/deep/tovlak/").string());
@@ -85,8 +87,9 @@ TEST_F(ScoreLocationTest, UserDirectoryIsCreatedAndProgramDirectoryIsTheLastReso
               (dir_ / "home/.local/share/tovlak/").string());
     EXPECT_TRUE(fs::is_directory(dir_ / "home/.local/share/tovlak"));
 
-    // Neither an absolute XDG_DATA_HOME nor an absolute HOME.
-    EXPECT_EQ(choose_score_directory(program, "relative", "also/relative"), program);
+    // Neither an absolute XDG_DATA_HOME nor an absolute HOME: no folder,
+    // never the program's, which every user would share.
+    EXPECT_EQ(choose_score_directory(program, "relative", "also/relative"), "");
 }
 
 TEST_F(ScoreLocationTest, ScoresOptionOverridesTheDirectory) {
@@ -119,7 +122,7 @@ TEST_F(ScoreLocationTest, ProgramKeepsItsScoresWhereItsKindOfFolderSays) {
     struct Case { const char* name; const char* folder; bool marker; bool dos; const char* expected; };
     for (Case c : {Case{"installed", "usr/bin", false, false, "xdg/tovlak/TOVLAK.SCR"},
                    Case{"home-prefix", "home/.local/bin", false, false, "xdg/tovlak/TOVLAK.SCR"},
-                   Case{"build-tree", "build", true, false, "build/TOVLAK.SCR"},
+                   Case{"build-tree", "build", true, false, "xdg/tovlak/TOVLAK.SCR"},
                    Case{"dos-copy", "games/tovlak", false, true, "games/tovlak/TOVLAK.SCR"}}) {
         SCOPED_TRACE(c.name);
         const fs::path root = dir_ / c.name, folder = root / c.folder;
