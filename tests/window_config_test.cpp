@@ -107,3 +107,26 @@ TEST(ScreenshotPath, TimestampedAndNeverOverwrites) {
     EXPECT_NE(second, first);
     EXPECT_FALSE(fs::exists(second));
 }
+
+// The program in its window (the dummy video driver) says each line of the
+// settings it cannot use once, a bad value as a misspelt key line is said,
+// and keeps those lines when it saves.
+TEST(WindowConfigBinary, EveryLineThatCannotBeUsedIsSaidOnce) {
+    const test_files::ScratchDir scratch("config-lines");
+    std::filesystem::create_directories(scratch / "tovlak");
+    const std::filesystem::path conf = scratch / "tovlak" / "tovlak.conf";
+    test_files::write_file(conf, "fullscreen = maybe\nvolumes = 7\nkey_turn = Return\nvolume = 40\n");
+    test_files::write_file(scratch / "esc.replay", "tovlak-replay 1\nadapter vga\ncalendar 1766400000\nmode game\nkey 1 27\n");
+    const auto run = test_files::run_command("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
+                                             scratch.path().string() + " " TOVLAK_BINARY " --replay " +
+                                             (scratch / "esc.replay").string() + " --volume 30 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "tovlak: tovlak.conf: \"fullscreen = maybe\": expected yes or no; fullscreen stays no\n"
+              "tovlak: tovlak.conf: \"volumes = 7\": no setting of that name (fullscreen, volume, key_...)\n"
+              "tovlak: tovlak.conf: \"key_turn = Return\": the name entry needs that key to end; turn stays on "
+              "Space\n");
+    const std::string saved = test_files::read_file(conf);
+    EXPECT_NE(saved.find("volume = 30\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("volumes = 7\nkey_turn = Return\n"), std::string::npos) << saved;
+}
