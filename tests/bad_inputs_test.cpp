@@ -30,6 +30,7 @@
 #include "host/window_config.h"
 #include "platform/text_screen.h"
 #include "program/score_location.h"
+#include "program/startup.h"
 #include "screen_text.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
@@ -432,6 +433,36 @@ TEST_F(BadInputsTest, GameOverOnAScoreFileThatCannotBeUsedKeepsTheEntryInMemory)
         EXPECT_EQ(game.high_score, 123456);
         EXPECT_EQ(snapshot(dir_), before);
     }
+}
+
+// A score file that could not take the new entry (here a full disk) is
+// said once and left alone for the rest of the run: the next pass does not
+// read it again over the table in memory, which keeps the entry, as said.
+TEST_F(BadInputsTest, AnEntryThatCouldNotBeSavedStaysInMemoryForTheRun) {
+    const fs::path file = dir_ / "game/TOVLAK.SCR";
+    HighScoreTable low = default_high_scores;
+    for (int i = 0; i < 10; ++i) low.entries[i].score = 10 - i;
+    ASSERT_TRUE(write_high_score_file(file.string(), low));
+    const std::string before = read_file(file);
+    start(adapter_vga);
+    set_score_file_override(file.c_str());
+    build_score_path();
+    load_high_scores();
+    score_save_step_hook = [](ScoreSaveStep step) { return step != ScoreSaveStep::write; };
+    testing::internal::CaptureStderr();
+    game.score = 4321;
+    game.level = 2;
+    host().schedule_key(host().now_us() / 1000 + 100, 'M');
+    host().schedule_key(host().now_us() / 1000 + 200, key_enter);
+    EXPECT_EQ(run_game_over(), key_enter);
+    score_save_step_hook = nullptr;
+    prepare_pass();
+    read_first_high_score_record();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              score_message(file.string(), "cannot write: Input/output error")) << "said once";
+    EXPECT_STREQ(high_scores.entries[0].name, "M") << "the entry is still in the table";
+    EXPECT_EQ(game.high_score, 4321);
+    EXPECT_EQ(read_file(file), before);
 }
 
 TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
