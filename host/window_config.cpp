@@ -69,12 +69,16 @@ void parse_window_config(std::string_view text, WindowConfig& config, std::vecto
         } else if (key == "volume") {
             if (!parse_volume(value, config.volume))
                 problem(line, "expected a volume of 0 to 100; volume stays " + std::to_string(config.volume));
+        } else if (key == "board") {
+            config.board = value;
+        } else if (key == "board_name") {
+            config.board_name = value;
         } else {
             // Kept as it stands, so that a later version can still read it.
             config.kept_lines.append(line).append("\n");
             if (line.substr(0, 4) == "key_") continue;
             if (eq == std::string_view::npos) problem(line, "not a 'name = value' line");
-            else problem(line, "no setting of that name (fullscreen, volume, key_...)");
+            else problem(line, "no setting of that name (fullscreen, volume, board, board_name, key_...)");
         }
     }
 }
@@ -83,8 +87,10 @@ std::string format_window_config(const WindowConfig& config) {
     std::ostringstream out;
     out << header << "\n"
         << "fullscreen = " << (config.fullscreen ? "yes" : "no") << "\n"
-        << "volume = " << config.volume << "\n"
-        << config.kept_lines;
+        << "volume = " << config.volume << "\n";
+    if (!config.board.empty()) out << "board = " << config.board << "\n";
+    if (!config.board_name.empty()) out << "board_name = " << config.board_name << "\n";
+    out << config.kept_lines;
     return out.str();
 }
 

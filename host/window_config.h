@@ -1,8 +1,9 @@
 #pragma once
-// What the window remembers between runs: fullscreen and the volume, kept as
-// a few "key = value" lines in $XDG_CONFIG_HOME/tovlak/tovlak.conf. A line
-// the program cannot use is reported and changes nothing; a missing or
-// unreadable file gives the defaults.
+// What the window remembers between runs: fullscreen, the volume, the board
+// played for and the player's name there, kept as a few "key = value" lines
+// in $XDG_CONFIG_HOME/tovlak/tovlak.conf. A line the program cannot use is
+// reported and changes nothing; a missing or unreadable file gives the
+// defaults.
 
 #include <string>
 #include <string_view>
@@ -16,9 +17,11 @@ struct WindowConfig {
     // The file's other lines (the player's key bindings, comments), written
     // back as they were when the settings are saved.
     std::string kept_lines;
+    std::string board{};       // the board played for, when there is one
+    std::string board_name{};  // the player's name on it
     // Why the file must be left as it is (it could not be read whole): the
     // settings of this run are then not saved. Empty when it may be saved.
-    std::string left_alone;
+    std::string left_alone{};
     bool operator==(const WindowConfig&) const = default;
 };
 

@@ -41,7 +41,10 @@ void run_program() {
             key = play_game();
             if (game_hooks.ended) game_hooks.ended(key);
         }
-        if (key != key_escape) key = run_game_over();
+        if (key != key_escape) {
+            key = run_game_over();
+            if (game_hooks.over) game_hooks.over(key);
+        }
         // Escape ended the wait of the name's save: it ends the program.
         if (escape_ended_save_wait) key = key_escape;
         if (key == key_escape) break;
