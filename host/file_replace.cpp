@@ -162,6 +162,22 @@ Created create_unnamed(const std::string& target, std::string_view bytes, Replac
     return Created::yes;
 }
 
+// Renames from over to unless a file is there by then (EEXIST), by the
+// means the file system has.
+int rename_unless_there(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return -1;
+    // Neither here (a FAT stick): the folder's lock is all.
+    return std::rename(from.c_str(), to.c_str());
+}
+
 // The same where the file system has no nameless files: a named file
 // written under the lock of the folder, renamed in place only if no file
 // is there by then.
@@ -194,11 +210,9 @@ Created create_named(const std::string& target, std::string_view suffix, std::st
     if (::close(fd) != 0 && !failed_step) failed_step = "cannot close";
     Created created = Created::yes;
     if (!failed_step && !allowed(ReplaceStep::rename)) failed_step = "cannot rename";
-    if (!failed_step && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!failed_step && rename_unless_there(temporary, target) != 0) {
         if (errno == EEXIST) created = Created::exists;
-        // No such rename on this file system: the folder's lock is all.
-        else if (!((errno == EINVAL || errno == ENOSYS) && std::rename(temporary.c_str(), target.c_str()) == 0))
-            failed_step = "cannot rename";
+        else failed_step = "cannot rename";
     }
     if (failed_step || created == Created::exists) {
         int saved = errno;
