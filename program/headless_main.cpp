@@ -45,7 +45,7 @@ int run_headless(const Options& options) {
     h.set_period_drawing(options.speed == "period");
 
     catch_termination_signals();
-    int status = run_program_on(h, options, [&h](bool playing) { h.set_in_game(playing); });
+    int status = run_program_on(h, options, nullptr, [&h](bool playing) { h.set_in_game(playing); });
     if (h.keys_ran_out()) {
         std::cerr << "tovlak: the keys of " << options.keys_file
                   << " ran out while the program waited for a key: end them with Esc, or give --until\n";

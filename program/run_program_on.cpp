@@ -33,7 +33,8 @@ bool save_wait_ended(Host& host, bool keys_count) {
 
 }  // namespace
 
-int run_program_on(Host& host, const Options& options, const std::function<void(bool)>& on_real_game) {
+int run_program_on(Host& host, const Options& options, std::string* recorded_trace,
+                   const std::function<void(bool)>& on_real_game) {
     configure_score_location(options);
     // --record: a host around the real one writes the next real game.
     std::unique_ptr<RecordingHost> recorder;
@@ -74,6 +75,7 @@ int run_program_on(Host& host, const Options& options, const std::function<void(
     game_hooks = recorder_hooks;
     if (recorder) {
         recorder->finish();
+        if (recorded_trace) *recorded_trace = recorder->trace();
         if (!recorder->ok()) {
             std::cerr << "tovlak: recording not saved: " << recorder->error() << "\n";
             if (status == 0) status = 1;

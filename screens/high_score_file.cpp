@@ -4,11 +4,9 @@
 #include <optional>
 
 bool (*score_save_step_hook)(ScoreSaveStep step) = nullptr;
-tovlak::LockWait score_lock_wait;
+SaveWait score_lock_wait;
 
 namespace {
-
-using tovlak::FileRead;
 
 constexpr size_t name_size = sizeof(HighScoreEntry{}.name);
 
@@ -43,32 +41,30 @@ std::string encoded(const HighScoreTable& table) {
 
 // Saves into the real file behind the path (a symlink's target), under the
 // file's lock; the reason for a failure in *error.
-bool save(const std::string& path, size_t read_limit, const tovlak::FileUpdate& update, std::string* error) {
+bool save(const std::string& path, size_t read_limit, const FileUpdate& update, std::string* error) {
     if (path.empty()) {
         note(error, "no file name");
         return false;
     }
     std::string why;
-    const std::string target = tovlak::save_target(path, why);
+    const std::string target = save_target(path, why);
     if (target.empty()) {
         note(error, why);
         return false;
     }
-    const tovlak::SaveOutcome outcome =
-        tovlak::save_file(target, ".tmp", read_limit, update, score_lock_wait, score_save_step_hook);
-    switch (outcome.result) {
-    case tovlak::SaveResult::saved:
-    case tovlak::SaveResult::unchanged: return true;
-    case tovlak::SaveResult::timed_out:
+    switch (save_file(target, ".tmp", read_limit, update, score_lock_wait, why, score_save_step_hook)) {
+    case SaveResult::saved:
+    case SaveResult::unchanged: return true;
+    case SaveResult::timed_out:
         note(error, "another copy of the game has held it for " + std::to_string(score_lock_wait.most_ms / 1000) +
                         " seconds without finishing its save");
         return false;
-    case tovlak::SaveResult::given_up:
+    case SaveResult::given_up:
         note(error, "the save was broken off while another copy of the game held it");
         return false;
-    case tovlak::SaveResult::failed: break;
+    case SaveResult::failed: break;
     }
-    note(error, outcome.error);
+    note(error, why);
     return false;
 }
 
@@ -107,12 +103,13 @@ void decode_high_scores(const uint8_t* bytes, size_t size, HighScoreTable& table
 FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records, std::string* error) {
     size_t wanted = static_cast<size_t>(records < 0 ? 0 : records) * score_record_size;
     if (wanted > score_file_size) wanted = score_file_size;
-    tovlak::FileContents file = tovlak::read_regular_file(path, wanted);
-    if (file.result != FileRead::read) {
-        note(error, file.error);
-        return file.result;
+    std::string bytes, why;
+    const FileRead result = read_file_bytes(path, wanted, bytes, why);
+    if (result != FileRead::read) {
+        note(error, why);
+        return result;
     }
-    decode_high_scores(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), table, records);
+    decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table, records);
     return FileRead::read;
 }
 

@@ -32,6 +32,7 @@
 #include "program/score_location.h"
 #include "program/startup.h"
 #include "screen_text.h"
+#include "screens/game_over.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "test_files.h"
