@@ -25,6 +25,7 @@
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "test_files.h"
+#include "tests/stopped_holder.h"
 
 namespace fs = std::filesystem;
 using test_files::read_file;
@@ -33,16 +34,7 @@ using test_files::write_file;
 
 namespace {
 
-// Ten entries with scores of 10 down to 1, so that any game qualifies.
-HighScoreTable low_table() {
-    HighScoreTable t = default_high_scores;
-    for (int i = 0; i < 10; ++i) {
-        std::snprintf(t.entries[i].name, sizeof t.entries[i].name, "Old %d", i);
-        t.entries[i].score = 10 - i;
-        t.entries[i].level = 1;
-    }
-    return t;
-}
+using stopped_holder::low_table;
 
 HighScoreTable file_table(const fs::path& file) {
     HighScoreTable t{};
@@ -171,35 +163,7 @@ TEST_F(ConcurrentSaveTest, AnEntrySavedDuringAnotherCopysNameEntryStays) {
 
 namespace {
 
-// Another copy holding the score file, stopped (SIGSTOP, a debugger, a
-// laptop lid) in the middle of a save: a child of this test that saves as
-// the game does and stops itself at the write.
-enum class Stopped { while_creating, while_saving };
-
-pid_t start_stopped_holder(const fs::path& file, Stopped moment) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        score_save_step_hook = [](ScoreSaveStep step) {
-            if (step == ScoreSaveStep::write) raise(SIGSTOP);
-            return true;
-        };
-        HighScoreTable table = low_table();
-        if (moment == Stopped::while_creating) {
-            create_high_score_file(file.string(), table);
-        } else {
-            HighScoreTable saved;
-            HighScoreEntry entry{};
-            std::strcpy(entry.name, "Holder");
-            entry.score = 1000;
-            save_high_score_entry(file.string(), table, entry, saved);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, WUNTRACED);
-    EXPECT_TRUE(WIFSTOPPED(status)) << "the holder stopped in its save";
-    return pid;
-}
+using stopped_holder::Stopped;
 
 // Whether the process sleeps (blocked, not running) in five looks 20 ms
 // apart: a headless game never sleeps but where it waits for a lock.
@@ -243,7 +207,7 @@ TEST_F(ConcurrentSaveTest, AStoppedCopyHoldingTheFileNeverHoldsTheNextSaverForLo
             ASSERT_TRUE(write_high_score_file(file_.c_str(), low_table()));
         }
         const std::string before = read_file(file_);
-        const pid_t holder = start_stopped_holder(file_, c.moment);
+        const pid_t holder = stopped_holder::start(file_, c.moment);
 
         const fs::path err = dir_ / "saver.err";
         const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

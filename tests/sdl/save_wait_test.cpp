@@ -27,6 +27,7 @@
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "tests/sdl/pad_driver_host.h"
+#include "tests/stopped_holder.h"
 #include "tests/test_files.h"
 
 using namespace tovlak;
@@ -36,44 +37,8 @@ using tovlak::testing::push_key;
 namespace {
 namespace fs = std::filesystem;
 
-// Ten low scores: any game makes the table.
-HighScoreTable low_table() {
-    HighScoreTable t = default_high_scores;
-    for (int i = 0; i < 10; ++i) {
-        std::snprintf(t.entries[i].name, sizeof t.entries[i].name, "Old %d", i);
-        t.entries[i].score = 10 - i;
-        t.entries[i].level = 1;
-    }
-    return t;
-}
-
-enum class Stopped { while_creating, while_saving };
-
-// A child that saves as the game does and stops itself at the write.
-pid_t start_stopped_holder(const fs::path& file, Stopped moment) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        score_save_step_hook = [](ScoreSaveStep step) {
-            if (step == ScoreSaveStep::write) raise(SIGSTOP);
-            return true;
-        };
-        HighScoreTable table = low_table();
-        if (moment == Stopped::while_creating) {
-            create_high_score_file(file.string(), table);
-        } else {
-            HighScoreTable saved;
-            HighScoreEntry entry{};
-            std::strcpy(entry.name, "Holder");
-            entry.score = 1000;
-            save_high_score_entry(file.string(), table, entry, saved);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, WUNTRACED);
-    EXPECT_TRUE(WIFSTOPPED(status)) << "the holder stopped in its save";
-    return pid;
-}
+using stopped_holder::low_table;
+using stopped_holder::Stopped;
 
 // What ends the wait: a step of the player's.
 struct Ending {
@@ -144,7 +109,7 @@ TEST(WindowSaveWait, EscapeTheCloseButtonAndSignalsEndTheWaitForAStoppedCopy) {
                 ASSERT_TRUE(write_high_score_file(scores.string(), low_table()));
             }
             const std::string before = test_files::read_file(scores);
-            const pid_t holder = start_stopped_holder(scores, moment);
+            const pid_t holder = stopped_holder::start(scores, moment);
 
             // A copy stopped while creating the file holds no lock: the
             // player's copy makes the file, and the game goes on until the
