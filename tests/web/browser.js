@@ -284,18 +284,21 @@ function settings() {
   return { pageDir, tovlak, replays };
 }
 
-// Runs a test: serves the page (and the further folders that folders(settings)
-// names), starts Chromium and calls body with the browser, the server, the
-// settings and a scratch folder; closes the browser and the server and
-// removes the folder however body ends, and reports an error as a failure.
-function inBrowser(body, folders = () => ({})) {
+// Runs a test: serves the page, starts Chromium and calls body with the
+// browser, the server, the settings, a scratch folder and what serving
+// gave; closes the browser and the server and removes the folder however
+// body ends, and reports an error as a failure. serving(settings and the
+// scratch folder) may name another root to serve, further folders
+// (folders[prefix] served under /prefix/) and routes (see serve).
+function inBrowser(body, serving = () => ({})) {
   (async () => {
     const given = settings();
-    const server = await serve(given.pageDir, folders(given));
-    const browser = await launch();
     const work = temporaryDirectory();
+    const served = serving({ ...given, work });
+    const server = await serve(served.root || given.pageDir, served.folders, served.routes);
+    const browser = await launch();
     try {
-      await body({ ...given, browser, server, work });
+      await body({ ...given, ...served, browser, server, work });
     } finally {
       await close(browser);
       server.close();
