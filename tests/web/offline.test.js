@@ -3,8 +3,9 @@
 // emulation, and a server that answers nothing) a reload shows the title
 // page, pixel for pixel the native one, and a key starts a game that reads
 // the next key. Chromium finds nothing that keeps the page from being
-// installed. A new build served later is taken: the page says so, the
-// next load is the new build's, and the old build's cache is gone.
+// installed. The worker leaves a server's /api/ to the network, online and
+// off. A new build served later is taken: the page says so, the next load
+// is the new build's, and the old build's cache is gone.
 'use strict';
 
 const fs = require('node:fs');
@@ -24,6 +25,11 @@ t.inBrowser(async ({ browser, server, tovlak, work, site }) => {
   t.check(manifest.icons.map((i) => i.sizes).join(' ') === '192x192 512x512' &&
           ['fullscreen', 'standalone'].includes(manifest.display), 'the manifest: ' + JSON.stringify(manifest));
 
+  // The worker answers nothing under /api/ from its cache.
+  const ask = () => page.evaluate(() => fetch('api/ping').then((r) => r.text(), () => 'failed'));
+  const answers = [await ask(), await ask()];
+  t.check(JSON.stringify(answers) === '["pong 1","pong 2"]', 'api/ping answered ' + JSON.stringify(answers));
+
   // The network cut: nothing reaches the server now.
   server.down = true;
   let reached = 0;
@@ -41,6 +47,7 @@ t.inBrowser(async ({ browser, server, tovlak, work, site }) => {
   }
   t.check(differing === 0, 'offline, ' + differing + ' pixels differ from the native title page');
   if (await t.pressKey(page, 'Space', 1)) await t.pressKey(page, 'ArrowUp', 2);
+  t.check(await ask() === 'failed', 'offline, api/ping was answered');
   t.check(reached === 0, 'offline, the page reached the server ' + reached + ' times');
 
   // A new build on the server: its worker takes over and says so; the
@@ -62,8 +69,11 @@ t.inBrowser(async ({ browser, server, tovlak, work, site }) => {
   t.check(next && JSON.stringify(after) === '["tovlak-next"]' && before.length === 1 &&
           before[0] !== 'tovlak-next', 'the new build was not taken: caches ' + JSON.stringify(before) + ' then ' +
           JSON.stringify(after));
-  // (The test's own reading of the canvas draws a warning.)
-  const others = page.consoleLines.filter((m) => m.type !== 'log' && !/^Canvas2D: Multiple readback/.test(m.text));
+  // (The test's own reading of the canvas draws a warning, and its own
+  // request to the cut network an error.)
+  let ownRequest = 1;
+  const others = page.consoleLines.filter((m) => m.type !== 'log' && !/^Canvas2D: Multiple readback/.test(m.text) &&
+                                          !(/ERR_INTERNET_DISCONNECTED/.test(m.text) && ownRequest-- > 0));
   t.check(others.length === 0, 'console: ' + JSON.stringify(others));
   if (!process.exitCode)
     console.log('installable; offline the title page showed and a game started; the new build ' + after[0] + ' took over');
@@ -71,5 +81,7 @@ t.inBrowser(async ({ browser, server, tovlak, work, site }) => {
   // A copy of the site, which the test changes into a new build.
   const site = path.join(work, 'site');
   fs.cpSync(pageDir, site, { recursive: true });
-  return { root: site, site };
+  let pings = 0;
+  const routes = { '/api/ping': (req, res) => res.end('pong ' + ++pings) };
+  return { root: site, site, routes };
 });
