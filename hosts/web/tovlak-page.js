@@ -56,18 +56,18 @@
     panel.hidden = !touchMode;
     const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
     const room = Math.max(0, vh - hintHeight);
-    const picture = { x: 0, y: 0, w: vw, h: room };
+    const box = { x: 0, y: 0, w: vw, h: room };
     if (touchMode) {
       const fullWidth = Math.ceil(vw * 3 / 4);
       if (room - fullWidth >= panelLeastHeight) {
-        picture.h = fullWidth;
+        box.h = fullWidth;
         place(panel, { x: 0, y: fullWidth, w: vw, h: room - fullWidth });
       } else {
-        picture.w = Math.max(0, Math.min(Math.floor(room * 4 / 3), vw - panelLeastWidth));
-        place(panel, { x: picture.w, y: 0, w: vw - picture.w, h: room });
+        box.w = Math.max(0, Math.min(Math.floor(room * 4 / 3), vw - panelLeastWidth));
+        place(panel, { x: box.w, y: 0, w: vw - box.w, h: room });
       }
     }
-    place(stage, picture);
+    place(stage, box);
   }
 
   function touched(e) {
@@ -229,12 +229,12 @@
   // A gesture or a button: the same as any key where the page waits for
   // one; at the name entry it opens the keyboard instead.
   function touchKey(key) {
-    if (workScreenDone) workScreenDone();
-    else if (endedDone) endedDone();
+    if (endedDone) endedDone();
     else if (naming) touch.focusName();
     else queue(key);
   }
-  // A cell's height on the screen, in CSS pixels.
+  // A cell's height on the screen in CSS pixels: 19 of the picture's 350
+  // rows, 11 of 200 on the two-colour adapter.
   function cellHeight() {
     const shown = parseFloat(screen.style.height) || stage.clientHeight;
     return shown * (picture.h === 200 ? 11 : 19) / picture.h;
