@@ -15,7 +15,7 @@ const found = fs.readdirSync(pageDir).sort();
 t.check(JSON.stringify(found) === JSON.stringify(expected), 'the site holds ' + JSON.stringify(found));
 
 const source = path.resolve(__dirname, '..', '..'), build = path.resolve(pageDir, '..');
-for (const name of found) {
+for (const name of found.filter((n) => fs.statSync(path.join(pageDir, n)).isFile())) {
   const bytes = fs.readFileSync(path.join(pageDir, name)).toString('latin1');
   for (const folder of [source, build])
     t.check(!bytes.includes(folder), name + ' names the folder ' + folder);
