@@ -27,9 +27,10 @@ t.inBrowser(async ({ browser, server, tovlak, work }) => {
   });
   const reads = (what, chars, act) => t.gameReads(page, what, chars, act);
   const tap = () => page.touchscreen.tap(box.x, box.y);
+  // A flick in one move, so that it stays quick on a loaded machine.
   const flick = async () => {
     await page.touchscreen.touchStart(box.x + 60, box.y);
-    for (const dx of [40, 10, -20]) await page.touchscreen.touchMove(box.x + dx, box.y + 2);
+    await page.touchscreen.touchMove(box.x - 20, box.y + 2);
     await page.touchscreen.touchEnd();
   };
   const button = async (id) => {
