@@ -89,7 +89,7 @@ EM_ASYNC_JS(void, page_work_screen, (), { await TovlakPage.workScreen(); });
 // The page looks at the files the game writes: it offers a recording once
 // one is written, and says whether the score file changed since the
 // browser's storage last took it.
-EM_JS(int, page_scores_changed, (), { return TovlakPage.lookAtFiles() ? 1 : 0; });
+EM_JS(int, page_look_at_files, (), { return TovlakPage.lookAtFiles() ? 1 : 0; });
 // Hands the score file to the browser's storage; the game waits meanwhile.
 EM_ASYNC_JS(void, page_keep_scores, (), { await TovlakPage.keepScores(); });
 
@@ -351,7 +351,7 @@ bool WebHost::break_requested() {
     pump_events();
     // The console is asked at every tick: a score file just written is kept
     // before the game goes on.
-    if (page_scores_changed()) page_keep_scores();
+    if (page_look_at_files()) page_keep_scores();
     return breaking();
 }
 
