@@ -336,7 +336,7 @@ TEST(UnboundedInputs, EndAtOnceWithStatusTwoInBoundedMemory) {
         int status;
         const char* says;
     };
-    const std::string longer = "is longer than any game can make it (more than 16777216 bytes)";
+    const std::string longer = "is longer than any game can make it (more than 4194304 bytes)";
     const std::string ran_out = "ran out while the program waited for a key: end them with Esc, or give --until";
     const Input inputs[] = {
         {"keys from /dev/zero", {"--headless", "--keys", "/dev/zero"}, "", "", 2, "keys file /dev/zero "},
