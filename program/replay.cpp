@@ -68,6 +68,10 @@ void prepare_game_state(const ReplayFile& replay) {
 
 int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
     tovlak::ReplayHost host(inner, replay);
+    return play_replay_with(host, replay, trace);
+}
+
+int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string& trace) {
     tovlak::set_host(&host);
     start_clock();
     // F10 re-reads the best score; a replay reads no score file.
