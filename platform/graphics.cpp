@@ -72,6 +72,23 @@ void finish(int pixels) {
     tovlak::host().charge_drawing(pixels);
 }
 
+// A box, its corners ordered; returns the pixels written. Not inlined: the
+// counting of a box needs none of its registers.
+[[gnu::noinline]] int rectangle(int16_t fill, int left, int top, int right, int bottom) {
+    int n = 0;
+    if (fill == fill_solid || right - left < 2 || bottom - top < 2) {
+        // A border with no inside is the same as the filled box.
+        for (int y = std::max(top, 0); y <= std::min(bottom, framebuffer.height - 1); ++y)
+            n += span(y, left, right);
+    } else {
+        n += span(top, left, right);
+        n += span(bottom, left, right);
+        for (int y = std::max(top + 1, 0); y <= std::min(bottom - 1, framebuffer.height - 1); ++y)
+            n += plot(left, y) + plot(right, y);
+    }
+    return n;
+}
+
 // What the figures above would draw, counted without drawing: the same
 // clipping, worked out a row or a line at a time.
 int clipped(int from, int to, int size) { return std::max(0, std::min(to, size - 1) - std::max(from, 0) + 1); }
@@ -177,24 +194,9 @@ void line_to(int16_t x, int16_t y) {
 void set_pixel(int16_t x, int16_t y) { finish(plot(x, y)); }
 
 void draw_rectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    int left = std::min(x1, x2), right = std::max(x1, x2);
-    int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    if (counting) {
-        finish(count_rectangle(fill, left, top, right, bottom));
-        return;
-    }
-    int n = 0;
-    if (fill == fill_solid || right - left < 2 || bottom - top < 2) {
-        // A border with no inside is the same as the filled box.
-        for (int y = std::max(top, 0); y <= std::min(bottom, framebuffer.height - 1); ++y)
-            n += span(y, left, right);
-    } else {
-        n += span(top, left, right);
-        n += span(bottom, left, right);
-        for (int y = std::max(top + 1, 0); y <= std::min(bottom - 1, framebuffer.height - 1); ++y)
-            n += plot(left, y) + plot(right, y);
-    }
-    finish(n);
+    const int left = std::min(x1, x2), right = std::max(x1, x2);
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    finish(counting ? count_rectangle(fill, left, top, right, bottom) : rectangle(fill, left, top, right, bottom));
 }
 
 void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
