@@ -47,13 +47,13 @@ int32_t columns_from_trace(std::string_view trace) {
     return total;
 }
 
-Verdict verdict_of(const ReplayFile& replay, int16_t result, const std::string& trace, uint64_t ticks,
-                   int64_t played_us, bool over_limit) {
+Verdict verdict_of(const ReplayFile& replay, int16_t result, int32_t columns, uint64_t ticks, int64_t played_us,
+                   bool over_limit) {
     Verdict v;
     v.ticks = ticks;
     v.score = game.score;
     v.level = game.level;
-    v.columns = columns_from_trace(trace);
+    v.columns = columns;
     v.played_ms = played_us / 1000;
     if (over_limit)
         v.end = GameEnd::over_limit;
@@ -83,19 +83,16 @@ int64_t us_of_ms(int64_t ms) { return ms > INT64_MAX / 1000 ? INT64_MAX : ms * 1
 
 Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits, std::string* trace_out) {
     VerifyHost host(replay, limits.max_ticks, us_of_ms(limits.max_played_ms));
-    std::string trace;
     const uint64_t ticks_before = ticks_played();
     int16_t result;
     {
         CountingOnly counting;
         // A break that ended the last game leaves the next one its own.
         arm_quit_program();
-        result = play_replay_with(host, replay, trace);
+        result = play_replay_with(host, replay, trace_out);
     }
-    const Verdict v =
-        verdict_of(replay, result, trace, ticks_played() - ticks_before, host.now_us(), host.over_limit());
-    if (trace_out) trace_out->append(trace);
-    return v;
+    return verdict_of(replay, result, host.columns(), ticks_played() - ticks_before, host.now_us(),
+                      host.over_limit());
 }
 
 Verdict verify_replay_drawn(const ReplayFile& replay, const VerifyLimits& limits, std::string* trace_out) {
@@ -106,7 +103,7 @@ Verdict verify_replay_drawn(const ReplayFile& replay, const VerifyLimits& limits
     arm_quit_program();
     const int16_t result = play_replay_on(host, replay, trace);
     const uint64_t ticks = ticks_played() - ticks_before;
-    const Verdict v = verdict_of(replay, result, trace, ticks, host.now_us(),
+    const Verdict v = verdict_of(replay, result, columns_from_trace(trace), ticks, host.now_us(),
                                  ticks > limits.max_ticks || host.now_us() > us_of_ms(limits.max_played_ms));
     if (trace_out) trace_out->append(trace);
     return v;

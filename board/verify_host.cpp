@@ -1,5 +1,6 @@
 #include "board/verify_host.h"
 
+#include "game/game_state.h"
 #include "game/trace.h"
 #include "host/signals.h"
 
@@ -26,6 +27,13 @@ VerifyHost::VerifyHost(const ReplayFile& replay, uint64_t max_ticks, int64_t max
     : ReplayHost(silent, replay), first_tick_(ticks_played()), max_ticks_(max_ticks), max_us_(max_us) {}
 
 bool VerifyHost::break_requested() {
+    // The first look of a level comes before its first piece lands.
+    if (game.level != level_) {
+        columns_ = columns();
+        level_ = game.level;
+        quota_at_start_ = game.columns_to_fill;
+    }
+    quota_ = game.columns_to_fill;
     // The game asks at every tick (and at every pass of a wait for a key),
     // so it stops at the first tick past the limit, or the first look at
     // the console past the time allowed.

@@ -22,6 +22,9 @@ public:
     int64_t pixels_charged() const { return pixels_charged_; }
     // The game was stopped for passing a limit.
     bool over_limit() const { return over_limit_; }
+    // Columns completed so far: what each level's quota went down by, seen
+    // at the game's looks at the console (one follows every piece).
+    int32_t columns() const { return columns_ + (quota_at_start_ - quota_); }
 
     void set_display_mode(tovlak::DisplayMode) override {}
     bool break_requested() override;
@@ -32,7 +35,8 @@ public:
     // The headless host's account: the time is spent once enough has gathered.
     void charge_drawing(int pixels) override {
         pixels_charged_ += pixels;
-        if (drawing_.charge(now_us_ * 1000, pixels) >= tovlak::drawing_sleep_threshold_ns && drawing_.due_ns() / 1000 > now_us_)
+        // Far enough ahead, the drawing's end is later than now.
+        if (drawing_.charge(now_us_ * 1000, pixels) >= tovlak::drawing_sleep_threshold_ns)
             now_us_ = drawing_.due_ns() / 1000;
     }
     void set_tone(double) override {}
@@ -47,6 +51,9 @@ private:
     int64_t pixels_charged_ = 0;
     bool break_ = false;
     bool over_limit_ = false;
+    int16_t level_ = -1;
+    int16_t quota_at_start_ = 0, quota_ = 0;
+    int32_t columns_ = 0;  // of the levels before this one
 };
 
 }  // namespace board

@@ -68,10 +68,10 @@ void prepare_game_state(const ReplayFile& replay) {
 
 int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
     tovlak::ReplayHost host(inner, replay);
-    return play_replay_with(host, replay, trace);
+    return play_replay_with(host, replay, &trace);
 }
 
-int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string& trace) {
+int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string* trace) {
     tovlak::set_host(&host);
     start_clock();
     // F10 re-reads the best score; a replay reads no score file.
@@ -79,7 +79,7 @@ int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std
     int16_t result = 0;
     try {
         prepare_game_state(replay);
-        set_trace_sink(&trace);
+        set_trace_sink(trace);
         result = play_game();
     } catch (const tovlak::ProgramExit&) {
         result = replay_interrupted;

@@ -106,7 +106,7 @@ TEST(Verify, CountedGameTakesTheDrawnGamesTimeToTheMicrosecond) {
 
         board::VerifyHost counted(g.replay, UINT64_MAX, INT64_MAX);
         set_counting_only(true);
-        play_replay_with(counted, g.replay, counted_trace);
+        play_replay_with(counted, g.replay, &counted_trace);
         set_counting_only(false);
 
         EXPECT_EQ(counted.pixels_charged(), drawn.pixels_charged());
