@@ -185,10 +185,10 @@ void move_to(int16_t x, int16_t y) {
 }
 
 void line_to(int16_t x, int16_t y) {
-    int n = counting ? count_line(cursor_x, cursor_y, x, y) : line(cursor_x, cursor_y, x, y);
+    const int x0 = cursor_x, y0 = cursor_y;
     cursor_x = x;
     cursor_y = y;
-    finish(n);
+    finish(counting ? count_line(x0, y0, x, y) : line(x0, y0, x, y));
 }
 
 void set_pixel(int16_t x, int16_t y) { finish(plot(x, y)); }
