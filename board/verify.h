@@ -31,7 +31,7 @@ struct Verdict {
     int32_t score = 0;
     int16_t level = 0;
     int32_t columns = 0;     // columns completed over the whole game
-    uint64_t ticks = 0;
+    uint64_t ticks = 0;      // over_limit: those begun when it was stopped
     // How long the game lasts at its own pace, drawing at the period speed
     // (the headless host's virtual time): no real game arrives sooner.
     int64_t played_ms = 0;
