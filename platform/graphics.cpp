@@ -35,7 +35,7 @@ int span(int y, int x1, int x2) {
     if (x1 > x2) return 0;
     if (!counting)
         std::fill_n(fb.pixels.begin() + static_cast<std::ptrdiff_t>(y) * fb.width + x1, x2 - x1 + 1,
-                static_cast<uint8_t>(colour));
+                    static_cast<uint8_t>(colour));
     return x2 - x1 + 1;
 }
 
@@ -90,7 +90,7 @@ void finish(int pixels) {
 }
 
 // What the figures above would draw, counted without drawing: the same
-// clipping, worked out a row or a line at a time.
+// clipping, worked out from a figure's ends instead of pixel by pixel.
 int clipped(int from, int to, int size) { return std::max(0, std::min(to, size - 1) - std::max(from, 0) + 1); }
 
 int count_line(int x0, int y0, int x1, int y1) {
