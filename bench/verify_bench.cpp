@@ -75,12 +75,15 @@ long status_kb(const char* field) {
     return -1;
 }
 
-// The heap in use and the resident set after one verdict, and how much the
-// heap grew over all the later ones: a worker's memory stays flat.
+// What the first verdict leaves on the heap, the heap in use and the
+// resident set of the whole benchmark after it, and how much the heap grew
+// over all the later ones: a worker's memory stays flat.
 void verify_memory(benchmark::State& state, const ReplayFile& replay) {
+    const size_t heap_before = mallinfo2().uordblks;
     (void)board::verify_replay(replay);
     const size_t heap_first = mallinfo2().uordblks;
     for (auto _ : state) benchmark::DoNotOptimize(board::verify_replay(replay));
+    state.counters["heap_kept_b"] = static_cast<double>(heap_first) - static_cast<double>(heap_before);
     state.counters["heap_kb"] = static_cast<double>(heap_first) / 1024;
     state.counters["heap_growth_b"] = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heap_first);
     state.counters["rss_kb"] = static_cast<double>(status_kb("VmRSS:"));

@@ -10,6 +10,7 @@
 #include "board/verify.h"
 #include "board/verify_host.h"
 #include "game/game_state.h"
+#include "host/framebuffer.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -260,6 +261,13 @@ TEST(Verify, GamesBackToBackGetTheirOwnVerdicts) {
     const board::Verdict vb = board::verify_replay_drawn(b.replay);
     const board::Verdict vc = board::verify_replay_drawn(c.replay);
     ASSERT_NE(va, vb);
+    // Nothing is drawn: the picture keeps what it held (at the game's size).
+    board::verify_replay(a.replay);
+    std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), 9);
+    const std::vector<uint8_t> picture = framebuffer.pixels;
+    board::verify_replay(a.replay);
+    EXPECT_EQ(framebuffer.pixels, picture);
+
     board::VerifyLimits stop_early;
     stop_early.max_ticks = 700;
     const board::Verdict a_stopped = board::verify_replay(a.replay, stop_early);
