@@ -58,7 +58,7 @@ void draw_status_frame() {
 }
 
 void show_status() {
-    set_text_colour(14);
+    set_text_colour(colour_yellow);
     format_value(game.columns_to_fill, 3);
     write_at(geometry.bottom_row, 11);
     format_value(game.high_score);
@@ -71,7 +71,7 @@ void show_status() {
 }
 
 void show_tovlaks() {
-    set_text_colour(15);
+    set_text_colour(colour_white);
     format_value(game.tovlaks_in_hand, 0, " ");
     write_at(1, 76);
 }
@@ -79,7 +79,7 @@ void show_tovlaks() {
 void show_next_piece_name() {
     const PieceDef& next = piece_catalogue[game.next_piece];
     set_text_position(geometry.bottom_row, 63);
-    set_text_colour(next.colour > 0 ? next.colour : 15);
+    set_text_colour(next.colour > 0 ? next.colour : int16_t{colour_white});
     output_text(next.name);
-    set_text_colour(15);
+    set_text_colour(colour_white);
 }
