@@ -51,13 +51,17 @@ void prepare_game_state(const ReplayFile& replay) {
 
 int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
     tovlak::ReplayHost host(inner, replay);
+    return play_replay_with(host, replay, &trace);
+}
+
+int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string* trace) {
     tovlak::set_host(&host);
     // F10 re-reads the best score; a replay reads no score file.
     score_file_in_use = false;
     int16_t result = 0;
     try {
         prepare_game_state(replay);
-        set_trace_sink(&trace);
+        set_trace_sink(trace);
         result = play_game();
     } catch (const tovlak::ProgramExit&) {
         result = replay_interrupted;

@@ -67,6 +67,9 @@ int run_loaded_replay(tovlak::Host& host, const ReplayFile& replay, bool print_t
 // play_game returned, or replay_interrupted when a break ended the program.
 constexpr int16_t replay_interrupted = -1;
 int16_t play_replay_on(tovlak::Host& host, const ReplayFile& replay, std::string& trace);
+// The same over a replay host the caller made (of a kind of its own, say);
+// no trace is written when trace is null.
+int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string* trace);
 // The same on a fresh headless host of its own; screenshots are taken at the
 // virtual times of shots.
 int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots = {});
