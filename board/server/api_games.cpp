@@ -60,10 +60,16 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     const Verdict& v = work.verdict;
     switch (v.end) {
     case GameEnd::game_over: break;
-    case GameEnd::escaped: return refuse_spent("the game was left with Esc: only a game that ends in a game over is scored");
+    case GameEnd::escaped:
+        // The verdict says so too of a recording whose keys run out at a
+        // level's banner.
+        return refuse_spent("the game ends without a game over (left with Esc, or its keys end at a level's banner): "
+                            "it is not scored");
     case GameEnd::unfinished: return refuse_spent("the recording ends before its game is over");
     case GameEnd::over_limit:
-        return refuse_spent("the game runs longer than the limit of " + std::to_string(s.pool.limits().max_ticks) + " ticks");
+        return refuse_spent("the game runs past the verifier's limits (" + std::to_string(s.pool.limits().max_ticks) +
+                            " ticks, a day at its own pace)");
+    case GameEnd::demonstration: return refuse_spent("a demonstration game is not scored");
     }
     const int64_t waited = now - sub.ticket.issued_ms;
     if (waited < shortest_arrival_ms(v.played_ms, s.settings.play_time_scale))
@@ -112,8 +118,8 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
         if (it == body->end() || !it->is_string()) return error_response(400, std::string("\"") + field + "\" must be a string");
         *into = it->get<std::string>();
     }
-    if (replay.size() > max_recording_bytes)
-        return error_response(413, "the recording is larger than " + std::to_string(max_recording_bytes) + " bytes");
+    if (replay.size() > max_posted_recording_bytes)
+        return error_response(413, "the recording is larger than " + std::to_string(max_posted_recording_bytes) + " bytes");
 
     switch (s.tickets.decode(ticket, sub.ticket)) {
     case TicketCheck::genuine: break;

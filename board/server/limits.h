@@ -6,8 +6,8 @@
 
 namespace board {
 
-// A recording's text, as the game writes it.
-constexpr size_t max_recording_bytes = 1 << 20;
+// A recording's text, as the game writes it, posted to the board.
+constexpr size_t max_posted_recording_bytes = 1 << 20;
 // A board name: the high-score table's name field holds 39 characters.
 constexpr size_t max_name_length = 39;
 // The random key a client makes once and keeps.
@@ -19,7 +19,7 @@ constexpr size_t max_ticket_length = 256;
 // JSON string takes two bytes for each line end.
 constexpr size_t max_header_bytes = 8 * 1024;
 constexpr size_t max_small_body_bytes = 4 * 1024;
-constexpr size_t max_game_body_bytes = 2 * max_recording_bytes + 64 * 1024;
+constexpr size_t max_game_body_bytes = 2 * max_posted_recording_bytes + 64 * 1024;
 // A static file of the web folder served whole.
 constexpr uint64_t max_static_file_bytes = 64ull << 20;
 

@@ -40,7 +40,7 @@ std::optional<std::string> decompress_recording(const std::string& data) {
         z.avail_out = sizeof chunk;
         status = inflate(&z, Z_NO_FLUSH);
         out.append(chunk, sizeof chunk - z.avail_out);
-        if (out.size() > max_recording_bytes) status = Z_DATA_ERROR;
+        if (out.size() > max_posted_recording_bytes) status = Z_DATA_ERROR;
     }
     inflateEnd(&z);
     if (status != Z_STREAM_END) return std::nullopt;
