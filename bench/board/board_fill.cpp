@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         }
         sqlite3_close(c);
     }
+    board::open_storage(db, 1);  // which counts the entries by score for the ranks
     std::printf("filled %ld entries in %.1f s\n", entries,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "board/server/connection_pool.h"
+#include "board/server/rank_counts.h"
 #include "board/server/replay_keeping.h"
 
 namespace board {
@@ -42,6 +43,25 @@ CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
 CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS rank_counts (
+    board TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    bucket INTEGER NOT NULL,
+    stripe INTEGER NOT NULL,
+    n BIGINT NOT NULL,
+    PRIMARY KEY (board, width, bucket, stripe)
+);
+)sql";
+
+// The counts of entries by score that ranks are summed from (rank_counts.h),
+// made again from the entries when there are none (a database of an older
+// server, or one filled by hand).
+constexpr const char* recount = R"sql(
+DELETE FROM rank_counts;
+INSERT INTO rank_counts SELECT '', 1000, score / 1000, 0, COUNT(*) FROM entries GROUP BY score / 1000;
+INSERT INTO rank_counts SELECT '', 10, score / 10, 0, COUNT(*) FROM entries GROUP BY score / 10;
+INSERT INTO rank_counts SELECT day, 1000, score / 1000, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 1000;
+INSERT INTO rank_counts SELECT day, 10, score / 10, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 10;
 )sql";
 
 // Servers starting at once create the tables one after the other.
@@ -107,6 +127,9 @@ public:
             while (!why.empty() && why.back() == '\n') why.pop_back();
             throw StorageError("cannot connect to PostgreSQL: " + why);
         }
+        // The server's notices ("relation already exists, skipping") are no
+        // news for the log.
+        PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
         // Prepared, but planned for each call's figures: a plan made for
         // any limit and offset would read a whole board to show one page.
         script("SET plan_cache_mode = force_custom_plan");
@@ -164,7 +187,12 @@ public:
             c.run(schema_lock);
             try {
                 c.script(schema);
+                c.run("BEGIN");
+                if (c.run("SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM rank_counts) AND EXISTS (SELECT 1 FROM entries)").rows() > 0)
+                    c.script(recount);
+                c.run("COMMIT");
             } catch (...) {
+                rollback(c);
                 c.run(schema_unlock);
                 throw;
             }
@@ -273,10 +301,19 @@ public:
         return with([&](Connection& c) {
             c.run("BEGIN");
             try {
+                const Result entry = c.run("SELECT score, day FROM entries WHERE id = $1 FOR UPDATE", {id});
+                if (entry.rows() == 0) {
+                    rollback(c);
+                    return false;
+                }
+                const auto score = static_cast<int32_t>(entry.integer(0, 0));
+                const std::string day = entry.is_null(0, 1) ? "" : entry.text(0, 1);
                 c.run("DELETE FROM recordings WHERE entry_id = $1", {id});
-                const bool removed = c.run("DELETE FROM entries WHERE id = $1", {id}).affected() > 0;
+                c.run("DELETE FROM entries WHERE id = $1", {id});
+                count_rank(c, "", score, id, -1);
+                if (!day.empty()) count_rank(c, day, score, id, -1);
                 c.run("COMMIT");
-                return removed;
+                return true;
             } catch (...) {
                 rollback(c);
                 throw;
@@ -358,17 +395,43 @@ private:
         id = r.integer(0, 0);
         c.run("INSERT INTO recordings (entry_id, data) VALUES ($1, $2)", {id, Param::bytes(g.recording)});
         if (!g.day.empty()) c.run("INSERT INTO days (day) VALUES ($1) ON CONFLICT DO NOTHING", {g.day});
+        // Last, so that the rows other games may wait for are held the
+        // shortest time.
+        count_rank(c, "", g.score, id, 1);
+        if (!g.day.empty()) count_rank(c, g.day, g.score, id, 1);
         return AddOutcome::added;
     }
 
+    static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
+        for (const int64_t width : {rank_coarse_width, rank_fine_width})
+            c.run("INSERT INTO rank_counts (board, width, bucket, stripe, n) VALUES ($1, $2, $3, $4, $5)"
+                  " ON CONFLICT (board, width, bucket, stripe) DO UPDATE SET n = rank_counts.n + EXCLUDED.n",
+                  {board, width, int64_t{score} / width, id % rank_stripes, by});
+    }
+
+    // Summed from the counts of the coarse and the fine buckets above the
+    // entry's, then counted among the entries of its own fine bucket.
     static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
+        const int64_t coarse = rank_coarse_width, fine = rank_fine_width;
+        const int64_t fine_bucket = score / fine, coarse_bucket = score / coarse;
+        const int64_t first_fine_above = fine_bucket + 1, first_fine_of_next = (coarse_bucket + 1) * (coarse / fine);
+        const int64_t low = fine_bucket * fine, high = low + fine;
         const Result r =
-            day.empty() ? c.run("SELECT (SELECT COUNT(*) FROM entries WHERE score > $1)"
-                                " + (SELECT COUNT(*) FROM entries WHERE score = $1 AND id < $2) + 1",
-                                {score, id})
-                        : c.run("SELECT (SELECT COUNT(*) FROM entries WHERE day = $3 AND score > $1)"
-                                " + (SELECT COUNT(*) FROM entries WHERE day = $3 AND score = $1 AND id < $2) + 1",
-                                {score, id, day});
+            day.empty()
+                ? c.run("SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = '' AND width = $3 AND bucket > $4)"
+                        " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = '' AND width = $5"
+                        "    AND bucket >= $6 AND bucket < $7)"
+                        " + (SELECT COUNT(*) FROM entries WHERE score >= $8 AND score < $9"
+                        "    AND (score > $1 OR (score = $1 AND id < $2)))"
+                        " + 1",
+                        {score, id, coarse, coarse_bucket, fine, first_fine_above, first_fine_of_next, low, high})
+                : c.run("SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $3 AND bucket > $4)"
+                        " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $5"
+                        "    AND bucket >= $6 AND bucket < $7)"
+                        " + (SELECT COUNT(*) FROM entries WHERE day = $10 AND score >= $8 AND score < $9"
+                        "    AND (score > $1 OR (score = $1 AND id < $2)))"
+                        " + 1",
+                        {score, id, coarse, coarse_bucket, fine, first_fine_above, first_fine_of_next, low, high, day});
         return r.integer(0, 0);
     }
 

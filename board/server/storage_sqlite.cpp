@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "board/server/connection_pool.h"
+#include "board/server/rank_counts.h"
 #include "board/server/replay_keeping.h"
 
 namespace board {
@@ -43,13 +44,34 @@ CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
 CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS rank_counts (
+    board TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    bucket INTEGER NOT NULL,
+    stripe INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (board, width, bucket, stripe)
+) WITHOUT ROWID;
+)sql";
+
+// The counts of entries by score that ranks are summed from (rank_counts.h),
+// made again from the entries when there are none (a database of an older
+// server, or one filled by hand).
+constexpr const char* recount = R"sql(
+DELETE FROM rank_counts;
+INSERT INTO rank_counts SELECT '', 1000, score / 1000, 0, COUNT(*) FROM entries GROUP BY score / 1000;
+INSERT INTO rank_counts SELECT '', 10, score / 10, 0, COUNT(*) FROM entries GROUP BY score / 10;
+INSERT INTO rank_counts SELECT day, 1000, score / 1000, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 1000;
+INSERT INTO rank_counts SELECT day, 10, score / 10, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 10;
 )sql";
 
 // A prepared statement of a connection, reset and unbound after each use.
 class Statement {
 public:
     Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
-    ~Statement() {
+    ~Statement() { reset(); }
+    // Done with, before the end of its scope.
+    void reset() {
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
     }
@@ -175,6 +197,15 @@ public:
         : path_(path), pool_([path] { return std::make_unique<Connection>(path); }, max_connections) {
         auto c = pool_.take();
         c->exec(schema);
+        {
+            Transaction t(*c);
+            auto counted = c->prepare("SELECT EXISTS (SELECT 1 FROM rank_counts) OR NOT EXISTS (SELECT 1 FROM entries)");
+            counted.step();
+            const bool recount_needed = !counted.integer(0);
+            counted.reset();
+            if (recount_needed) c->exec(recount);
+            t.commit();
+        }
         writer_db_ = std::make_unique<Connection>(path);
         writer_ = std::thread([this] { write_games(); });
     }
@@ -279,11 +310,20 @@ public:
     bool remove(int64_t id) override {
         auto c = pool_.take();
         Transaction t(*c);
+        int32_t score = 0;
+        std::string day;
+        {
+            auto entry = c->prepare("SELECT score, day FROM entries WHERE id = ?1");
+            if (!entry.bind(1, id).step()) return false;
+            score = static_cast<int32_t>(entry.integer(0));
+            day = entry.is_null(1) ? "" : entry.text(1);
+        }
         c->prepare("DELETE FROM recordings WHERE entry_id = ?1").bind(1, id).step();
         c->prepare("DELETE FROM entries WHERE id = ?1").bind(1, id).step();
-        const bool removed = c->changes() > 0;
+        count_rank(*c, "", score, id, -1);
+        if (!day.empty()) count_rank(*c, day, score, id, -1);
         t.commit();
-        return removed;
+        return true;
     }
 
     void maintain(int64_t now, int64_t keep_replays) override {
@@ -396,18 +436,42 @@ private:
         added.id = c.last_id();
         c.prepare("INSERT INTO recordings (entry_id, data) VALUES (?1, ?2)").bind(1, added.id).bind_blob(2, g.recording).step();
         if (!g.day.empty()) c.prepare("INSERT OR IGNORE INTO days (day) VALUES (?1)").bind(1, g.day).step();
+        count_rank(c, "", g.score, added.id, 1);
+        if (!g.day.empty()) count_rank(c, g.day, g.score, added.id, 1);
         return added;
     }
 
+    static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
+        for (const int64_t width : {rank_coarse_width, rank_fine_width})
+            c.prepare("INSERT INTO rank_counts (board, width, bucket, stripe, n) VALUES (?1, ?2, ?3, ?4, ?5)"
+                      " ON CONFLICT (board, width, bucket, stripe) DO UPDATE SET n = rank_counts.n + ?5")
+                .bind(1, board)
+                .bind(2, width)
+                .bind(3, score / width)
+                .bind(4, id % rank_stripes)
+                .bind(5, by)
+                .step();
+    }
+
     static constexpr size_t max_batch = 256;
+    // Summed from the counts of the coarse and the fine buckets above the
+    // entry's, then counted among the entries of its own fine bucket.
     static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
-        auto s = c.prepare(day.empty()
-                               ? "SELECT (SELECT COUNT(*) FROM entries WHERE score > ?1)"
-                                 " + (SELECT COUNT(*) FROM entries WHERE score = ?1 AND id < ?2) + 1"
-                               : "SELECT (SELECT COUNT(*) FROM entries WHERE day = ?3 AND score > ?1)"
-                                 " + (SELECT COUNT(*) FROM entries WHERE day = ?3 AND score = ?1 AND id < ?2) + 1");
-        s.bind(1, score).bind(2, id);
-        if (!day.empty()) s.bind(3, day);
+        auto s = c.prepare(
+            day.empty()
+                ? "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4 AND bucket > ?1 / ?4)"
+                  " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?5"
+                  "    AND bucket > ?1 / ?5 AND bucket < (?1 / ?4 + 1) * (?4 / ?5))"
+                  " + (SELECT COUNT(*) FROM entries"
+                  "    WHERE score >= ?1 / ?5 * ?5 AND score < ?1 / ?5 * ?5 + ?5 AND (score > ?1 OR (score = ?1 AND id < ?2)))"
+                  " + 1"
+                : "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4 AND bucket > ?1 / ?4)"
+                  " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?5"
+                  "    AND bucket > ?1 / ?5 AND bucket < (?1 / ?4 + 1) * (?4 / ?5))"
+                  " + (SELECT COUNT(*) FROM entries WHERE day = ?3"
+                  "    AND score >= ?1 / ?5 * ?5 AND score < ?1 / ?5 * ?5 + ?5 AND (score > ?1 OR (score = ?1 AND id < ?2)))"
+                  " + 1");
+        s.bind(1, score).bind(2, id).bind(3, day).bind(4, rank_coarse_width).bind(5, rank_fine_width);
         s.step();
         return s.integer(0);
     }

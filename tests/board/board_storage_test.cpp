@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <random>
+#include <tuple>
 #include <memory>
 #include <thread>
 
@@ -79,6 +83,54 @@ TEST_P(BoardStorage, GamesAreRankedByScoreThenByWhoCameFirst) {
     EXPECT_TRUE(storage_->board("2024-05-02", 0, 10, true).empty());
     EXPECT_EQ(storage_->days(10), std::vector<std::string>{"2024-05-01"});
     EXPECT_EQ(decompress_recording(*storage_->recording(a.id)), "the recording of game 1");
+}
+
+// Ranks come from counts by score bucket: they agree with a count of the
+// entries above, across buckets, with ties, after removals, and once the
+// counts are made again from the entries alone.
+TEST_P(BoardStorage, RanksAreThoseOfACountOfTheEntriesAbove) {
+    std::mt19937 random(7);
+    std::vector<std::tuple<int32_t, int64_t, std::string>> stored;  // score, id, day
+    auto expected_rank = [&](int32_t score, int64_t id, const std::string& day) {
+        int64_t above = 0;
+        for (const auto& [s, i, d] : stored)
+            if ((day.empty() || d == day) && (s > score || (s == score && i < id))) ++above;
+        return above + 1;
+    };
+    auto add = [&](int n) {
+        const int32_t score = n % 7 == 0 ? 1000 : static_cast<int32_t>(random() % 3000);  // ties at a bucket's edge
+        const std::string day = n % 2 ? "2024-05-01" : "";
+        const Added a = storage_->add_game(game(n, score, day));
+        ASSERT_EQ(a.outcome, AddOutcome::added);
+        stored.emplace_back(score, a.id, day);
+        EXPECT_EQ(a.rank_all, expected_rank(score, a.id, "")) << "score " << score;
+        if (!day.empty()) {
+            EXPECT_EQ(a.rank_daily, expected_rank(score, a.id, day)) << "score " << score;
+        }
+    };
+    for (int n = 1; n <= 150; ++n) add(n);
+    for (int k = 0; k < 20; ++k) {
+        const size_t at = random() % stored.size();
+        ASSERT_TRUE(storage_->remove(std::get<1>(stored[at])));
+        stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    for (int n = 151; n <= 200; ++n) add(n);
+
+    // Counts lost (a database filled by hand): made again at the next start.
+    if (GetParam() == "sqlite") {
+        storage_.reset();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((scratch_ / "board.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DELETE FROM rank_counts", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        storage_ = open_storage((scratch_ / "board.sqlite").string(), 8);
+    } else {
+        storage_.reset();
+        const auto r = test_files::run_command("psql -q -X '" + cluster_->address("board") + "' -c 'DELETE FROM rank_counts' 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+        storage_ = open_storage(cluster_->address("board"), 8);
+    }
+    for (int n = 201; n <= 230; ++n) add(n);
 }
 
 TEST_P(BoardStorage, AGameThatFailsACheckLeavesNothingBehind) {
