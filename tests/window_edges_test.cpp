@@ -150,6 +150,25 @@ TEST_F(WindowEdges, LeavesAtOnceWithNothingLost) {
     }
 }
 
+// A key held for a second and a half steers only while it is held: once it
+// is let go the piece stops, and an Esc pressed at once ends the program
+// within half a second, not after a queue of the X server's repeats.
+TEST_F(WindowEdges, AHeldKeyStopsWhenLetGoAndEscEndsAtOnce) {
+    start({"--speed", "instant", "--no-focus-pause"});
+    const Image title = steady_picture([](const Image&) { return true; });
+    x("xdotool windowfocus --sync " + window_ + " key space");
+    const Image game = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
+    ASSERT_FALSE(game.rgb.empty()) << "no game started";
+    x("xdotool keydown --window " + window_ + " Down");
+    std::this_thread::sleep_for(1500ms);
+    x("xdotool keyup --window " + window_ + " Down key --window " + window_ + " Escape");
+    int status = -1;
+    const double ms = ms_until_exit(status);
+    std::cout << "[ exit time ] Esc after a held Down: " << ms << " ms\n";
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(ms, 500.0) << "the held key's repeats ran on after it was let go";
+}
+
 // The title bar shows the program's icon, the one installed beside it, and
 // names the screenshot F12 took for a moment.
 TEST_F(WindowEdges, TitleBarShowsTheIconAndNamesTheScreenshot) {
