@@ -25,7 +25,7 @@ TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {
                   game_env(), -1, err_fd);
     close(err_fd);
     ASSERT_GT(game_, 0);
-    window_ = x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' | head -1");
+    window_ = find_window(game_);
     ASSERT_FALSE(window_.empty()) << "no window titled TOVLAK appeared";
     std::string geometry = x("xdotool getwindowgeometry " + window_);
     EXPECT_NE(geometry.find("1280x960"), std::string::npos) << "the largest multiple of 640 x 480 on 1280 x 1024: "
@@ -59,7 +59,7 @@ TEST_F(WindowEndToEnd, TerminationSignalsEndTheProgramCleanly) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         game_ = spawn({TOVLAK_BINARY, "--speed", "instant", "--scores", (dir_ / "w.scr").string()}, game_env());
         ASSERT_GT(game_, 0);
-        window_ = x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' | head -1");
+        window_ = find_window(game_);
         ASSERT_FALSE(window_.empty());
         kill(game_, sig);
         EXPECT_EQ(reap(game_, 5000ms), 0) << "signal " << sig;

@@ -45,11 +45,7 @@ protected:
         all_env.insert(all_env.end(), env.begin(), env.end());
         game_ = spawn(args, all_env, -1, err_fd);
         ASSERT_GT(game_, 0);
-        // The window of a game that has just ended may linger a moment.
-        const std::string previous = window_;
-        for (auto until = std::chrono::steady_clock::now() + 10s;
-             (window_.empty() || window_ == previous) && std::chrono::steady_clock::now() < until;)
-            window_ = find_window();
+        window_ = find_window(game_);
         ASSERT_FALSE(window_.empty()) << "no window titled TOVLAK appeared";
     }
 
