@@ -2,6 +2,7 @@
 // xdotool, screenshots with ImageMagick's import, compared with the frames
 // the headless host renders at the same point of the game.
 
+#include "host/screenshot_picture.h"
 #include "window_fixture.h"
 
 namespace {
@@ -36,7 +37,8 @@ TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {
     x("xdotool windowfocus --sync " + window_ + " key Next");
     EXPECT_GE(wait_for_picture(after_key, 0.97), 0.97) << "after PgDn the window does not show the headless frame";
 
-    // F12 saves the native frame into the pictures folder.
+    // F12 saves the frame into the pictures folder at 4:3, as the window's
+    // scaler shows it.
     x("xdotool windowfocus --sync " + window_ + " key F12");
     Image saved;
     for (auto until = std::chrono::steady_clock::now() + 5s; saved.rgb.empty() && std::chrono::steady_clock::now() < until;) {
@@ -45,9 +47,10 @@ TEST_F(WindowEndToEnd, WindowShowsTheHeadlessFrameAndFollowsKeys) {
             if (f.path().filename().string().rfind("tovlak-", 0) == 0) saved = load(f.path().string());
     }
     ASSERT_FALSE(saved.rgb.empty()) << "no screenshot in the pictures folder";
-    EXPECT_EQ(saved.w, 640);
-    EXPECT_EQ(saved.h, 350);
-    EXPECT_GE(agreement(saved, after_key, 0), 0.99);
+    EXPECT_EQ(saved.w, 1280);
+    EXPECT_EQ(saved.h, 960);
+    const tovlak::ScreenPicture want = tovlak::four_thirds_picture({after_key.w, after_key.h, after_key.rgb});
+    EXPECT_GE(agreement(saved, Image{want.width, want.height, want.rgb}, 0), 0.99);
 
     x("xdotool windowfocus --sync " + window_ + " key Escape");
     EXPECT_EQ(reap(game_, 5000ms), 0) << "Escape ends the program with status 0; its stderr: "

@@ -12,7 +12,7 @@
 #include "host/drawing_cost.h"
 #include "host/key_translation.h"
 #include "host/pc_scan_codes.h"
-#include "host/png_writer.h"
+#include "host/screenshot_picture.h"
 #include "host/screenshot_path.h"
 #include "host/shell_runner.h"
 #include "host/signals.h"
@@ -287,7 +287,7 @@ void SdlHost::save_screenshot() {
     std::string why;
     // Started from a menu, the player never sees stderr: the title says it.
     const int64_t until = monotonic_us() + note_shown_us;
-    if (write_screen_png(path, &why)) {
+    if (write_screenshot_png(path, &why)) {
         std::fprintf(stderr, "tovlak: screenshot saved as %s\n", path.c_str());
         window_.show_note("TOVLAK - screenshot saved as " + path, until);
     } else {
