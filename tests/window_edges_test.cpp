@@ -249,8 +249,8 @@ TEST_F(WindowEdges, FullscreenWithoutAWindowManagerShowsTheWholePicture) {
     }
 }
 
-// F10 with no terminal and no terminal program: the player is told once on
-// stderr, and the game goes on.
+// F10 with no terminal and no terminal program: the player is told in the
+// window's title for a few seconds, and once on stderr, and the game goes on.
 TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     const fs::path err = dir_ / "stderr.txt";
     const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -263,7 +263,15 @@ TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     x("xdotool windowfocus --sync " + window_ + " key space");
     Image game = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
     ASSERT_FALSE(game.rgb.empty()) << "no game started";
+    const std::string why =
+        "no terminal for the shell: standard input is not one and x-terminal-emulator is not on PATH";
     x("xdotool key --window " + window_ + " F10");
+    std::string name;
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         name != "TOVLAK - F10: " + why && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms))
+        name = x("xdotool getwindowname " + window_);
+    EXPECT_EQ(name, "TOVLAK - F10: " + why) << "the window's title does not say why";
+    // (The note goes as the screenshot's does, which the test above sees.)
     x("xdotool key --window " + window_ + " F10");
     x("xdotool key --window " + window_ + " Escape");
     int status = -1;
@@ -271,6 +279,5 @@ TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     EXPECT_EQ(status, 0);
     const std::vector<std::string> lines = test_files::lines_of(test_files::read_file(err));
     ASSERT_EQ(lines.size(), 1u) << test_files::read_file(err);
-    EXPECT_EQ(lines[0],
-              "tovlak: F10: no terminal for the shell: standard input is not one and x-terminal-emulator is not on PATH");
+    EXPECT_EQ(lines[0], "tovlak: F10: " + why);
 }

@@ -43,8 +43,10 @@ namespace {
 constexpr int64_t poll_before_deadline_us = 300;
 // The longest sleep between two looks at the signal flag.
 constexpr int64_t longest_sleep_us = 50000;
-// How long a note stays in the window title.
+// How long a note stays in the window title: the name of a screenshot, and
+// the longer reason why F10 found nothing to run.
 constexpr int64_t note_shown_us = 2'000'000;
+constexpr int64_t shell_note_shown_us = 4'000'000;
 // How long the blank screen of a failed shell-out shows.
 constexpr int64_t flash_us = 150'000;
 
@@ -392,12 +394,14 @@ bool SdlHost::run_shell() {
     std::string why;
     const std::vector<std::string> command = plan_command_shell(settings_.shell_path, why);
     if (command.empty()) {
-        // Nothing can run: said once, and the screen flashes, as when the
-        // command interpreter cannot be found.
+        // Nothing can run: said once on stderr, and each time in the title,
+        // where a player who started the game from a menu looks; the screen
+        // flashes, as when the command interpreter cannot be found.
         if (!shell_failure_told_) {
             std::fprintf(stderr, "tovlak: F10: %s\n", why.c_str());
             shell_failure_told_ = true;
         }
+        window_.show_note("TOVLAK - F10: " + why, monotonic_us() + shell_note_shown_us);
         flash_blank();
         return false;
     }
