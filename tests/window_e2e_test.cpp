@@ -70,19 +70,17 @@ TEST_F(WindowEndToEnd, TerminationSignalsEndTheProgramCleanly) {
     }
 }
 
-TEST(WindowWithoutDisplay, IsRefusedLikeAnUnsuitableAdapter) {
-    const test_files::ScratchDir scratch("nodisplay");
-    const fs::path err = scratch / "stderr.txt";
+// The real reason comes first, then the refusal an unsuitable adapter gets.
+TEST(WindowWithoutDisplay, SaysWhyAndIsRefusedLikeAnUnsuitableAdapter) {
     // SDL itself would fall back to a driver that shows nothing; an empty
     // SDL_VIDEODRIVER chooses no driver either.
     for (const char* driver : {"-u SDL_VIDEODRIVER", "SDL_VIDEODRIVER="}) {
         SCOPED_TRACE(driver);
         std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(driver) + " timeout 10 " +
-                                  std::string(TOVLAK_BINARY) + " 2>" + err.string() + "; echo \"status $?\"");
+                                  std::string(TOVLAK_BINARY) + " 2>&1; echo \"status $?\"");
         // No display at all is a failure to start: status 1.
-        EXPECT_EQ(out, "Graphics capable Video Adapter required ... SORRY\nstatus 1");
-        const std::vector<std::string> lines = test_files::lines_of(test_files::read_file(err));
-        ASSERT_EQ(lines.size(), 1u) << "one line on stderr, not: " << test_files::read_file(err);
-        EXPECT_EQ(lines[0].rfind("tovlak: ", 0), 0u) << lines[0];
+        EXPECT_EQ(out,
+                  "tovlak: no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless\n"
+                  "Graphics capable Video Adapter required ... SORRY\nstatus 1");
     }
 }

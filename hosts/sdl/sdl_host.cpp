@@ -90,6 +90,14 @@ namespace {
 // (offscreen, dummy); without a display the game must refuse instead. A
 // driver asked for by name in SDL_VIDEODRIVER is used as it is; an empty
 // variable names none.
+// Neither an X display nor a Wayland one is named, and no video driver is
+// asked for.
+bool no_display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return false;
+    return true;
+}
+
 bool init_video(std::string& error) {
     if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
@@ -122,11 +130,18 @@ bool SdlHost::start(std::string& error) {
     // Running on without the focus, the controllers are heard there too.
     if (!settings_.focus_pause) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     forgive_messages_to_vanished_windows();
-    if (!init_video(error)) return false;
+    if (!init_video(error)) {
+        error = no_display_named() ? "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless"
+                                   : "no window: " + error;
+        return false;
+    }
     video_started_ = true;
     // A held direction repeats as a held key does, at the PC keyboard's pace.
     controllers_.start(RepeatTiming{});
-    if (!window_.create(settings_.fullscreen, error)) return false;
+    if (!window_.create(settings_.fullscreen, error)) {
+        error = "no window: " + error;
+        return false;
+    }
     // Fine-grained wake-ups keep the pace exact.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     return true;

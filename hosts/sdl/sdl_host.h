@@ -34,7 +34,8 @@ public:
     ~SdlHost() override;
 
     // Opens the window, hidden until a graphics mode is set (the sound opens
-    // then); false with SDL's reason when there is no display.
+    // then); false with the reason when there is none: no display named, or
+    // SDL's reason.
     bool start(std::string& error);
     bool fullscreen() const { return window_.fullscreen(); }
 
