@@ -58,6 +58,8 @@ void parse_window_config(std::string_view text, WindowConfig& config) {
         if (line.empty() || line == header) continue;
         if (line.front() != '#' && key == "fullscreen") parse_bool(value, config.fullscreen);
         else if (line.front() != '#' && key == "volume") parse_volume(value, config.volume);
+        else if (line.front() != '#' && key == "board") config.board = value;
+        else if (line.front() != '#' && key == "board_name") config.board_name = value;
         else config.kept_lines.append(trim(raw)).append("\n");
     }
 }
@@ -66,8 +68,10 @@ std::string format_window_config(const WindowConfig& config) {
     std::ostringstream out;
     out << header << "\n"
         << "fullscreen = " << (config.fullscreen ? "yes" : "no") << "\n"
-        << "volume = " << config.volume << "\n"
-        << config.kept_lines;
+        << "volume = " << config.volume << "\n";
+    if (!config.board.empty()) out << "board = " << config.board << "\n";
+    if (!config.board_name.empty()) out << "board_name = " << config.board_name << "\n";
+    out << config.kept_lines;
     return out.str();
 }
 

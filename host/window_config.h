@@ -1,6 +1,7 @@
 #pragma once
-// What the window remembers between runs: fullscreen and the volume, kept as
-// a few "key = value" lines in $XDG_CONFIG_HOME/tovlak/tovlak.conf. Unknown
+// What the window remembers between runs: fullscreen, the volume, the board
+// played for and the player's name there, kept as a few "key = value" lines
+// in $XDG_CONFIG_HOME/tovlak/tovlak.conf. Unknown
 // keys and bad values are ignored; a missing or unreadable file gives the
 // defaults.
 
@@ -15,6 +16,8 @@ struct WindowConfig {
     // The file's other lines (the player's key bindings, comments), written
     // back as they were when the settings are saved.
     std::string kept_lines;
+    std::string board{};       // the board played for, when there is one
+    std::string board_name{};  // the player's name on it
     bool operator==(const WindowConfig&) const = default;
 };
 

@@ -49,6 +49,9 @@ const char* usage_text() {
            "  --replay FILE [--trace]      replay a recorded game\n"
            "  --record FILE                write the next real game to FILE\n"
            "  --timedemo FILE              replay headless as fast as possible, print figures\n"
+           "  --board URL                  play for the board at URL (also: 'board = URL' in tovlak.conf)\n"
+           "      --daily                  play the board's game of the day\n"
+           "      --watch ID               play the recording of the board's entry ID\n"
            "  --help, --version\n";
 }
 
@@ -127,6 +130,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.replay_file)) return false;
         } else if (a == "--record") {
             if (!value(o.record_file)) return false;
+        } else if (a == "--board") {
+            if (!value(o.board)) return false;
+            o.board_set = true;
+        } else if (a == "--daily") {
+            o.daily = true;
+        } else if (a == "--watch") {
+            if (!value(o.watch)) return false;
         } else if (a == "--timedemo") {
             if (!value(o.timedemo_file)) return false;
         } else if (a == "--scores") {
@@ -156,6 +166,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             error = "option " + a + " takes no value";
             return false;
         }
+    }
+    if (o.headless && (o.board_set || o.daily || !o.watch.empty())) {
+        error = "--board, --daily and --watch are for the window, not --headless";
+        return false;
     }
     // A headless run ends at --until, on a key of the keys file, or when a
     // refused adapter ends it at once; the attract cycle alone runs for ever.

@@ -29,6 +29,10 @@ struct Options {
     bool fullscreen = false;
     bool window = false;
     bool no_focus_pause = false;
+    std::string board;           // --board URL; "" with board_set: no board this time
+    bool board_set = false;
+    bool daily = false;          // --daily: the board's game of the day
+    std::string watch;           // --watch ID: play that board entry's recording
     bool help = false;
     bool version = false;
 };

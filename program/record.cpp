@@ -17,17 +17,42 @@ namespace tovlak {
 RecordingHost::RecordingHost(Host& inner, std::string path, std::string adapter)
     : inner_(inner), path_(std::move(path)), tmp_path_(path_ + ".tmp") {
     replay_.adapter = std::move(adapter);
-    game_hooks.started = [this] { game_started(); };
-    game_hooks.ended = [this](int16_t) { game_ended(); };
+    take_hooks();
     open_temporary();
 }
 
+RecordingHost::RecordingHost(Host& inner, std::string adapter, GameRecorder each_game)
+    : inner_(inner), each_game_(std::move(each_game)) {
+    replay_.adapter = std::move(adapter);
+    take_hooks();
+}
+
+// A recorder around another one (--record around a board's) comes after it.
+void RecordingHost::take_hooks() {
+    previous_hooks_ = game_hooks;
+    game_hooks.started = [this] {
+        if (previous_hooks_.started) previous_hooks_.started();
+        game_started();
+    };
+    game_hooks.ended = [this](int16_t result) {
+        if (previous_hooks_.ended) previous_hooks_.ended(result);
+        game_ended(result);
+    };
+}
+
 RecordingHost::~RecordingHost() {
-    game_hooks = GameHooks{};
+    game_hooks.started = previous_hooks_.started;
+    game_hooks.ended = previous_hooks_.ended;
     finish();
 }
 
 void RecordingHost::finish() {
+    if (each_game_.ended) {
+        // A game broken off is no game to hand over.
+        if (state_ == State::recording) set_trace_sink(nullptr);
+        state_ = State::waiting;
+        return;
+    }
     if (state_ == State::recording) {
         set_trace_sink(nullptr);
         write_file();
@@ -64,6 +89,11 @@ void RecordingHost::game_started() {
     state_ = State::recording;
     replay_.demo = false;
     replay_.high_score = game.high_score;
+    replay_.keys.clear();
+    unread_.clear();
+    mid_extended_ = false;
+    calls_ = 0;
+    seed_ = each_game_.seed ? each_game_.seed() : std::nullopt;
     calendar_read_ = false;
     trace_.clear();
     set_trace_sink(&trace_);
@@ -71,6 +101,11 @@ void RecordingHost::game_started() {
 
 // The game reads the calendar once, at its start, to seed the generator.
 int64_t RecordingHost::calendar_seconds() {
+    if (state_ == State::recording && !calendar_read_ && seed_) {
+        calendar_read_ = true;
+        replay_.calendar = *seed_;
+        return *seed_;
+    }
     int64_t seconds = inner_.calendar_seconds();
     if (state_ == State::recording && !calendar_read_) {
         calendar_read_ = true;
@@ -120,7 +155,7 @@ int RecordingHost::read_char() {
     return c;
 }
 
-void RecordingHost::game_ended() {
+void RecordingHost::game_ended(int16_t result) {
     if (state_ != State::recording) return;
     set_trace_sink(nullptr);
     // A keystroke seen but never read made no difference to the game.
@@ -129,13 +164,24 @@ void RecordingHost::game_ended() {
         unread_.pop_back();
     }
     mid_extended_ = false;
+    if (each_game_.ended) {
+        state_ = State::waiting;
+        drop_unread_codes();
+        each_game_.ended(replay_, result);
+        return;
+    }
     write_file();
+}
+
+// Keystrokes whose code was never read (an extended key cut short).
+void RecordingHost::drop_unread_codes() {
+    for (size_t i = replay_.keys.size(); i-- > 0;)
+        if (replay_.keys[i].code == 0) replay_.keys.erase(replay_.keys.begin() + static_cast<long>(i));
 }
 
 void RecordingHost::write_file() {
     state_ = State::written;
-    for (size_t i = replay_.keys.size(); i-- > 0;)
-        if (replay_.keys[i].code == 0) replay_.keys.erase(replay_.keys.begin() + static_cast<long>(i));
+    drop_unread_codes();
     if (tmp_fd_ < 0) return;  // error_ says why
     const std::string text = format_replay(replay_);
     size_t done = 0;

@@ -6,14 +6,27 @@
 // answers to the same questions, so the replay is exact by construction.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host.h"
 #include "program/replay_file.h"
+#include "program/startup.h"
 
 namespace tovlak {
+
+// What a recorder of every real game asks and tells around each one.
+struct GameRecorder {
+    // At the game's start: the calendar second its seed comes from, or none
+    // for the clock's.
+    std::function<std::optional<int64_t>()> seed;
+    // At its end: the game as played and play_game's result (27: left with
+    // Escape).
+    std::function<void(const ReplayFile& replay, int16_t result)> ended;
+};
 
 class RecordingHost : public Host {
 public:
@@ -22,6 +35,9 @@ public:
     // temporary file beside path at once, so that a path that cannot be
     // written is known before the game (ok() is false then).
     RecordingHost(Host& inner, std::string path, std::string adapter);
+    // Records every real game and hands each one to the recorder as it
+    // ends; writes no file.
+    RecordingHost(Host& inner, std::string adapter, GameRecorder each_game);
     // Same as finish().
     ~RecordingHost() override;
     // A game still running (the program was broken off) is written as far
@@ -55,15 +71,20 @@ public:
     // The program's hooks around a real game: the next one starts and ends
     // the recording.
     void game_started();
-    void game_ended();
+    void game_ended(int16_t result = 0);
 
 private:
     enum class State { waiting, recording, written };
+    void take_hooks();
     void open_temporary();
+    void drop_unread_codes();
     void write_file();
     void drop_temporary();
 
     Host& inner_;
+    GameHooks previous_hooks_;  // those of a recorder around this one
+    GameRecorder each_game_;
+    std::optional<int64_t> seed_;  // the game's calendar second, when not the clock's
     std::string path_;
     std::string tmp_path_;
     int tmp_fd_ = -1;

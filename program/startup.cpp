@@ -39,7 +39,10 @@ void run_program() {
             key = play_game();
             if (game_hooks.ended) game_hooks.ended(key);
         }
-        if (key != key_escape) key = run_game_over();
+        if (key != key_escape) {
+            key = run_game_over();
+            if (game_hooks.over) game_hooks.over(key);
+        }
         if (key == key_escape) break;
     }
     set_video_mode(-1);

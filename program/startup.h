@@ -11,6 +11,9 @@
 struct GameHooks {
     std::function<void()> started;
     std::function<void(int16_t result)> ended;
+    // After the game-over screen of a real game, the name entry included
+    // (key: what it returned).
+    std::function<void(int16_t key)> over;
 };
 extern GameHooks game_hooks;
 

@@ -1,25 +1,65 @@
 #include "program/window_main.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/signals.h"
 #include "host/window_config.h"
 #include "hosts/sdl/sdl_host.h"
+#include "program/board_client/api.h"
+#include "program/board_client/session.h"
+#include "program/board_client/watch.h"
 #include "program/replay.h"
 #include "program/run_program_on.h"
 
 namespace tovlak {
 
-int run_in_window(const Options& options) {
-    // A replay that cannot be read opens no window.
-    ReplayFile replay;
-    const bool replaying = !options.replay_file.empty();
-    if (replaying && !load_replay_file(options.replay_file, replay)) return 2;
+namespace {
 
+// The board played for: --board, else the settings' board line; empty for
+// none. False, with the reason said, on an address that is no board's.
+bool choose_board(const Options& options, const WindowConfig& config, std::string& url) {
+    const std::string given = options.board_set ? options.board : config.board;
+    url.clear();
+    if (given.empty()) {
+        if (options.daily || !options.watch.empty()) {
+            std::fprintf(stderr, "tovlak: --daily and --watch need a board: --board URL, or 'board = URL' in tovlak.conf\n");
+            return false;
+        }
+        return true;
+    }
+    std::string error;
+    if (!board::normalise_board_url(given, url, error)) {
+        std::fprintf(stderr, "tovlak: %s '%s': %s\n", options.board_set ? "--board" : "the settings' board line",
+                     given.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_in_window(const Options& options) {
     const std::string config_path = window_config_path();
-    const WindowConfig remembered = load_window_config(config_path);
+    WindowConfig remembered = load_window_config(config_path);
+    std::string board_url;
+    if (!choose_board(options, remembered, board_url)) return 2;
+
+    // A replay that cannot be read, or fetched, opens no window.
+    ReplayFile replay;
+    bool replaying = !options.replay_file.empty();
+    if (replaying && !load_replay_file(options.replay_file, replay)) return 2;
+    if (!board_url.empty() && !options.watch.empty()) {
+        std::string text, error;
+        if (!board::download_recording(board_url, options.watch, text, error) || !parse_replay(text, replay, error)) {
+            std::fprintf(stderr, "tovlak: --watch %s: %s\n", options.watch.c_str(), error.c_str());
+            return 1;
+        }
+        replaying = true;
+    }
+
     WindowConfig wanted = remembered;
     if (options.fullscreen) wanted.fullscreen = true;
     if (options.window) wanted.fullscreen = false;
@@ -47,12 +87,45 @@ int run_in_window(const Options& options) {
         return 1;
     }
 
-    int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(h, options);
+    auto save_settings = [&] {
+        WindowConfig left = remembered;
+        left.fullscreen = h.fullscreen();
+        left.volume = wanted.volume;
+        if (!(left == remembered) && save_window_config(config_path, left)) remembered = left;
+    };
 
-    WindowConfig left = remembered;
-    left.fullscreen = h.fullscreen();
-    left.volume = wanted.volume;
-    if (!(left == remembered)) save_window_config(config_path, left);
+    // Playing for a board: its session around the window's host, until the
+    // program ends.
+    std::unique_ptr<board::BoardSession> board_session;
+    if (!board_url.empty() && !replaying) {
+        board::SessionSettings session;
+        session.client.url = board_url;
+        session.client.kind = options.daily ? board::BoardKind::daily : board::BoardKind::all;
+        session.client.adapter = options.adapter;
+        session.client.data_folder = board::board_data_folder();
+        if (board::valid_board_name(remembered.board_name)) session.client.name = remembered.board_name;
+        else if (!remembered.board_name.empty())
+            std::fprintf(stderr, "tovlak: ignoring the settings' board_name '%s': a name on the board has 1 to %zu "
+                                 "of the name entry's characters\n",
+                         remembered.board_name.c_str(), board::longest_board_name);
+        session.client.tell = [&h](const std::string& line) {
+            std::fprintf(stderr, "tovlak: board: %s\n", line.c_str());
+            h.show_note("board: " + line);
+        };
+        session.client.log = [](const std::string& line) { std::fprintf(stderr, "tovlak: board: %s\n", line.c_str()); };
+        session.remember_name = [&](const std::string& name) {
+            remembered.board_name = name;
+            WindowConfig now = remembered;
+            if (save_window_config(config_path, now)) return;
+            std::fprintf(stderr, "tovlak: your board name is not kept in %s\n", config_path.c_str());
+        };
+        board_session = std::make_unique<board::BoardSession>(h, std::move(session));
+    }
+    Host& played = board_session ? board_session->host() : static_cast<Host&>(h);
+
+    int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(played, options);
+    board_session.reset();
+    save_settings();
     return status;
 }
 

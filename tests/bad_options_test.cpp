@@ -76,6 +76,15 @@ struct Case {
 
 void nothing(const fs::path&) {}
 
+// The keys, and ./take: a shell for F10 that removes the recording's
+// temporary file.
+std::function<void(const fs::path&)> recording_taken_away(std::string keys) {
+    return [keys](const fs::path& d) {
+        write_file(d / "keys", keys);
+        write_file(d / "take", "#!/bin/sh\nrm \"$HOME/game.replay.tmp\"\n", true);
+    };
+}
+
 const Case cases[] = {
     // Numbers out of range.
     {"until_beyond_the_clock", nothing, "", "--headless --until 9223372036854776", 2,
@@ -106,6 +115,8 @@ const Case cases[] = {
      "--headless --until 1000 --shot 500:pictures", 1, "as pictures: Is a directory", {"TOVLAK.SCR"}, nothing},
     {"shot_onto_a_full_disk", nothing, "", "--headless --until 1000 --shot=500:/dev/full", 1,
      "as /dev/full: Write Error (No space left on device)", {"TOVLAK.SCR"}, nothing},
+    {"shot_without_a_file_name", nothing, "", "--headless --until 1000 --shot 50:", 2,
+     "--shot needs MS:FILE.png, not '50:'", {}, nothing},
     {"good_shot_beside_a_bad_one", nothing, "", "--headless --until 1000 --shot 400:missing/a.png --shot 600:b.png",
      1, "as missing/a.png", {"TOVLAK.SCR", "b.png"},
      [](const fs::path& d) { EXPECT_GT(fs::file_size(d / "b.png"), 100u); }},
@@ -135,6 +146,17 @@ const Case cases[] = {
      }},
     {"record_without_a_game_leaves_nothing", nothing, "", "--headless --until 2000 --record game.replay", 0, "",
      {"TOVLAK.SCR"}, [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "game.replay.tmp")); }},
+    // The recording's file taken away during the game (by the F10 shell):
+    // it cannot be put in place when the game ends, or when the run is
+    // broken off in the middle of it.
+    {"record_taken_away_before_the_game_ends", recording_taken_away(keys_start_f10_quit), "",
+     "--headless --keys keys --shell ./take --record game.replay", 1,
+     "recording not saved: cannot rename game.replay.tmp to game.replay", {"TOVLAK.SCR"},
+     [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "game.replay")); }},
+    {"record_taken_away_before_the_run_is_broken_off", recording_taken_away("500 Space\n2000 F10\n"), "",
+     "--headless --keys keys --until 4000 --shell ./take --record game.replay", 1,
+     "recording not saved: cannot rename game.replay.tmp to game.replay", {"TOVLAK.SCR"},
+     [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "game.replay")); }},
 
     // A bare --shell name never runs a program from the current directory.
     {"shell_name_from_path_only",

@@ -100,3 +100,32 @@ TEST_F(BomberTest, BomberClearsItsSquareAndThrowsBlocksAroundIt) {
     EXPECT_NEAR(duds, total * 11 / 100, 5 * std::sqrt(total * 0.11 * 0.89)) << "of " << total;
     EXPECT_NEAR(throws, throw_chances * 40 / 100, 5 * std::sqrt(throw_chances * 0.4 * 0.6)) << "of " << throw_chances;
 }
+
+// The dud roll's boundary, with the generator set so that the roll's draw
+// is known: a draw of 10 or less is a dud that changes nothing and draws
+// nothing more; from 11 the Bomber explodes.
+TEST_F(BomberTest, ADrawOfTenIsADudAndElevenExplodes) {
+    struct Case { int16_t draw; bool dud; };
+    for (Case c : {Case{0, true}, Case{10, true}, Case{11, false}, Case{99, false}}) {
+        SCOPED_TRACE(testing::Message() << "dud roll " << c.draw);
+        SetUp();
+        set_row(8, "AAAAA");  // the Bomber meets (8, 5)
+        const uint32_t at_impact = state_where([&] { return random_below(100) == c.draw; });
+        random_below(100);
+        const uint32_t after_roll = random_state();
+        // Every tick's poll sets the generator: the impact's roll is the
+        // first draw after the last one.
+        host().before_key_waiting = [&](uint64_t) { set_random_state(at_impact); };
+        enter_at_row(8);
+        int16_t before[arena_rows][arena_columns];
+        std::memcpy(before, arena, sizeof before);
+        run_bomber();
+        const bool unchanged = std::memcmp(before, arena, sizeof before) == 0;
+        EXPECT_EQ(unchanged, c.dud);
+        EXPECT_EQ(random_state() == after_roll, c.dud) << "a dud draws nothing after its roll";
+        if (!c.dud) {
+            EXPECT_EQ(cell(8, 5), 0) << "the block it met is gone";
+        }
+        TearDown();
+    }
+}

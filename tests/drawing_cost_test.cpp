@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "game/arena.h"
 #include "game/columns.h"
@@ -11,6 +12,7 @@
 #include "game/prepare_machine.h"
 #include "game/video_mode.h"
 #include "host/drawing_cost.h"
+#include "host/framebuffer.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -198,5 +200,81 @@ TEST(DrawingClock, DrawingAfterAPauseCostsItsFullTime) {
         clock.charge(0, 500, allowed_ns);
         const int64_t later = 100'000'000;
         EXPECT_EQ(clock.charge(later, 500, allowed_ns), tovlak::drawing_cost_ns(500)) << allowed_ns;
+    }
+}
+
+namespace {
+// The model's figures written out: 60 us a call, 3 us a pixel for the first
+// thousand pixels of a call and 3/8 us a pixel beyond.
+int64_t model_ns(int pixels) {
+    const int64_t small = std::min(pixels, 1000), large = pixels - small;
+    return 60'000 + 3'000 * small + 375 * large;
+}
+
+// The headless host drawing at the period's speed, noting each operation.
+class NotingHost : public tovlak::HeadlessHost {
+public:
+    NotingHost() { set_period_drawing(true); }
+    void charge_drawing(int pixels) override {
+        operations.push_back(pixels);
+        HeadlessHost::charge_drawing(pixels);
+    }
+    std::vector<int> operations;
+};
+
+// What the window's (and the page's) account of drawing time makes of these
+// operations charged back to back: how far the drawing runs ahead.
+int64_t window_account_ns(const std::vector<int>& operations) {
+    tovlak::DrawingClock clock;
+    int64_t ahead = 0;
+    for (int pixels : operations) ahead = clock.charge(5'000'000'000, pixels);
+    return ahead;
+}
+}  // namespace
+
+// A known drawing costs the model's figure, in the window's account and in
+// the headless host's virtual time alike: a full-screen fill (one call of
+// 224000 pixels, 86.685 ms; 128000 in the 2-colour mode, 50.685 ms), and a
+// column drained with the status and the field redrawn after it.
+TEST(DrawingCostModels, AFullScreenFillAndAColumnDrainCostTheModelsFigure) {
+    struct Case { int16_t adapter; int pixels; int64_t fill_ns; };
+    for (Case c : {Case{adapter_vga, 224'000, 86'685'000}, Case{adapter_cga, 128'000, 50'685'000}}) {
+        SCOPED_TRACE(testing::Message() << "screen of " << c.pixels << " pixels");
+        NotingHost host;
+        tovlak::set_host(&host);
+        start_clock();
+        game = GameState{};
+        clear_arena();
+        set_display_adapter(c.adapter);
+        prepare_machine();
+        // Drawing left unspent by the set-up is not charged to what follows.
+        host.idle_until_us(host.now_us() + 10'000);
+
+        host.operations.clear();
+        int64_t before_us = host.now_us();
+        set_colour(5);
+        draw_rectangle(fill_solid, 0, 0, 639, static_cast<int16_t>(framebuffer.height - 1));
+        ASSERT_EQ(host.operations, std::vector<int>{c.pixels});
+        EXPECT_EQ(model_ns(c.pixels), c.fill_ns);
+        EXPECT_EQ(window_account_ns(host.operations), c.fill_ns) << "the window's account of the fill";
+        EXPECT_EQ((host.now_us() - before_us) * 1000, c.fill_ns) << "the fill in headless virtual time";
+
+        for (int r = 1; r <= field_rows; ++r) cell(r, 1) = static_cast<int16_t>(1 + r % 15);
+        game.level = 1;
+        game.columns_to_fill = 3;
+        host.idle_until_us(host.now_us() + 10'000);
+        host.operations.clear();
+        before_us = host.now_us();
+        settle_columns();
+        ASSERT_EQ(cell(15, 1), 0) << "the column was drained";
+        int64_t figure_ns = 0;
+        for (int pixels : host.operations) figure_ns += model_ns(pixels);
+        EXPECT_GT(figure_ns, 150'000'000);
+        EXPECT_EQ(window_account_ns(host.operations), figure_ns) << "the window's account of the drain";
+        // The headless host spends drawing time once 2 ms of it have gathered.
+        const int64_t spent_ns = (host.now_us() - before_us) * 1000;
+        EXPECT_LE(spent_ns, figure_ns) << "the drain in headless virtual time";
+        EXPECT_GT(spent_ns, figure_ns - tovlak::drawing_sleep_threshold_ns) << "the drain in headless virtual time";
+        tovlak::set_host(nullptr);
     }
 }

@@ -167,6 +167,53 @@ TEST_F(GameOverTest, PlaceFollowsTheStoredScores) {
     }
 }
 
+// Another copy saves while this one waits for the name. Against the file as
+// it is then, a score equal to its tenth place no longer qualifies: nothing
+// is written and the table shown is the other copy's. One point above the
+// tenth place still goes in, at the tenth place.
+TEST_F(GameOverTest, ATenthPlaceSavedMeanwhileThatEqualsTheScoreKeepsItOut) {
+    struct Case { int32_t tenth; bool kept; };
+    for (Case c : {Case{55000, false}, Case{54999, true}}) {
+        SCOPED_TRACE(testing::Message() << "tenth place saved meanwhile: " << c.tenth);
+        start(adapter_vga);
+        ASSERT_TRUE(write_high_score_file(file_.c_str(), starting_table()));
+        HighScoreTable theirs = starting_table();
+        for (int i = 0; i < 10; ++i) {
+            theirs.entries[i].score = c.tenth + 5000 * (9 - i);
+            std::snprintf(theirs.entries[i].name, 40, "theirs %d", i);
+        }
+        uint8_t their_bytes[score_file_size];
+        encode_high_scores(theirs, their_bytes);
+        bool saved_meanwhile = false;
+        host().before_key_waiting = [&](uint64_t) {  // first at the prompt, after the file was read
+            if (saved_meanwhile) return;
+            saved_meanwhile = true;
+            ASSERT_TRUE(write_high_score_file(file_.c_str(), theirs));
+        };
+        type(text("me"));
+        host().schedule_key(1000, key_enter);
+        EXPECT_EQ(game_over(55000), key_enter);
+        host().before_key_waiting = nullptr;
+        ASSERT_TRUE(saved_meanwhile);
+
+        const HighScoreTable t = file_table();
+        if (c.kept) {
+            EXPECT_STREQ(t.entries[9].name, "me");
+            EXPECT_EQ(t.entries[9].score, 55000);
+            EXPECT_STREQ(t.entries[8].name, "theirs 8");
+        } else {
+            EXPECT_STREQ(t.entries[9].name, "theirs 9") << "the score tied with the tenth place went in";
+            EXPECT_TRUE(read_bytes(file_) == Bytes(their_bytes, their_bytes + score_file_size))
+                << "the other copy's file is left byte for byte";
+        }
+        uint8_t in_memory[score_file_size], on_disk[score_file_size];
+        encode_high_scores(high_scores, in_memory);
+        encode_high_scores(t, on_disk);
+        EXPECT_EQ(std::memcmp(in_memory, on_disk, score_file_size), 0) << "the table in memory is the file's";
+        EXPECT_EQ(game.high_score, c.tenth + 45000);
+    }
+}
+
 TEST_F(GameOverTest, MissingFileUsesTheTableInMemory) {
     fs::remove(file_);
     high_scores = starting_table();

@@ -356,6 +356,8 @@ TEST_F(ScoreFileTest, NewEntryGoesIntoTheFileAsItIsAtTheSave) {
 
     HighScoreTable better = as_read;
     for (int i = 0; i < 10; ++i) better.entries[i].score = 900000 - i;
+    HighScoreTable tied = as_read;
+    for (int i = 0; i < 10; ++i) tied.entries[i].score = 150000 - 10000 * i;  // the tenth: 60000
     HighScoreTable one_more = as_read;
     insert_high_score_into(one_more, 80000, 8);
     std::strcpy(one_more.entries[4].name, "Theirs");
@@ -372,6 +374,8 @@ TEST_F(ScoreFileTest, NewEntryGoesIntoTheFileAsItIsAtTheSave) {
         {"nothing", [] {}, 5, -1},
         {"another entry", [&] { ASSERT_TRUE(write_high_score_file(file_.c_str(), one_more)); }, 6, 4},
         {"ten better entries", [&] { ASSERT_TRUE(write_high_score_file(file_.c_str(), better)); }, -1, -1},
+        {"a tenth place equal to this entry", [&] { ASSERT_TRUE(write_high_score_file(file_.c_str(), tied)); }, -1,
+         -1},
         {"file deleted", [&] { fs::remove(file_); }, 5, -1},
     };
     for (const Case& c : cases) {

@@ -245,6 +245,71 @@ TEST_F(PlayGameTest, AutomaticSlamsFromLevelNineNeverTwiceInARow) {
     }
 }
 
+// The automatic-slam roll of the second piece of a game started at each
+// level, with the generator set so that the roll's draw is known: below
+// level 9 there is no draw at all; from level 9 the chance grows by 2 per
+// level up to 12, and a draw below the chance slams, one equal to it not.
+TEST_F(PlayGameTest, AutomaticSlamRollStartsAtLevelNineWithTwoPercentMorePerLevel) {
+    struct Case { int16_t level; int16_t chance; };  // chance 0: no roll
+    const Case cases[] = {{5, 0}, {8, 0}, {9, 2}, {10, 4}, {11, 6}, {12, 8}, {13, 10}, {14, 12}, {20, 12}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> draws =
+            c.chance == 0 ? std::vector<int16_t>{0} : std::vector<int16_t>{static_cast<int16_t>(c.chance - 1), c.chance};
+        for (int16_t draw : draws) {
+            SCOPED_TRACE(testing::Message() << "level " << c.level << ", draw " << draw);
+            SetUp();
+            game.level = static_cast<int16_t>(c.level - 1);
+            // From `start` the action slot after the first piece draws no
+            // action piece, and the second piece draws its row, its next
+            // piece and its super roll (to `before_roll`), then the slam
+            // roll `draw` (to `after_roll`).
+            uint32_t before_roll = 0, after_roll = 0;
+            const uint32_t start = state_where([&] {
+                const uint32_t s = random_state();
+                const bool no_action = random_below(100) < 64;
+                set_random_state(s);
+                random_below(11);
+                random_below(sum_of_weights());
+                random_below(100);
+                before_roll = random_state();
+                const bool fits = random_below(100) == draw;
+                after_roll = random_state();
+                return no_action && fits;
+            });
+            // Until the second piece's first tick every poll sets the
+            // generator to `start`; the first piece leaves no slam behind.
+            bool seen = false;
+            int16_t slamming = 0, chance = 0;
+            uint32_t state = 0;
+            on_call = [&](uint64_t) {
+                if (seen) return;
+                if (trace_lines("piece ").size() == 1 && game.piece_col == entry_column - 1) {
+                    seen = true;
+                    slamming = game.slamming;
+                    chance = game.slam_chance;
+                    state = random_state();
+                    host().push_keystroke(key_escape);
+                    return;
+                }
+                set_random_state(start);
+                game.auto_slam_previous = 0;
+            };
+            EXPECT_EQ(play(), key_escape);
+            ASSERT_TRUE(seen);
+            if (c.chance == 0) {
+                EXPECT_EQ(state, before_roll) << "no slam roll is drawn";
+                EXPECT_EQ(slamming, 0);
+            } else {
+                EXPECT_EQ(state, after_roll) << "the slam roll is drawn";
+                EXPECT_EQ(chance, c.chance);
+                EXPECT_EQ(slamming, draw < c.chance ? -1 : 0);
+            }
+            EXPECT_EQ(game.auto_slam_previous, slamming);
+            TearDown();
+        }
+    }
+}
+
 // The first piece is drawn evenly from all but the last of the catalogue:
 // over every seed the calendar can give, no game opens with See Thru, the
 // one piece of colour 0.

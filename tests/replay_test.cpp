@@ -116,6 +116,7 @@ TEST(ReplayFile, MalformedFilesNameTheLine) {
         {"adapter vga\n", "line 1:"},
         {"tovlak-replay 1\nadapter hercules\n", "line 2:"},
         {"tovlak-replay 1\nadapter vga\ncalendar soon\n", "line 3:"},
+        {"tovlak-replay 1\nadapter vga\ncalendar -5\nmode game\n", "line 3:"},
         {head + "mode play\n", "line 5:"},
         {head + "key 10 200\nkey 9 200\n", "line 6:"},
         {head + "key 10\n", "line 5:"},

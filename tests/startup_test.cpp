@@ -13,6 +13,7 @@
 #include "program/score_location.h"
 #include "program/startup.h"
 #include "screens/high_scores.h"
+#include "test_files.h"
 
 namespace {
 int run_whole_program(tovlak::HeadlessHost& h, int16_t adapter) {
@@ -117,6 +118,37 @@ TEST(Program, HeadlessShotWritesThePictureAtItsMoment) {
     ASSERT_TRUE(tovlak::read_png(png, w, h, rgb));
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 350);
+}
+
+// Shots around changes of the picture, which changes at exactly 1000 ms and
+// at 2000.5 ms: each shows what was drawn before its moment, never what was
+// drawn at or after it.
+class HeadlessShot : public HeadlessTest {};
+
+TEST_F(HeadlessShot, ShowsThePictureOfItsMomentNotALaterOne) {
+    const test_files::ScratchDir scratch("shots");
+    struct Case { int64_t at_ms; int16_t colour; };
+    const Case cases[] = {{999, 1}, {1000, 1}, {1001, 2}, {2000, 2}, {2001, 3}};
+    auto png = [&](int64_t at_ms) { return (scratch / (std::to_string(at_ms) + ".png")).string(); };
+    for (const Case& c : cases) host().add_shot(c.at_ms, png(c.at_ms));
+    auto fill = [](int16_t colour) {
+        set_colour(colour);
+        draw_rectangle(fill_solid, 0, 0, 639, 349);
+    };
+    fill(1);
+    host().idle_until_us(1'000'000);
+    fill(2);
+    host().idle_until_us(2'000'500);
+    fill(3);
+    host().idle_until_us(3'000'000);
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> rgb;
+        ASSERT_TRUE(tovlak::read_png(png(c.at_ms), w, h, rgb)) << c.at_ms << " ms";
+        ASSERT_EQ(rgb.size(), 640u * 350u);
+        EXPECT_EQ(rgb[175 * 640 + 320] & 0xFFFFFF, framebuffer.rgb_of_index(c.colour))
+            << "the shot at " << c.at_ms << " ms shows another picture than colour " << c.colour;
+    }
 }
 
 TEST(Program, BadOptionsAreAClearErrorWithStatusTwo) {

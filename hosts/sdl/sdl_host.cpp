@@ -47,6 +47,8 @@ constexpr int64_t longest_sleep_us = 50000;
 // the longer reason why F10 found nothing to run.
 constexpr int64_t note_shown_us = 2'000'000;
 constexpr int64_t shell_note_shown_us = 4'000'000;
+// A board's answer is longer to read.
+constexpr int64_t board_note_shown_us = 6'000'000;
 // How long the blank screen of a failed shell-out shows.
 constexpr int64_t flash_us = 150'000;
 
@@ -313,8 +315,18 @@ void SdlHost::save_screenshot() {
     }
 }
 
+void SdlHost::show_note(const std::string& text) {
+    std::lock_guard lock(note_mutex_);
+    note_waiting_ = text;
+}
+
 void SdlHost::present_if_due(int64_t now) {
     if (!window_.shown()) return;
+    {
+        std::lock_guard lock(note_mutex_);
+        if (!note_waiting_.empty()) window_.show_note("TOVLAK - " + note_waiting_, now + board_note_shown_us);
+        note_waiting_.clear();
+    }
     window_.update_title(now);
     window_.capture();
     if (window_.has_pending() && now - last_flip_us_ >= window_.frame_period_us() - poll_before_deadline_us) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "host/controller_map.h"
@@ -38,6 +39,9 @@ public:
     // SDL's reason.
     bool start(std::string& error);
     bool fullscreen() const { return window_.fullscreen(); }
+    // Shows "TOVLAK - text" in the window's title for a few seconds, as a
+    // screenshot's name shows; safe to call from any thread.
+    void show_note(const std::string& text);
 
     // The USB HID usage of an SDL scancode name; 0 for none.
     static int scancode_of(std::string_view name);
@@ -95,6 +99,8 @@ private:
     int64_t clock_origin_ns_ = 0;
     int64_t last_flip_us_ = INT64_MIN / 2;
     DrawingClock drawing_;
+    std::mutex note_mutex_;
+    std::string note_waiting_;  // from show_note, for the next picture
 };
 
 }  // namespace tovlak

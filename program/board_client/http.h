@@ -1,0 +1,36 @@
+#pragma once
+// One HTTP exchange with a board through libcurl, bounded: the answer's
+// size, the time to connect and the time of the whole exchange. http and
+// https only, redirects not followed (a posted body never goes elsewhere),
+// the peer's certificate checked. Safe to use from any thread once
+// http_start has run.
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace tovlak::board {
+
+struct HttpRequest {
+    std::string method = "GET";  // GET or POST
+    std::string url;
+    std::string body;            // POST: a JSON document
+    size_t answer_limit = 64 * 1024;
+    long connect_timeout_ms = 5000;
+    long timeout_ms = 15000;
+    // Set from another thread, it breaks the exchange off.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct HttpAnswer {
+    bool reached = false;  // an answer came back whole, of any status
+    long status = 0;
+    std::string body;
+    std::string error;     // why nothing whole came back; never holds the request
+};
+
+// libcurl's global set-up: once, before any thread uses http_exchange.
+void http_start();
+HttpAnswer http_exchange(const HttpRequest& request);
+
+}  // namespace tovlak::board
