@@ -38,6 +38,9 @@ protected:
         if (run_command("command -v dpkg-buildpackage").status != 0) return;
         scratch_.emplace("deb");
         dir_ = scratch_->path();
+        // Other users can reach the tree, as in a packager's build folder:
+        // the suite's tests that run a copy as another user need that.
+        fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
         // Two jobs: what a small machine gives the build.
         build_ = run_command("bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
                              quoted(dir_ / "out") + " 2");
