@@ -38,11 +38,10 @@ protected:
         if (run_command("command -v dpkg-buildpackage").status != 0) return;
         scratch_.emplace("deb");
         dir_ = scratch_->path();
-        // Other users can reach the tree, as in a packager's build folder:
-        // the suite's tests that run a copy as another user need that.
-        fs::permissions(dir_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
-        // Two jobs: what a small machine gives the build.
-        build_ = run_command("bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
+        // Two jobs: what a small machine gives the build. Without the
+        // package build's own run of the headless tests, which the suite
+        // runs itself (DebianRules checks that the build runs them).
+        build_ = run_command("DEB_BUILD_OPTIONS=nocheck bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
                              quoted(dir_ / "out") + " 2");
         for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
             std::string name = entry.path().filename().string();
@@ -117,14 +116,10 @@ TEST_F(DebPackage, FilesLieWhereDebianPutsAGame) {
     }
 }
 
-// The package's build runs the suite's headless tests, as a packager's
-// build does unless nocheck is set.
-TEST_F(DebPackage, BuildRanTheHeadlessTests) {
-    EXPECT_NE(build_.output.find("ctest --output-on-failure"), std::string::npos) << build_.output;
-    EXPECT_NE(build_.output.find("100% tests passed, 0 tests failed out of "), std::string::npos);
-    // Those of the window and the package itself are left out.
-    EXPECT_EQ(build_.output.find("WindowEdges."), std::string::npos);
-    EXPECT_EQ(build_.output.find("DebPackage"), std::string::npos);
+// nocheck, as the suite asks for it, leaves the test suite out of the build.
+TEST_F(DebPackage, NocheckBuildsNoTests) {
+    EXPECT_NE(build_.output.find("-DBUILD_TESTING=OFF"), std::string::npos) << build_.output;
+    EXPECT_EQ(build_.output.find("ctest "), std::string::npos) << build_.output;
 }
 
 // The player's guide in the doc folder is the README's part for players.
