@@ -4,28 +4,11 @@
 #include "game/constants.h"
 #include "game/game_state.h"
 #include "game/pace.h"
-#include "game/read_key.h"
-#include "game/shell_out.h"
+#include "game/piece_keys.h"
 #include "game/trace.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/random.h"
-
-int16_t roll_auto_slam() {
-    if (game.auto_slam_previous) {
-        game.auto_slam_previous = 0;
-        return 0;
-    }
-    if (game.level <= 4) return 0;
-    int16_t chance = static_cast<int16_t>(5 * game.level - 20);
-    if (chance > 25) chance = 25;
-    if (random_below(100) < chance) {
-        game.auto_slam_previous = -1;
-        return -1;
-    }
-    return 0;
-}
 
 void test_blocked(ActionRun& run) {
     run.up_blocked = (run.row == 1 || cell(run.row - 1, run.col) != 0) ? -1 : 0;
@@ -36,37 +19,21 @@ static bool standard_impact(const ActionRun& run) {
     return run.col < 1 || cell(run.row, run.col) != 0;
 }
 
-// Reads at most one key and acts on it. The key_waiting call comes first
-// even in demo mode, where every tick reads a key.
-static void handle_key(const ActionPieceDef& piece, ActionRun& run) {
-    if (!key_waiting() && !game.demo_mode) return;
-    run.key = read_key();
-    switch (run.key) {
-    case key_up:
-        if (!run.up_blocked) --run.row;
-        return;
-    case key_down:
-        if (!run.down_blocked) ++run.row;
-        return;
-    case key_left:
-        run.slam = -1;
-        return;
-    case key_f10:
-        shell_out();
-        return;
-    default:
-        if (piece.own_key) piece.own_key(run);
-        return;
-    }
+// Reads at most one key and acts on it.
+static void handle_key(const ActionRunSteps& steps, ActionRun& run) {
+    if (!read_tick_key(run.key)) return;
+    if (!steer_piece(run.key, {run.row, run.up_blocked, run.down_blocked, run.slam}) && steps.own_key)
+        steps.own_key(run);
 }
 
-static void erase_image(const ActionPieceDef& piece, ActionRun& run) {
-    set_colour(0);
-    piece.draw(run.prev_row, run.prev_col, 0);
-    if (piece.after_erase) piece.after_erase(run);
+static void erase_image(const ActionPiece& piece, ActionRun& run) {
+    set_colour(colour_background);
+    piece.image(run.prev_row, run.prev_col, 0);
+    if (piece.steps->after_erase) piece.steps->after_erase(run);
 }
 
-int16_t run_action(const ActionPieceDef& piece) {
+int16_t run_action(const ActionPiece& piece) {
+    const ActionRunSteps& steps = *piece.steps;
     ActionRun run{};
     run.key = -1;
     run.row = static_cast<int16_t>(random_below(field_rows) + 1);
@@ -74,10 +41,10 @@ int16_t run_action(const ActionPieceDef& piece) {
     run.prev_row = run.row;
     run.prev_col = entry_column;
 
-    set_colour(piece.entry_colour ? piece.entry_colour : piece.colour);
-    piece.draw(run.row, entry_column, -1);
+    set_colour(steps.entry_colour ? steps.entry_colour : piece.colour);
+    piece.image(run.row, entry_column, -1);
 
-    run.slam = piece.rolls_auto_slam ? roll_auto_slam() : 0;
+    run.slam = steps.rolls_auto_slam ? roll_auto_slam() : 0;
     run.done = 0;
 
     while (run.key != key_escape) {
@@ -86,23 +53,23 @@ int16_t run_action(const ActionPieceDef& piece) {
         if (!run.slam) game.pace_base = elapsed_ms();
         --run.col;
 
-        if (piece.block_test) piece.block_test(run);
+        if (steps.block_test) steps.block_test(run);
         else test_blocked(run);
 
-        handle_key(piece, run);
+        handle_key(steps, run);
 
-        if (!piece.erase_only_when_moving) erase_image(piece, run);
+        if (!steps.erase_only_when_moving) erase_image(piece, run);
 
-        bool impact = piece.is_impact ? piece.is_impact(run) : standard_impact(run);
+        bool impact = steps.is_impact ? steps.is_impact(run) : standard_impact(run);
         if (impact) {
             run.done = -1;
-            piece.impact(run);
-            if (piece.waits_every_tick && !run.slam) wait_pace();
+            steps.impact(run);
+            if (steps.waits_every_tick && !run.slam) wait_pace();
         } else {
-            if (piece.erase_only_when_moving) erase_image(piece, run);
-            if (piece.on_move) piece.on_move(run);
+            if (steps.erase_only_when_moving) erase_image(piece, run);
+            if (steps.on_move) steps.on_move(run);
             set_colour(piece.colour);
-            piece.draw(run.row, run.col, -1);
+            piece.image(run.row, run.col, -1);
             run.prev_row = run.row;
             run.prev_col = run.col;
             if (!run.slam) wait_pace();

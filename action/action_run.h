@@ -2,10 +2,12 @@
 // The one loop every action piece runs: enter right of the screen at a
 // random row, slide left a column per pace tick under the player's steering,
 // act on the arena where the next cell is taken (or after column 1), vanish.
-// A piece describes itself with an ActionPieceDef; its hooks replace or
-// extend single steps of the loop.
+// A piece's row of the catalogue (action/action_catalogue.h) gives its
+// image and colour; its ActionRunSteps replace or extend single steps.
 
 #include <cstdint>
+
+#include "action/action_catalogue.h"
 
 // State of one run; lives only while the run lasts. Flags are -1 / 0.
 struct ActionRun {
@@ -16,16 +18,14 @@ struct ActionRun {
     int16_t done, up_blocked, down_blocked;
 };
 
-struct ActionPieceDef {
-    int16_t colour;            // colour of the moving image
-    int16_t entry_colour;      // colour of the image drawn at entry; 0 = colour
-    bool rolls_auto_slam;      // take roll_auto_slam at entry
-    bool waits_every_tick;     // pace wait also in the impact tick
-    // The image; accent -1 draws the accent parts in their own colour, 0 in
-    // the current one (colour 0 with accent 0 erases the image).
-    void (*draw)(int16_t row, int16_t col, int16_t accent);
+// Where a piece's run departs from the common one; a piece gives only what
+// it changes.
+struct ActionRunSteps {
+    int16_t entry_colour = 0;       // colour of the image drawn at entry; 0 = the piece's colour
+    bool rolls_auto_slam = true;    // take roll_auto_slam at entry
+    bool waits_every_tick = false;  // pace wait also in the impact tick
     // What the piece does where it stops (col < 1 when it crossed the row).
-    void (*impact)(ActionRun&);
+    void (*impact)(ActionRun&) = nullptr;
     // The piece's own keys; true if the key was one of them.
     bool (*own_key)(ActionRun&) = nullptr;
     // Replaces the blocked-up/down test (default: test_blocked).
@@ -42,12 +42,8 @@ struct ActionPieceDef {
 };
 
 // Runs one action piece; returns the last key read (-1 if none).
-int16_t run_action(const ActionPieceDef& piece);
+int16_t run_action(const ActionPiece& piece);
 
 // The usual blocked test: edge rows first, then the cells above and below
 // the target column.
 void test_blocked(ActionRun& run);
-
-// -1 if this action piece is slammed automatically; updates
-// game.auto_slam_previous.
-int16_t roll_auto_slam();

@@ -9,22 +9,23 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
-constexpr int16_t filler_colour = 14;
+constexpr int16_t filler_colour = colour_yellow;
 
 // Filled in even columns, outlined in odd ones, so the face blinks.
 void draw_filler(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
     const bool even = col % 2 == 0;
-    draw_ellipse(even ? fill_solid : fill_border, l + 1, y + 3, r - 2, y + h - 3);
-    if (accent) set_colour(even ? 13 : 14);
-    polyline({{l + 5, y + h - 7}, {l + 9, y + h - 5}, {r - 9, y + h - 5}, {r - 5, y + h - 7}});
-    polyline({{l + 5, y + 6}, {l + 7, y + 8}});
-    polyline({{l + 7, y + 6}, {l + 5, y + 8}});
-    polyline({{r - 6, y + 6}, {r - 8, y + 8}});
-    polyline({{r - 8, y + 6}, {r - 6, y + 8}});
-    polyline({{l + 9, y + 8}, {l + 7, y + h - 8}, {l + 9, y + h - 8}});
+    draw_ellipse(even ? fill_solid : fill_border, left + 1, top + 3, right - 2, top + height - 3);
+    if (accent) set_colour(even ? colour_dark_red : colour_yellow);
+    polyline({{left + 5, top + height - 7}, {left + 9, top + height - 5}, {right - 9, top + height - 5},
+              {right - 5, top + height - 7}});
+    polyline({{left + 5, top + 6}, {left + 7, top + 8}});
+    polyline({{left + 7, top + 6}, {left + 5, top + 8}});
+    polyline({{right - 6, top + 6}, {right - 8, top + 8}});
+    polyline({{right - 8, top + 6}, {right - 6, top + 8}});
+    polyline({{left + 9, top + 8}, {left + 7, top + height - 8}, {left + 9, top + height - 8}});
 }
 
 void fill_column(int16_t col) {
@@ -47,13 +48,6 @@ void fill_column(int16_t col) {
 
 static void filler_impact(ActionRun& run) { fill_column(run.col); }
 
-static const ActionPieceDef filler_piece{
-    .colour = filler_colour,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_filler,
-    .impact = filler_impact,
-};
+const ActionRunSteps filler_steps{.impact = filler_impact};
 
-int16_t run_filler() { return run_action(filler_piece); }
+int16_t run_filler() { return run_action(action_pieces[filler_piece]); }

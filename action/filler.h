@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct ActionRunSteps;
+
 void draw_filler(int16_t row, int16_t col, int16_t accent);
 
 // The Filler's impact: fills column col + 1 with colour 14 from the bottom
@@ -12,3 +14,4 @@ void fill_column(int16_t col);
 
 // Runs one Filler; returns its last key code.
 int16_t run_filler();
+extern const ActionRunSteps filler_steps;

@@ -11,44 +11,44 @@
 #include "platform/graphics.h"
 
 void draw_flipper(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    fill_box(l + 4, y + 6, r - 5, y + h - 7);
-    if (accent) set_colour(14);
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    fill_box(left + 4, top + 6, right - 5, top + height - 7);
+    if (accent) set_colour(colour_yellow);
     // The chevrons point left in even columns and right in odd ones.
     if (col % 2 == 0) {
-        polyline({{l + 7, y + 3}, {l + 1, y + h - 10}, {l + 7, y + h - 4}});
-        polyline({{l + 7, y + 4}, {l + 2, y + h - 10}, {l + 7, y + h - 5}});
-        polyline({{l + 7, y + 5}, {l + 3, y + h - 10}, {l + 7, y + h - 6}});
+        polyline({{left + 7, top + 3}, {left + 1, top + height - 10}, {left + 7, top + height - 4}});
+        polyline({{left + 7, top + 4}, {left + 2, top + height - 10}, {left + 7, top + height - 5}});
+        polyline({{left + 7, top + 5}, {left + 3, top + height - 10}, {left + 7, top + height - 6}});
     } else {
-        polyline({{r - 8, y + 3}, {r - 2, y + h - 10}, {r - 8, y + h - 4}});
-        polyline({{r - 8, y + 4}, {r - 3, y + h - 10}, {r - 8, y + h - 5}});
-        polyline({{r - 8, y + 5}, {r - 4, y + h - 10}, {r - 8, y + h - 6}});
+        polyline({{right - 8, top + 3}, {right - 2, top + height - 10}, {right - 8, top + height - 4}});
+        polyline({{right - 8, top + 4}, {right - 3, top + height - 10}, {right - 8, top + height - 5}});
+        polyline({{right - 8, top + 5}, {right - 4, top + height - 10}, {right - 8, top + height - 6}});
     }
 }
 
-// The fill colour alternates 3, 14, 3, ... one value per cell handled.
-static int16_t next_fill(int16_t& f) {
-    f = f == 3 ? 14 : 3;
-    return f;
+// The fill colour alternates violet, yellow, violet, ... one a cell handled.
+static int16_t next_fill(int16_t& fill) {
+    fill = fill == colour_violet ? colour_yellow : colour_violet;
+    return fill;
 }
 
 void flip_row(int16_t row, int16_t col) {
-    int16_t f = 14;
+    int16_t fill = colour_yellow;
     if (col >= 1) {
         for (int16_t c = col; c >= 1; --c) {
-            next_fill(f);
+            next_fill(fill);
             const int16_t v = cell(row, c);
             if (v < 0) {
                 delay_ms(4);  // a super block ends the walk, untouched
                 break;
             }
             if (v == 0) {
-                set_colour(f);
-                cell(row, c) = f;
+                set_colour(fill);
+                cell(row, c) = fill;
             } else {
-                set_colour(0);
+                set_colour(colour_background);
                 cell(row, c) = 0;
             }
             delay_ms(4);
@@ -56,10 +56,10 @@ void flip_row(int16_t row, int16_t col) {
         }
     } else {
         for (int16_t c = 1; c < first_overflow_column && cell(row, c) == 0; ++c) {
-            next_fill(f);
+            next_fill(fill);
             delay_ms(4);
-            cell(row, c) = f;
-            set_colour(f);
+            cell(row, c) = fill;
+            set_colour(fill);
             draw_block(row, c);
         }
     }
@@ -68,13 +68,6 @@ void flip_row(int16_t row, int16_t col) {
 
 static void flipper_impact(ActionRun& run) { flip_row(run.row, run.col); }
 
-static const ActionPieceDef flipper_piece{
-    .colour = 3,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_flipper,
-    .impact = flipper_impact,
-};
+const ActionRunSteps flipper_steps{.impact = flipper_impact};
 
-int16_t run_flipper() { return run_action(flipper_piece); }
+int16_t run_flipper() { return run_action(action_pieces[flipper_piece]); }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ActionRunSteps;
+
 void draw_flipper(int16_t row, int16_t col, int16_t accent);
 
 // The Flipper's impact at (row, col): inverts the row from col back to
@@ -13,3 +15,4 @@ void flip_row(int16_t row, int16_t col);
 
 // Runs one Flipper; returns its last key code.
 int16_t run_flipper();
+extern const ActionRunSteps flipper_steps;

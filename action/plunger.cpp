@@ -15,14 +15,14 @@
 constexpr int16_t last_field_column = first_overflow_column - 1;
 
 void draw_plunger(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    fill_box(l + 7, y + 8, r - 2, y + h - 9);
-    if (accent) set_colour(13);
-    fill_box(l + 1, y + 3, l + 3, y + h - 4);
-    polyline({{l + 4, y + 5}, {l + 8, y + h - 10}, {l + 4, y + h - 6}, {l + 4, y + 6},
-              {l + 7, y + h - 10}, {l + 5, y + h - 8}});
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    fill_box(left + 7, top + 8, right - 2, top + height - 9);
+    if (accent) set_colour(colour_dark_red);
+    fill_box(left + 1, top + 3, left + 3, top + height - 4);
+    polyline({{left + 4, top + 5}, {left + 8, top + height - 10}, {left + 4, top + height - 6}, {left + 4, top + 6},
+              {left + 7, top + height - 10}, {left + 5, top + height - 8}});
 }
 
 // Moves cells i to 17 one column right (drawn from column 18 down to i + 1)
@@ -33,16 +33,16 @@ static void insert_gap(int16_t row, int16_t i) {
         draw_cell(row, static_cast<int16_t>(c + 1));
     }
     cell(row, i) = 0;
-    set_colour(0);
+    set_colour(colour_background);
     draw_block(row, i);
     delay_ms(5);
 }
 
 void plunge_row(int16_t row, int16_t col) {
     if (col < 1) {
-        const int16_t v = static_cast<int16_t>(random_below(15) + 1);
-        cell(row, 1) = v;
-        set_colour(v);
+        const int16_t colour = static_cast<int16_t>(random_below(15) + 1);
+        cell(row, 1) = colour;
+        set_colour(colour);
         draw_block(row, 1);
     } else {
         for (int16_t i = col; i >= col - 2; --i) {
@@ -62,14 +62,9 @@ static void plunger_blocked(ActionRun& run) {
 
 static void plunger_impact(ActionRun& run) { plunge_row(run.row, run.col); }
 
-static const ActionPieceDef plunger_piece{
-    .colour = 1,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_plunger,
+const ActionRunSteps plunger_steps{
     .impact = plunger_impact,
     .block_test = plunger_blocked,
 };
 
-int16_t run_plunger() { return run_action(plunger_piece); }
+int16_t run_plunger() { return run_action(action_pieces[plunger_piece]); }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ActionRunSteps;
+
 void draw_plunger(int16_t row, int16_t col, int16_t accent);
 
 // The Plunger's impact at (row, col): an empty cell inserted at col, col - 1
@@ -13,3 +15,4 @@ void plunge_row(int16_t row, int16_t col);
 
 // Runs one Plunger; returns its last key code.
 int16_t run_plunger();
+extern const ActionRunSteps plunger_steps;

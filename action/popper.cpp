@@ -7,17 +7,15 @@
 #include "game/arena.h"
 #include "platform/graphics.h"
 
-void draw_popper(int16_t row, int16_t col) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    const int16_t m = static_cast<int16_t>(y + (h - 3) / 2);
-    fill_box(r - 6, y + 1, r - 4, y + h - 4);
-    polyline({{r - 4, m - 2}, {l + 1, m}, {r - 4, m + 2}});
-    polyline({{r - 4, m}, {l + 1, m}});
+void draw_popper(int16_t row, int16_t col, int16_t) {
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    const int16_t middle = static_cast<int16_t>(top + (height - 3) / 2);
+    fill_box(right - 6, top + 1, right - 4, top + height - 4);
+    polyline({{right - 4, middle - 2}, {left + 1, middle}, {right - 4, middle + 2}});
+    polyline({{right - 4, middle}, {left + 1, middle}});
 }
-
-static void draw_popper_image(int16_t row, int16_t col, int16_t) { draw_popper(row, col); }
 
 static void popper_impact(ActionRun& run) {
     if (run.col < 1) return;
@@ -29,13 +27,6 @@ static void popper_impact(ActionRun& run) {
     restore_background();
 }
 
-static const ActionPieceDef popper_piece{
-    .colour = 9,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_popper_image,
-    .impact = popper_impact,
-};
+const ActionRunSteps popper_steps{.impact = popper_impact};
 
-int16_t run_popper() { return run_action(popper_piece); }
+int16_t run_popper() { return run_action(action_pieces[popper_piece]); }

@@ -10,25 +10,24 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
-void draw_raygun(int16_t row, int16_t col) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    polyline({{l + 3, y + 1}, {l + 4, y + 1}});
-    polyline({{r - 4, y + 1}, {r - 2, y + 2}});
-    polyline({{r - 10, y + 5}, {r - 8, y + h - 6}, {r - 5, y + h - 6}, {r - 5, y + 5}});
-    fill_box(l + 2, y + 2, r - 4, y + 4);
-    polyline({{l + 1, y + 2}, {l + 1, y + 3}});
+void draw_raygun(int16_t row, int16_t col, int16_t) {
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    polyline({{left + 3, top + 1}, {left + 4, top + 1}});
+    polyline({{right - 4, top + 1}, {right - 2, top + 2}});
+    polyline({{right - 10, top + 5}, {right - 8, top + height - 6}, {right - 5, top + height - 6}, {right - 5, top + 5}});
+    fill_box(left + 2, top + 2, right - 4, top + 4);
+    polyline({{left + 1, top + 2}, {left + 1, top + 3}});
 }
 
 void draw_ray(int16_t row, int16_t col) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top;
-    if (r >= screen_width) return;
-    polyline({{l + 1, y + 2}, {l + 10, y + 7}, {r, y + 2}, {r, y + 3}, {l + 10, y + 8}, {l + 1, y + 3}});
+    const auto [left, right, top, height] = image_box(row, col);
+    // Unlike the images, the ray reaches the next cell's first pixel column.
+    if (right >= screen_width) return;
+    polyline({{left + 1, top + 2}, {left + 10, top + 7}, {right, top + 2}, {right, top + 3}, {left + 10, top + 8},
+              {left + 1, top + 3}});
 }
-
-static void draw_raygun_image(int16_t row, int16_t col, int16_t) { draw_raygun(row, col); }
 
 static void erase_ray(int16_t row, int16_t from, int16_t to) {
     for (int16_t k = from; k >= to; --k) draw_ray(row, k);
@@ -38,13 +37,13 @@ static void erase_ray(int16_t row, int16_t from, int16_t to) {
 // popped unless it is a super block.
 static bool raygun_key(ActionRun& run) {
     if (run.key != key_space) return false;
-    set_colour(10);
+    set_colour(colour_red);
     for (int16_t c = run.col; c >= 1; --c) {
         if (cell(run.row, c) == 0) {
             draw_ray(run.row, c);
             continue;
         }
-        set_colour(0);
+        set_colour(colour_background);
         delay_ms(10);
         if (cell(run.row, c) > 0) {
             cell(run.row, c) = 0;
@@ -54,7 +53,7 @@ static bool raygun_key(ActionRun& run) {
         run.key = -1;
         return true;
     }
-    set_colour(0);
+    set_colour(colour_background);
     delay_ms(10);
     erase_ray(run.row, run.col, 1);
     return true;
@@ -62,14 +61,10 @@ static bool raygun_key(ActionRun& run) {
 
 static void raygun_impact(ActionRun&) {}
 
-static const ActionPieceDef raygun_piece{
-    .colour = 11,
-    .entry_colour = 0,
+const ActionRunSteps raygun_steps{
     .rolls_auto_slam = false,
-    .waits_every_tick = false,
-    .draw = draw_raygun_image,
     .impact = raygun_impact,
     .own_key = raygun_key,
 };
 
-int16_t run_raygun() { return run_action(raygun_piece); }
+int16_t run_raygun() { return run_action(action_pieces[raygun_piece]); }

@@ -9,13 +9,13 @@
 #include "platform/graphics.h"
 
 void draw_rubber(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    fill_box(l + 1, y + 3, r - 4, y + h - 8);
-    if (accent) set_colour(7);
-    polyline({{r - 3, y + 4}, {r - 3, y + h - 7}, {l + 2, y + h - 7}});
-    polyline({{r - 2, y + 5}, {r - 2, y + h - 6}, {l + 3, y + h - 6}});
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    fill_box(left + 1, top + 3, right - 4, top + height - 8);
+    if (accent) set_colour(colour_magenta);
+    polyline({{right - 3, top + 4}, {right - 3, top + height - 7}, {left + 2, top + height - 7}});
+    polyline({{right - 2, top + 5}, {right - 2, top + height - 6}, {left + 3, top + height - 6}});
 }
 
 // The Rubber may steer into occupied cells: only the edge rows block it.
@@ -35,12 +35,8 @@ static void rubber_enters(ActionRun& run) { cell(run.row, run.col) = 0; }
 
 static void rubber_impact(ActionRun&) {}
 
-static const ActionPieceDef rubber_piece{
-    .colour = 6,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
+const ActionRunSteps rubber_steps{
     .waits_every_tick = true,
-    .draw = draw_rubber,
     .impact = rubber_impact,
     .block_test = rubber_blocked,
     .is_impact = rubber_stops,
@@ -48,4 +44,4 @@ static const ActionPieceDef rubber_piece{
     .on_move = rubber_enters,
 };
 
-int16_t run_rubber() { return run_action(rubber_piece); }
+int16_t run_rubber() { return run_action(action_pieces[rubber_piece]); }

@@ -9,17 +9,17 @@
 #include "platform/graphics.h"
 
 void draw_shooter(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    const int16_t m = static_cast<int16_t>(y + 1 + (h - 3) / 2);
-    fill_box(l + 5, m - 1, r - 8, m + 1);
-    polyline({{l + 1, m}, {r - 2, m}});
-    polyline({{r - 7, m - 3}, {r - 7, m + 3}});
-    polyline({{r - 2, m - 2}, {r - 2, m + 2}});
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    const int16_t middle = static_cast<int16_t>(top + 1 + (height - 3) / 2);
+    fill_box(left + 5, middle - 1, right - 8, middle + 1);
+    polyline({{left + 1, middle}, {right - 2, middle}});
+    polyline({{right - 7, middle - 3}, {right - 7, middle + 3}});
+    polyline({{right - 2, middle - 2}, {right - 2, middle + 2}});
     if (!accent) return;
-    set_colour(5);
-    polyline({{l + 6, m}, {l + 10, m}});
+    set_colour(colour_bright_green);
+    polyline({{left + 6, middle}, {left + 10, middle}});
 }
 
 void shoot_cell(int16_t row, int16_t col) {
@@ -39,13 +39,6 @@ void shoot_cell(int16_t row, int16_t col) {
 
 static void shooter_impact(ActionRun& run) { shoot_cell(run.row, run.col); }
 
-static const ActionPieceDef shooter_piece{
-    .colour = 15,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_shooter,
-    .impact = shooter_impact,
-};
+const ActionRunSteps shooter_steps{.impact = shooter_impact};
 
-int16_t run_shooter() { return run_action(shooter_piece); }
+int16_t run_shooter() { return run_action(action_pieces[shooter_piece]); }

@@ -7,11 +7,13 @@
 #include "game/constants.h"
 #include "platform/graphics.h"
 
-constexpr int16_t stamp_colour = 4;
+constexpr int16_t stamp_colour = colour_green;
 
 void draw_stamper(int16_t row, int16_t col, int16_t) { draw_block(row, col); }
 
-void stamp_cell(int16_t row, int16_t col) {
+// Leaves a block in a cell the Stamper has just left, when the cell lies left
+// of the overflow zone; sets the stamp's colour either way.
+static void stamp_cell(int16_t row, int16_t col) {
     set_colour(stamp_colour);
     if (col < first_overflow_column) {
         cell(row, col) = stamp_colour;
@@ -22,14 +24,11 @@ void stamp_cell(int16_t row, int16_t col) {
 static void stamper_after_erase(ActionRun& run) { stamp_cell(run.prev_row, run.prev_col); }
 static void stamper_impact(ActionRun&) { settle_columns(); }
 
-static const ActionPieceDef stamper_piece{
-    .colour = stamp_colour,
-    .entry_colour = 9,
-    .rolls_auto_slam = true,
+const ActionRunSteps stamper_steps{
+    .entry_colour = colour_cyan,
     .waits_every_tick = true,
-    .draw = draw_stamper,
     .impact = stamper_impact,
     .after_erase = stamper_after_erase,
 };
 
-int16_t run_stamper() { return run_action(stamper_piece); }
+int16_t run_stamper() { return run_action(action_pieces[stamper_piece]); }

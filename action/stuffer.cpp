@@ -9,93 +9,95 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
-constexpr int16_t stuffer_colour = 8;
-
 void draw_stuffer_upper(int16_t row, int16_t col, int16_t arrow, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    fill_box(l + 5, y + 2, r - 2, y + 6);
-    fill_box(l + 8, y + 6, r - 5, y + 8);
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    fill_box(left + 5, top + 2, right - 2, top + 6);
+    fill_box(left + 8, top + 6, right - 5, top + 8);
     if (!arrow) return;
-    if (accent) set_colour(1);
-    polyline({{l + 9, y + 9}, {l + 11, y + h - 6}, {r - 6, y + 9}});
+    if (accent) set_colour(colour_orange);
+    polyline({{left + 9, top + 9}, {left + 11, top + height - 6}, {right - 6, top + 9}});
 }
 
 void draw_stuffer_lower(int16_t row, int16_t col, int16_t arrow, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, r = b.right, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
-    fill_box(l + 5, y + h - 7, r - 2, y + h - 3);
-    fill_box(l + 8, y + h - 9, r - 5, y + h - 7);
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
+    fill_box(left + 5, top + height - 7, right - 2, top + height - 3);
+    fill_box(left + 8, top + height - 9, right - 5, top + height - 7);
     if (!arrow) return;
-    if (accent) set_colour(1);
-    polyline({{l + 9, y + h - 10}, {l + 11, y + 5}, {r - 6, y + h - 10}});
+    if (accent) set_colour(colour_orange);
+    polyline({{left + 9, top + height - 10}, {left + 11, top + 5}, {right - 6, top + height - 10}});
 }
 
 void draw_stuffer(int16_t row, int16_t col, int16_t accent) {
-    const ImageBox b = image_box(row, col);
-    const int16_t l = b.left, y = b.top, h = b.height;
-    if (beyond_screen(b)) return;
+    const ImageBox box = image_box(row, col);
+    if (beyond_screen(box)) return;
+    const auto [left, right, top, height] = box;
     draw_stuffer_upper(row, col, 0, 0);
     draw_stuffer_lower(row, col, 0, 0);
-    if (accent) set_colour(5);
-    polyline({{l + 11, y + 1}, {l + 3, y + 1}, {l + 3, y + 7}, {l + 1, y + h - 10},
-              {l + 3, y + h - 8}, {l + 3, y + h - 2}, {l + 11, y + h - 2}});
+    if (accent) set_colour(colour_bright_green);
+    polyline({{left + 11, top + 1}, {left + 3, top + 1}, {left + 3, top + 7}, {left + 1, top + height - 10},
+              {left + 3, top + height - 8}, {left + 3, top + height - 2}, {left + 11, top + height - 2}});
 }
 
 using JawImage = void (*)(int16_t, int16_t, int16_t, int16_t);
 
-// Shows a jaw at row j for 60 ms; it carries an arrow once it has left the
-// Stuffer's own row.
-static void show_jaw(JawImage jaw, int16_t j, int16_t k, int16_t r) {
-    const int16_t arrow = j == r ? 0 : -1;
-    set_colour(stuffer_colour);
-    jaw(j, k, arrow, -1);
+// Shows a jaw at jaw_row for 60 ms; it carries an arrow once it has left
+// the Stuffer's own row.
+static void show_jaw(JawImage jaw, int16_t jaw_row, int16_t col, int16_t row) {
+    const int16_t arrow = jaw_row == row ? 0 : -1;
+    set_colour(action_pieces[stuffer_piece].colour);
+    jaw(jaw_row, col, arrow, -1);
     delay_ms(60);
-    set_colour(0);
-    jaw(j, k, arrow, 0);
+    set_colour(colour_background);
+    jaw(jaw_row, col, arrow, 0);
 }
 
-static void cram_upward(int16_t r, int16_t k) {
-    int16_t t = r;
-    while (t >= 1 && cell(t, k) == 0) {
-        show_jaw(draw_stuffer_upper, t, k, r);
-        --t;
+// The run of blocks above the Stuffer's row moves up against the next
+// block above the gap over it (or the top).
+static void cram_upward(int16_t row, int16_t col) {
+    int16_t run_bottom = row;
+    while (run_bottom >= 1 && cell(run_bottom, col) == 0) {
+        show_jaw(draw_stuffer_upper, run_bottom, col, row);
+        --run_bottom;
     }
-    if (t == 0) return;
-    int16_t q = t;
-    while (q >= 1 && cell(q, k) > 0) --q;
-    if (q == 0 || cell(q, k) < 0) return;  // the run reaches the top or a super block
-    int16_t m = static_cast<int16_t>(q - 1);
-    while (m >= 1 && cell(m, k) == 0) --m;
-    const int16_t n = static_cast<int16_t>(t - q);
-    for (int16_t i = 1; i <= n; ++i) cell(m + i, k) = cell(q + i, k);
-    for (int16_t j = static_cast<int16_t>(m + n + 1); j <= r - 1; ++j) cell(j, k) = 0;
-    for (int16_t j = 1; j <= r - 1; ++j) draw_cell(j, k);
+    if (run_bottom == 0) return;
+    int16_t above_run = run_bottom;
+    while (above_run >= 1 && cell(above_run, col) > 0) --above_run;
+    if (above_run == 0 || cell(above_run, col) < 0) return;  // the run reaches the top or a super block
+    int16_t next_block = static_cast<int16_t>(above_run - 1);
+    while (next_block >= 1 && cell(next_block, col) == 0) --next_block;
+    const int16_t run_length = static_cast<int16_t>(run_bottom - above_run);
+    for (int16_t i = 1; i <= run_length; ++i) cell(next_block + i, col) = cell(above_run + i, col);
+    for (int16_t j = static_cast<int16_t>(next_block + run_length + 1); j <= row - 1; ++j) cell(j, col) = 0;
+    for (int16_t j = 1; j <= row - 1; ++j) draw_cell(j, col);
 }
 
-static void cram_downward(int16_t r, int16_t k) {
-    int16_t b = r;
-    while (b <= field_rows && cell(b, k) == 0) {
-        show_jaw(draw_stuffer_lower, b, k, r);
-        ++b;
+// The run of blocks below the Stuffer's row moves down against the next
+// block below the gap under it (or the bottom).
+static void cram_downward(int16_t row, int16_t col) {
+    int16_t run_top = row;
+    while (run_top <= field_rows && cell(run_top, col) == 0) {
+        show_jaw(draw_stuffer_lower, run_top, col, row);
+        ++run_top;
     }
-    if (b > field_rows) return;
-    int16_t q = b;
-    while (q <= field_rows && cell(q, k) > 0) ++q;
-    if (q > field_rows || cell(q, k) < 0) return;  // the run reaches the bottom or a super block
-    int16_t m = static_cast<int16_t>(q + 1);
-    while (m <= field_rows && cell(m, k) == 0) ++m;
-    const int16_t n = static_cast<int16_t>(q - b);
-    for (int16_t i = 1; i <= n; ++i) cell(m - i, k) = cell(q - i, k);
-    for (int16_t j = static_cast<int16_t>(r + 1); j <= m - n - 1; ++j) cell(j, k) = 0;
-    for (int16_t j = static_cast<int16_t>(r + 1); j <= field_rows; ++j) draw_cell(j, k);
+    if (run_top > field_rows) return;
+    int16_t below_run = run_top;
+    while (below_run <= field_rows && cell(below_run, col) > 0) ++below_run;
+    if (below_run > field_rows || cell(below_run, col) < 0) return;  // the run reaches the bottom or a super block
+    int16_t next_block = static_cast<int16_t>(below_run + 1);
+    while (next_block <= field_rows && cell(next_block, col) == 0) ++next_block;
+    const int16_t run_length = static_cast<int16_t>(below_run - run_top);
+    for (int16_t i = 1; i <= run_length; ++i) cell(next_block - i, col) = cell(below_run - i, col);
+    for (int16_t j = static_cast<int16_t>(row + 1); j <= next_block - run_length - 1; ++j) cell(j, col) = 0;
+    for (int16_t j = static_cast<int16_t>(row + 1); j <= field_rows; ++j) draw_cell(j, col);
 }
 
-void cram_column(int16_t r, int16_t k) {
-    cram_upward(r, k);
-    cram_downward(r, k);
+void cram_column(int16_t row, int16_t col) {
+    cram_upward(row, col);
+    cram_downward(row, col);
 }
 
 // In the tick that leaves column 1 the Stuffer keeps its row, so the cell it
@@ -108,19 +110,14 @@ static void stuffer_blocked(ActionRun& run) {
 
 static void stuffer_impact(ActionRun& run) {
     cram_column(run.row, static_cast<int16_t>(run.col + 1));
-    set_colour(0);
+    set_colour(colour_background);
     draw_stuffer(run.prev_row, run.prev_col, 0);
 }
 
-static const ActionPieceDef stuffer_piece{
-    .colour = stuffer_colour,
-    .entry_colour = 0,
-    .rolls_auto_slam = true,
-    .waits_every_tick = false,
-    .draw = draw_stuffer,
+const ActionRunSteps stuffer_steps{
     .impact = stuffer_impact,
     .block_test = stuffer_blocked,
     .erase_only_when_moving = true,
 };
 
-int16_t run_stuffer() { return run_action(stuffer_piece); }
+int16_t run_stuffer() { return run_action(action_pieces[stuffer_piece]); }

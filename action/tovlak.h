@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+struct ActionRunSteps;
+
 void draw_tovlak(int16_t row, int16_t col, int16_t accent);
 
 // Runs one Tovlak; returns its last key code.
 int16_t run_tovlak();
+extern const ActionRunSteps tovlak_steps;

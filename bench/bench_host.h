@@ -20,12 +20,7 @@ class BenchHost {
 public:
     BenchHost() : host_(std::make_unique<tovlak::HeadlessHost>()) {
         tovlak::set_host(host_.get());
-        start_clock();
-        game = GameState{};
-        clear_arena();
-        set_random_state(1);
-        set_display_adapter(adapter_vga);
-        prepare_machine();
+        prepare_fresh_machine(adapter_vga);
     }
     ~BenchHost() { tovlak::set_host(nullptr); }
     BenchHost(const BenchHost&) = delete;

@@ -31,19 +31,19 @@ add_custom_command(
 set(TOVLAK_MAKE_FONT ${make_font_host})
 include(cmake/font.cmake)
 
-tovlak_layer(tovlak_game DIRS game action screens SEES platform host)
-target_link_libraries(tovlak_game PUBLIC tovlak_platform)
+tovlak_rule_layers()
 
 # The program without its native entry points, the headless replays and the
-# timed replay. (options.cpp includes the headless host's header; nothing of
-# that host is linked.)
-tovlak_layer(tovlak_program DIRS program SEES game action screens platform host hosts/web hosts/headless
+# timed replay.
+tovlak_layer(tovlak_program DIRS program SEES screens action game platform host hosts/web
   EXCLUDE "program/(main|window_main|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
-target_link_libraries(tovlak_program PUBLIC tovlak_game tovlak_host_web)
+target_link_libraries(tovlak_program PUBLIC tovlak_screens tovlak_host_web)
 
 set(web_page_sources index.html tovlak-page.js)
 add_executable(tovlak program/web_main.cpp)
 target_link_libraries(tovlak PRIVATE tovlak_program)
+# The entry point is the program layer's and sees what it sees.
+target_include_directories(tovlak PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_program)
 set_target_properties(tovlak PROPERTIES SUFFIX ".js")
 target_link_options(tovlak PRIVATE ${web_flags}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536

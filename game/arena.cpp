@@ -53,17 +53,17 @@ void draw_super_block(int16_t r, int16_t c) {
     draw_box(b);
 
     // The dollar mark: an S curve through these points.
-    const int L = b.x0 + 1, T = b.y0 + 1, B = b.bottom;
+    const int left = b.x0 + 1, top = b.y0 + 1, bottom = b.bottom;
     const int mark[][2] = {
-        {L + 10, T + 4}, {L + 8, T + 3}, {L + 6, T + 3}, {L + 4, T + 4},
-        {L + 4, T + 6},  {L + 5, T + 7}, {L + 9, B - 9}, {L + 10, B - 8},
-        {L + 10, B - 6}, {L + 9, B - 5}, {L + 4, B - 6},
+        {left + 10, top + 4},    {left + 8, top + 3},     {left + 6, top + 3},     {left + 4, top + 4},
+        {left + 4, top + 6},     {left + 5, top + 7},     {left + 9, bottom - 9},  {left + 10, bottom - 8},
+        {left + 10, bottom - 6}, {left + 9, bottom - 5},  {left + 4, bottom - 6},
     };
-    set_colour(0);
+    set_colour(colour_background);
     move_to(static_cast<int16_t>(mark[0][0]), static_cast<int16_t>(mark[0][1]));
     for (const auto& p : mark) line_to(static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1]));
 
-    set_colour(15);
+    set_colour(colour_white);
     draw_rectangle(fill_border, b.x0 + 2, b.y0 + 2, b.x0 + geometry.cell_width - 5,
                    b.y0 + geometry.cell_height - 5);
 }

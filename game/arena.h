@@ -20,7 +20,15 @@ struct ScreenGeometry {
 };
 extern ScreenGeometry geometry;
 
+// The palette table (0x00BBGGRR, 6 bits a component) that every pass loads,
+// and its entries by how they look: index 0 is the background.
 extern const uint32_t palette_table[16];
+enum PaletteIndex : int16_t {
+    colour_background = 0, colour_orange = 1, colour_red_orange = 2, colour_violet = 3,
+    colour_green = 4, colour_bright_green = 5, colour_pink = 6, colour_magenta = 7,
+    colour_sky_blue = 8, colour_cyan = 9, colour_red = 10, colour_lavender = 11,
+    colour_blue = 12, colour_dark_red = 13, colour_yellow = 14, colour_white = 15,
+};
 
 // Draw a block (or super block) in the current colour; nothing for rows
 // outside 1 to 15, columns below 1, or a cell reaching x = 640.

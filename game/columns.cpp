@@ -7,6 +7,12 @@
 #include "screens/status_bar.h"
 
 namespace {
+// Points of a completed column, each times the level: the column, each
+// super block in it, and a column beyond the level's quota.
+constexpr int32_t points_per_column = 500;
+constexpr int32_t points_per_super_block = 150;
+constexpr int32_t points_per_extra_column = 1000;
+
 // The close-up moves the columns up to this one.
 constexpr int last_moving = last_completable_column + 2;
 
@@ -21,13 +27,13 @@ void drain_column(int16_t c) {
     for (int16_t p = 1; p <= field_rows; ++p) {
         for (int16_t s = field_rows; s >= p + 1; --s) {
             cell(s, c) = cell(s - 1, c);
-            set_colour(0);
+            set_colour(colour_background);
             draw_block(static_cast<int16_t>(s - 1), c);
             draw_cell(s, c);
         }
         cell(p, c) = 0;
     }
-    set_colour(0);
+    set_colour(colour_background);
     draw_block(field_rows, c);
 }
 
@@ -47,11 +53,11 @@ void settle_columns() {
     for (int c = 1; c <= last_completable_column; ++c) {
         if (!column_full(c)) continue;
         for (int r = 1; r <= field_rows; ++r)
-            if (cell(r, c) < 0) game.score += 150 * static_cast<int32_t>(game.level);
+            if (cell(r, c) < 0) game.score += points_per_super_block * game.level;
         marked[c] = true;
         --game.columns_to_fill;
-        game.score += 500 * static_cast<int32_t>(game.level);
-        if (game.columns_to_fill < 0) game.score += 1000 * static_cast<int32_t>(game.level);
+        game.score += points_per_column * game.level;
+        if (game.columns_to_fill < 0) game.score += points_per_extra_column * game.level;
         any = true;
     }
 

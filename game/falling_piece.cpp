@@ -11,6 +11,9 @@
 ActivePiece active_piece;
 
 namespace {
+// Each block of a piece that lands scores the level plus 10.
+int32_t points_per_landed_block() { return game.level + 10; }
+
 // Draws one block of the moving piece: positive colours plainly, negative
 // ones with the super mark, and the See Thru piece (0) only as a white
 // flash while it passes column 19.
@@ -22,7 +25,7 @@ void draw_moving_block(int16_t colour, int16_t i, int16_t j) {
         set_colour(static_cast<int16_t>(-colour));
         draw_super_block(i, j);
     } else if (j == 19) {
-        set_colour(15);
+        set_colour(colour_white);
         draw_block(i, j);
     }
 }
@@ -36,13 +39,13 @@ void land_piece() {
             if (game.piece_colour != 0) {
                 cell(i, j) = game.piece_colour;
             } else {
-                cell(i, j) = 15;
-                set_colour(15);
+                cell(i, j) = colour_white;
+                set_colour(colour_white);
                 draw_block(i, j);
             }
         }
     }
-    game.score += static_cast<int32_t>(game.level + 10) * game.piece_blocks;
+    game.score += points_per_landed_block() * game.piece_blocks;
     settle_columns();
 }
 }  // namespace
@@ -70,7 +73,7 @@ void step_piece(int16_t colour) {
 }
 
 void erase_piece() {
-    set_colour(0);
+    set_colour(colour_background);
     for (int16_t r = 0; r < 4; ++r)
         for (int16_t k = 0; k < 4; ++k)
             if (active_piece.matrix[r][k] != 0)

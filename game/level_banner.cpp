@@ -34,7 +34,7 @@ void show_level_banner() {
     draw_status_frame();
     show_status();
 
-    set_colour(12);
+    set_colour(colour_blue);
     for (int16_t i = 0; i < 11; ++i)
         for (int16_t j = 0; j < 31; ++j)
             if (next_level_bitmap[i][j] == '1') draw_block(static_cast<int16_t>(i + 2), static_cast<int16_t>(j + 2));

@@ -21,7 +21,6 @@ void set_trace_sink(std::string* out) { sink = out; }
 std::string* trace_sink() { return sink; }
 void count_tick() { ++ticks; }
 uint64_t ticks_played() { return ticks; }
-bool trace_enabled() { return sink != nullptr; }
 
 void trace_level_start() {
     if (!sink) return;

@@ -9,7 +9,6 @@
 void set_trace_sink(std::string* out);
 // Where lines go now (nullptr: nowhere).
 std::string* trace_sink();
-bool trace_enabled();
 
 void trace_level_start();
 void trace_piece();

@@ -1,10 +1,10 @@
 #pragma once
 // The choice of graphics mode from the display adapter.
 
-#include <cstdint>
+#include "platform/graphics.h"
 
 // Sets the graphics mode and ScreenGeometry from the adapter, or prints the
 // refusal and leaves the program.
 void select_video_mode();
-// The mode select_video_mode chose: 16 or 6.
-int16_t game_video_mode();
+// The mode select_video_mode chose.
+VideoMode game_video_mode();

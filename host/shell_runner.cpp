@@ -128,9 +128,4 @@ bool run_planned_shell(const std::vector<std::string>& command) {
     return spawn_and_wait(command, false);
 }
 
-bool run_command_shell(const std::string& configured) {
-    std::string why;
-    return run_planned_shell(plan_command_shell(configured, why));
-}
-
 }  // namespace tovlak

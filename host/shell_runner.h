@@ -32,7 +32,5 @@ std::vector<std::string> plan_command_shell(const std::string& configured, std::
 // Runs a planned command line and waits for it (for a terminal window,
 // until that window closes). False when it could not start.
 bool run_planned_shell(const std::vector<std::string>& command);
-// The two together.
-bool run_command_shell(const std::string& configured);
 
 }  // namespace tovlak

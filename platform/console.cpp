@@ -24,6 +24,8 @@ int16_t read_console_char() {
     return static_cast<int16_t>(c & 0xFF);
 }
 
+void write_standard_output(const char* text) { tovlak::host().write_stdout(text); }
+
 bool wait_until_key_waiting() {
     auto& h = tovlak::host();
     while (!key_waiting()) {

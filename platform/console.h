@@ -10,6 +10,10 @@ int16_t key_waiting();
 // key arrives as 0 followed by its scan code.
 int16_t read_console_char();
 
+// Writes text to the program's standard output, as DOS did on the text
+// screen it started from.
+void write_standard_output(const char* text);
+
 // Waits, without spinning, until key_waiting reports a key. Returns false
 // if no key can ever come (a finished replay or key script).
 bool wait_until_key_waiting();

@@ -87,12 +87,12 @@ int64_t half_width(int64_t Y, int64_t W, int64_t H, int64_t parity) {
 
 }  // namespace
 
-void set_video_mode(int16_t mode) {
+void set_video_mode(VideoMode mode) {
     auto& fb = framebuffer;
-    if (mode == 16) {
+    if (mode == video_mode_640x350_16_colours) {
         fb.width = screen_width; fb.height = 350; fb.colours = 16; fb.graphics = true;
         tovlak::host().set_display_mode(tovlak::DisplayMode::ega_640x350);
-    } else if (mode == 6) {
+    } else if (mode == video_mode_640x200_2_colours) {
         fb.width = screen_width; fb.height = 200; fb.colours = 2; fb.graphics = true;
         tovlak::host().set_display_mode(tovlak::DisplayMode::cga_640x200);
     } else {

@@ -7,9 +7,14 @@
 // Both graphics modes are this many pixels wide.
 constexpr int16_t screen_width = 640;
 
-// 16: 640 x 350 x 16; 6: 640 x 200 x 2; -1: the mode in force at start-up.
+// The video modes, by their BIOS numbers, and the one in force at start-up.
+enum VideoMode : int16_t {
+    video_mode_at_start_up = -1,
+    video_mode_640x200_2_colours = 6,
+    video_mode_640x350_16_colours = 16,
+};
 // Clears the screen; drawing and text colours become the mode's highest.
-void set_video_mode(int16_t mode);
+void set_video_mode(VideoMode mode);
 
 void set_colour(int16_t colour);
 int16_t current_colour();

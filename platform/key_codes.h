@@ -1,23 +1,23 @@
 #pragma once
 // Key codes: an ordinary key is its character code, an extended key is
-// 128 + its PC scan code. The game reaches them through game/constants.h;
-// the characters and scan codes themselves come from the keyboard's table.
+// 128 + its PC scan code (F10 is scan code 68, Up 72, Left 75, Down 80,
+// PgDn 81, Del 83). The game reaches them through game/constants.h;
+// platform/keyboard.cpp checks each against the keyboard's own table
+// (host/pc_scan_codes.h), which the hosts deliver keys by.
 
 #include <cstdint>
 
-#include "host/pc_scan_codes.h"
-
 enum : int16_t {
-    key_backspace = tovlak::ascii::backspace,
-    key_enter = tovlak::ascii::enter,
-    key_escape = tovlak::ascii::escape,
-    key_space = tovlak::ascii::space,
+    key_backspace = 8,
+    key_enter = 13,
+    key_escape = 27,
+    key_space = 32,
     key_r = 'r',
     key_R = 'R',
-    key_f10 = tovlak::extended_key_code(tovlak::scan::f10),
-    key_up = tovlak::extended_key_code(tovlak::scan::up),
-    key_left = tovlak::extended_key_code(tovlak::scan::left),
-    key_down = tovlak::extended_key_code(tovlak::scan::down),
-    key_pgdn = tovlak::extended_key_code(tovlak::scan::page_down),
-    key_del = tovlak::extended_key_code(tovlak::scan::del),
+    key_f10 = 128 + 68,
+    key_up = 128 + 72,
+    key_left = 128 + 75,
+    key_down = 128 + 80,
+    key_pgdn = 128 + 81,
+    key_del = 128 + 83,
 };

@@ -1,9 +1,20 @@
 #include "platform/keyboard.h"
 
 #include "host/host.h"
+#include "host/pc_scan_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/key_codes.h"
+
+// The game's key codes are the keys the hosts deliver.
+static_assert(key_backspace == int{tovlak::ascii::backspace} && key_enter == int{tovlak::ascii::enter} &&
+              key_escape == int{tovlak::ascii::escape} && key_space == int{tovlak::ascii::space});
+static_assert(key_f10 == tovlak::extended_key_code(tovlak::scan::f10) &&
+              key_up == tovlak::extended_key_code(tovlak::scan::up) &&
+              key_left == tovlak::extended_key_code(tovlak::scan::left) &&
+              key_down == tovlak::extended_key_code(tovlak::scan::down) &&
+              key_pgdn == tovlak::extended_key_code(tovlak::scan::page_down) &&
+              key_del == tovlak::extended_key_code(tovlak::scan::del));
 
 int16_t read_key_code() {
     int16_t c = read_console_char();

@@ -17,7 +17,7 @@ void quit_program() {
     // A second break during the shutdown does nothing.
     if (quitting) exit_program(0);
     quitting = true;
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     clear_screen(0);
     show_cursor(1);
     speaker_off();

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "hosts/headless/headless_host.h"
+#include "host/time_limits.h"
 #include "platform/video.h"
 
 namespace {

@@ -1,39 +1,27 @@
 #include "program/replay.h"
 
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "game/arena.h"
-#include "game/falling_piece.h"
 #include "game/game_state.h"
-#include "game/pieces.h"
 #include "game/play_loop.h"
 #include "game/prepare_machine.h"
 #include "game/trace.h"
-#include "game/video_mode.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/random.h"
-#include "platform/speaker.h"
-#include "platform/video.h"
-#include "program/startup.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"
 
 namespace tovlak {
 
-ReplayHost::ReplayHost(Host& inner, const ReplayFile& replay)
-    : inner_(inner), keys_(replay.keys), calendar_(replay.calendar) {}
+ReplayHost::ReplayHost(Host& inner, const ReplayFile& replay) : inner_(inner), calendar_(replay.calendar) {
+    for (const ReplayKey& key : replay.keys) feed_.add(key.call_index, key.code);
+}
 
 bool ReplayHost::key_waiting() {
     // The real host still pumps its events and pauses on lost focus; what
     // it has buffered is not the game's.
     inner_.key_waiting();
-    uint64_t index = calls_++;
-    // Whatever the buffer holds, the key goes in.
-    for (; next_ < keys_.size() && keys_[next_].call_index <= index; ++next_) buffer_.push_code_always(keys_[next_].code);
+    feed_.at_key_waiting(buffer_);
     return !buffer_.empty();
 }
 
@@ -50,11 +38,7 @@ int ReplayHost::read_char() {
 
 namespace {
 void prepare_game_state(const ReplayFile& replay) {
-    game = GameState{};
-    clear_arena();
-    active_piece = ActivePiece{};
-    set_display_adapter(adapter_code(replay.adapter));
-    prepare_machine();
+    prepare_fresh_machine(adapter_code(replay.adapter));
     if (replay.demo) {
         game.demo_mode = -1;
         game.level = 5;
@@ -69,7 +53,6 @@ void prepare_game_state(const ReplayFile& replay) {
 int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
     tovlak::ReplayHost host(inner, replay);
     tovlak::set_host(&host);
-    start_clock();
     // F10 re-reads the best score; a replay reads no score file.
     score_file_in_use = false;
     int16_t result = 0;

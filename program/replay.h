@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/key_buffer.h"
+#include "host/key_feed.h"
 #include "program/options.h"
 #include "program/replay_file.h"
 
@@ -32,18 +33,16 @@ public:
     int64_t calendar_seconds() override { return calendar_; }
     void idle_until_us(int64_t t) override { inner_.idle_until_us(t); }
     void charge_drawing(int pixels) override { inner_.charge_drawing(pixels); }
-    bool input_exhausted() override { return buffer_.empty() && next_ == keys_.size(); }
+    bool input_exhausted() override { return buffer_.empty() && !feed_.pending(); }
     void set_tone(double hz) override { inner_.set_tone(hz); }
     void write_stdout(std::string_view text) override { inner_.write_stdout(text); }
     // F10 in a replay starts nothing: run_shell keeps the default.
 
 private:
     Host& inner_;
-    std::vector<ReplayKey> keys_;
     int64_t calendar_;
     KeyBuffer buffer_;
-    size_t next_ = 0;            // the first key not yet in the buffer
-    uint64_t calls_ = 0;         // key_waiting calls so far
+    KeyFeed feed_;               // the replay's keys
     bool ran_out_ = false;       // a character was read after the last key
 };
 

@@ -11,7 +11,7 @@
 
 namespace tovlak {
 
-int run_program_on(Host& host, const Options& options) {
+int run_program_on(Host& host, const Options& options, std::string* recorded_trace) {
     configure_score_location(options);
     // --record: a host around the real one writes the next real game.
     std::unique_ptr<RecordingHost> recorder;
@@ -35,6 +35,7 @@ int run_program_on(Host& host, const Options& options) {
     set_host(nullptr);
     if (recorder) {
         recorder->finish();
+        if (recorded_trace) *recorded_trace = recorder->trace();
         if (!recorder->ok()) {
             std::cerr << "tovlak: recording not saved: " << recorder->error() << "\n";
             if (status == 0) status = 1;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include "host/host.h"
 #include "program/options.h"
 
 namespace tovlak {
 // Runs the whole program on a host that is ready: the score location, the
 // adapter and --record from the command line, then start-up, the outer loop
-// and shutdown. Returns the exit status.
-int run_program_on(Host& host, const Options& options);
+// and shutdown. Returns the exit status. With --record, recorded_trace (when
+// given) receives the trace of the game recorded, as it was played.
+int run_program_on(Host& host, const Options& options, std::string* recorded_trace = nullptr);
 }  // namespace tovlak

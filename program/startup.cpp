@@ -14,6 +14,7 @@
 #include "platform/text_screen.h"
 #include "platform/video.h"
 #include "program/score_location.h"
+#include "screens/game_over.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"
 
@@ -45,7 +46,7 @@ void run_program() {
         }
         if (key == key_escape) break;
     }
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     speaker_off();
     exit_program(0);
 }

@@ -1,3 +1,5 @@
+#include "screens/game_over.h"
+
 #include <cstring>
 #include <string>
 
@@ -52,7 +54,7 @@ int16_t run_game_over() {
     show_status();
     write_at(geometry.bottom_row, 63, "GAME Over");
     std::string why;
-    if (score_file_used() && read_high_score_file(score_path, high_scores, 10, &why) == tovlak::FileRead::failed)
+    if (score_file_used() && read_high_score_file(score_path, high_scores, 10, &why) == FileRead::failed)
         report_score_file_problem(score_path, why);
 
     if (game.score <= high_scores.entries[9].score) {

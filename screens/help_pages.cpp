@@ -1,5 +1,6 @@
 #include "screens/help_pages.h"
 
+#include "platform/code_page.h"
 #include "platform/text_screen.h"
 #include "screens/page_text.h"
 
@@ -59,7 +60,7 @@ void write_help_box(int16_t box) {
     // One text with a line feed after each of the first five lines.
     std::string text;
     for (int i = 0; i < 6; ++i) {
-        text += cp437_line(help_boxes[box][i]);
+        text += cp437_text(help_boxes[box][i]);
         if (i < 5) text += '\n';
     }
     set_text_position(14, 1);

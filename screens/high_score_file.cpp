@@ -6,8 +6,6 @@ bool (*score_save_step_hook)(ScoreSaveStep step) = nullptr;
 
 namespace {
 
-using tovlak::FileRead;
-
 constexpr size_t name_size = sizeof(HighScoreEntry{}.name);
 
 void put_le(uint8_t* at, uint32_t value, int bytes) {
@@ -44,7 +42,7 @@ bool save_files(const std::string& path, SaveFiles& files, std::string* error) {
         return false;
     }
     std::string why;
-    files.target = tovlak::save_target(path, why);
+    files.target = save_target(path, why);
     if (files.target.empty()) {
         note(error, why);
         return false;
@@ -57,7 +55,7 @@ bool replace(const SaveFiles& files, const HighScoreTable& table, std::string* e
     uint8_t bytes[score_file_size];
     encode_high_scores(table, bytes);
     std::string why;
-    if (tovlak::replace_file(files.target, files.temporary,
+    if (replace_file(files.target, files.temporary,
                              std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), why,
                              score_save_step_hook))
         return true;
@@ -96,26 +94,27 @@ void decode_high_scores(const uint8_t* bytes, size_t size, HighScoreTable& table
 FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records, std::string* error) {
     size_t wanted = static_cast<size_t>(records < 0 ? 0 : records) * score_record_size;
     if (wanted > score_file_size) wanted = score_file_size;
-    tovlak::FileContents file = tovlak::read_regular_file(path, wanted);
-    if (file.result != FileRead::read) {
-        note(error, file.error);
-        return file.result;
+    std::string bytes, why;
+    const FileRead result = read_file_bytes(path, wanted, bytes, why);
+    if (result != FileRead::read) {
+        note(error, why);
+        return result;
     }
-    decode_high_scores(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), table, records);
+    decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table, records);
     return FileRead::read;
 }
 
 bool write_high_score_file(const std::string& path, const HighScoreTable& table, std::string* error) {
     SaveFiles files;
     if (!save_files(path, files, error)) return false;
-    tovlak::FolderLock lock(tovlak::folder_of(files.target));
+    FolderLock lock(folder_of(files.target));
     return replace(files, table, error);
 }
 
 bool create_high_score_file(const std::string& path, HighScoreTable& table, std::string* error) {
     SaveFiles files;
     if (!save_files(path, files, error)) return false;
-    tovlak::FolderLock lock(tovlak::folder_of(files.target));
+    FolderLock lock(folder_of(files.target));
     switch (read_high_score_file(files.target, table, 10, error)) {
     case FileRead::read: return true;
     case FileRead::failed: return false;
@@ -128,7 +127,7 @@ bool save_high_score_entry(const std::string& path, const HighScoreTable& base, 
                            HighScoreTable& saved, std::string* error) {
     SaveFiles files;
     if (!save_files(path, files, error)) return false;
-    tovlak::FolderLock lock(tovlak::folder_of(files.target));
+    FolderLock lock(folder_of(files.target));
     HighScoreTable now = base;
     if (read_high_score_file(files.target, now, 10, error) == FileRead::failed) return false;
     if (entry.score <= now.entries[9].score) {

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/file_replace.h"
-#include "host/regular_file.h"
-#include "screens/high_scores.h"
+#include "platform/files.h"
+#include "screens/high_score_table.h"
 
 constexpr size_t score_record_size = 46;
 constexpr size_t score_file_size = 10 * score_record_size;
@@ -25,7 +24,7 @@ void decode_high_scores(const uint8_t* bytes, size_t size, HighScoreTable& table
 // is untouched unless the result is `read`; `missing` only when there is no
 // file; `failed` (a FIFO, a device, a folder, no permission, ...) with the
 // reason in *error.
-tovlak::FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records,
+FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records,
                                       std::string* error = nullptr);
 
 // The saves below hold the lock of the score file's folder, so that two
@@ -50,5 +49,5 @@ bool save_high_score_entry(const std::string& path, const HighScoreTable& base, 
 
 // For tests: called before each step of a save; returning false makes that
 // step fail.
-using ScoreSaveStep = tovlak::ReplaceStep;
+using ScoreSaveStep = ReplaceStep;
 extern bool (*score_save_step_hook)(ScoreSaveStep step);

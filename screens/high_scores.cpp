@@ -75,9 +75,9 @@ void load_high_scores() {
     if (!score_path.empty()) {
         std::string why;
         switch (read_high_score_file(score_path, high_scores, 10, &why)) {
-        case tovlak::FileRead::read: break;
-        case tovlak::FileRead::failed: report_score_file_problem(score_path, why); break;
-        case tovlak::FileRead::missing:
+        case FileRead::read: break;
+        case FileRead::failed: report_score_file_problem(score_path, why); break;
+        case FileRead::missing:
             reset_scores_and_levels();
             if (!create_high_score_file(score_path, high_scores, &why)) report_score_file_problem(score_path, why);
             break;
@@ -86,19 +86,13 @@ void load_high_scores() {
     game.high_score = high_scores.entries[0].score;
 }
 
-void save_high_scores() {
-    std::string why;
-    if (score_file_used() && !write_high_score_file(score_path, high_scores, &why))
-        report_score_file_problem(score_path, why);
-}
-
 void read_first_high_score_record() {
     if (!score_file_used()) return;
     std::string why;
     switch (read_high_score_file(score_path, high_scores, 1, &why)) {
-    case tovlak::FileRead::read: game.high_score = high_scores.entries[0].score; break;
-    case tovlak::FileRead::failed: report_score_file_problem(score_path, why); break;
-    case tovlak::FileRead::missing: break;
+    case FileRead::read: game.high_score = high_scores.entries[0].score; break;
+    case FileRead::failed: report_score_file_problem(score_path, why); break;
+    case FileRead::missing: break;
     }
 }
 
@@ -127,23 +121,3 @@ void show_high_scores() {
 }
 
 int16_t insert_high_score(int32_t score, int16_t level) { return insert_high_score_into(high_scores, score, level); }
-
-int16_t insert_high_score_into(HighScoreTable& table, int32_t score, int16_t level) {
-    int16_t i = 8;
-    while (i >= 0 && table.entries[i].score < score) --i;
-    int16_t place = static_cast<int16_t>(i + 1);
-    // Each name is copied up to its zero byte; the bytes behind it in the
-    // receiving buffer stay, as in the DOS files.
-    for (int16_t j = 8; j >= place; --j) {
-        HighScoreEntry& to = table.entries[j + 1];
-        const HighScoreEntry& from = table.entries[j];
-        std::memcpy(to.name, from.name, std::strlen(from.name) + 1);
-        to.score = from.score;
-        to.level = from.level;
-    }
-    HighScoreEntry& e = table.entries[place];
-    e.score = score;
-    e.level = level;
-    e.name[0] = '\0';
-    return place;
-}

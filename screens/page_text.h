@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// The line in code page 437; the box-drawing characters the pages use are
-// translated, any other non-ASCII character becomes '?'.
-std::string cp437_line(const char* utf8);
-
 // Writes the line at (row, column) in the current text colour.
 void write_page_text(int16_t row, int16_t column, const char* utf8);
 // Writes `count` rows of 80 blanks from (first_row, 1).

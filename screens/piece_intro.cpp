@@ -1,5 +1,6 @@
 #include "screens/piece_intro.h"
 
+#include "game/arena.h"
 #include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/game_state.h"
@@ -39,7 +40,7 @@ int16_t introduce_game_pieces(int16_t key) {
         game.next_piece = i;
         show_next_piece_name();
         // The See Thru piece would be invisible: it is shown in white.
-        if (game.piece_colour <= 0) game.piece_colour = 15;
+        if (game.piece_colour <= 0) game.piece_colour = colour_white;
 
         step_piece(game.piece_colour);
         game.level = 0;

@@ -43,7 +43,7 @@ void draw_status_frame() {
 }
 
 void show_status() {
-    set_text_colour(14);
+    set_text_colour(colour_yellow);
     std::snprintf(value_text, sizeof value_text, "%3d", game.columns_to_fill);
     write_at(geometry.bottom_row, 11);
     std::snprintf(value_text, sizeof value_text, "%-ld", static_cast<long>(game.high_score));
@@ -56,7 +56,7 @@ void show_status() {
 }
 
 void show_tovlaks() {
-    set_text_colour(15);
+    set_text_colour(colour_white);
     std::snprintf(value_text, sizeof value_text, "%-d ", game.tovlaks_in_hand);
     write_at(1, 76);
 }
@@ -64,7 +64,7 @@ void show_tovlaks() {
 void show_next_piece_name() {
     const PieceDef& next = piece_catalogue[game.next_piece];
     set_text_position(geometry.bottom_row, 63);
-    set_text_colour(next.colour > 0 ? next.colour : 15);
+    set_text_colour(next.colour > 0 ? next.colour : int16_t{colour_white});
     output_text(next.name);
-    set_text_colour(15);
+    set_text_colour(colour_white);
 }

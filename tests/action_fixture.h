@@ -2,7 +2,6 @@
 // Helpers for running action pieces on the headless host: rows written as
 // text, the entry row chosen through the generator, keys given per tick.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,6 @@ inline char char_from_cell(int16_t v) {
 
 class ActionTest : public HeadlessTest {
 protected:
-    void SetUp() override {
-        HeadlessTest::SetUp();
-        keys_.clear();
-        polls_ = 0;
-    }
 
     // Fills row `row` from column 1 with the cells of `text`.
     static void set_row(int16_t row, const std::string& text) {
@@ -53,16 +47,6 @@ protected:
     // keyboard (tick 0 targets column 33). Outside demo mode every tick
     // polls exactly once.
     void key_at_tick(int tick, int code) {
-        keys_[tick].push_back(code);
-        host().before_key_waiting = [this](uint64_t) {
-            auto it = keys_.find(polls_++);
-            if (it != keys_.end())
-                for (int code : it->second) host().push_keystroke(code);
-        };
+        host().feed_key_at_call(host().key_waiting_calls() + static_cast<uint64_t>(tick), code);
     }
-
-
-private:
-    std::map<int, std::vector<int>> keys_;
-    int polls_ = 0;
 };

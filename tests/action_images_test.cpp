@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "game/constants.h"
 #include "host/framebuffer.h"
 #include "platform/video.h"
+#include "test_files.h"
 
 namespace {
 
@@ -35,10 +37,8 @@ struct ImagePoint {
 };
 using Points = std::vector<ImagePoint>;
 
-// The images without an accent, and the jaws with and without their arrow,
-// in the form every image is drawn in.
-void popper_image(int16_t row, int16_t col, int16_t) { draw_popper(row, col); }
-void raygun_image(int16_t row, int16_t col, int16_t) { draw_raygun(row, col); }
+// The ray, and the jaws with and without their arrow, in the form every
+// image is drawn in.
 void ray_image(int16_t row, int16_t col, int16_t) { draw_ray(row, col); }
 void upper_jaw_with_arrow(int16_t row, int16_t col, int16_t accent) { draw_stuffer_upper(row, col, -1, accent); }
 void lower_jaw_with_arrow(int16_t row, int16_t col, int16_t accent) { draw_stuffer_lower(row, col, -1, accent); }
@@ -237,9 +237,9 @@ struct ImageCase {
 
 const ImageCase image_cases[] = {
     {"Tovlak", draw_tovlak, 5, 12, 1, tovlak_points},
-    {"Popper", popper_image, 5, 9, 9, popper_points},
+    {"Popper", draw_popper, 5, 9, 9, popper_points},
     {"Rubber", draw_rubber, 5, 6, 7, rubber_points},
-    {"RayGun", raygun_image, 5, 11, 11, raygun_points},
+    {"RayGun", draw_raygun, 5, 11, 11, raygun_points},
     {"Ray", ray_image, 5, 10, 10, ray_points},
     {"Bomber", draw_bomber, 5, 2, 15, bomber_points},
     {"Stamper", draw_stamper, 5, 4, 4, stamper_points},
@@ -292,6 +292,60 @@ TEST_P(ActionImage, PixelsInBothModesWithAndWithoutAccent) {
             set_colour(c.colour);
             c.draw(3, entry_column, accent);
             EXPECT_EQ(lit_pixels(), 0) << "drawn in the entry column, right of the screen";
+        }
+    }
+}
+
+// The image's box as text, a row of the text a row of pixels from x = L to
+// x = R: '.' untouched, 'm' the piece's colour, 'a' the accent's, and in
+// the 2-colour mode '#' for its one colour.
+std::string box_picture(const ImageBox& b, int16_t colour, int16_t accent_colour) {
+    std::string text;
+    for (int y = b.top; y < b.top + b.height; ++y) {
+        for (int x = b.left; x <= b.right; ++x) {
+            const uint8_t v = framebuffer.at(x, y);
+            text += v == 0                  ? '.'
+                    : framebuffer.colours == 2 ? '#'
+                    : v == colour           ? 'm'
+                    : v == accent_colour    ? 'a'
+                                            : '?';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// The pictures of tests/fixtures/action_images.txt, each under a line
+// "NAME 16" or "NAME 2" (its mode's colours), drawn with the accent.
+std::map<std::string, std::string> golden_pictures() {
+    std::map<std::string, std::string> pictures;
+    std::string* at = nullptr;
+    for (const std::string& line :
+         test_files::lines_of(test_files::read_file(test_files::source_path("tests/fixtures/action_images.txt")))) {
+        if (line.empty()) continue;
+        if (line.find_first_not_of(".ma#") != std::string::npos) at = &pictures[line];
+        else if (at) *at += line + "\n";
+    }
+    return pictures;
+}
+
+// Each image in both modes as its golden picture, with its accent and,
+// with the accent parts in the piece's colour, without.
+TEST_P(ActionImage, LooksLikeItsGoldenPicture) {
+    static const std::map<std::string, std::string> golden = golden_pictures();
+    const ImageCase& c = GetParam();
+    for (int16_t adapter : {adapter_vga, adapter_cga}) {
+        const std::string name = std::string(c.name) + (adapter == adapter_vga ? " 16" : " 2");
+        const auto found = golden.find(name);
+        for (int16_t accent : {int16_t{-1}, int16_t{0}}) {
+            start(adapter);
+            set_colour(c.colour);
+            c.draw(3, c.col, accent);
+            const std::string drawn = box_picture(image_box(3, c.col), c.colour, c.accent_colour);
+            ASSERT_TRUE(found != golden.end()) << "no golden picture " << name << "; drawn:\n" << name << "\n" << drawn;
+            std::string expected = found->second;
+            if (!accent) std::replace(expected.begin(), expected.end(), 'a', 'm');
+            EXPECT_EQ(drawn, expected) << name << (accent ? " with" : " without") << " accent, drawn:\n" << drawn;
         }
     }
 }

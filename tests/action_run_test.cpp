@@ -7,6 +7,7 @@
 #include "action_fixture.h"
 #include "game/constants.h"
 #include "game/pace.h"
+#include "game/piece_keys.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
@@ -28,10 +29,17 @@ void record_after_erase(ActionRun& run) {
 }
 void record_on_move(ActionRun& run) { events.push_back({'m', run.row, run.col, current_colour(), 0}); }
 
-ActionPieceDef recording_piece() {
-    return ActionPieceDef{.colour = 12, .entry_colour = 0, .rolls_auto_slam = false,
-                          .waits_every_tick = false, .draw = record_draw, .impact = record_impact};
-}
+// A piece in colour 12 that notes what the run does with it; its steps may
+// be changed before it runs.
+struct RecordingPiece {
+    ActionRunSteps steps{.entry_colour = 0, .rolls_auto_slam = false, .waits_every_tick = false,
+                         .impact = record_impact};
+    int16_t run() const {
+        const ActionPiece piece{.name = "Recorder", .roll = {}, .run = nullptr, .image = record_draw,
+                                .colour = 12, .steps = &steps, .page = {}};
+        return run_action(piece);
+    }
+};
 
 // Cells the image stood at after each tick, in order.
 std::vector<std::pair<int16_t, int16_t>> path() {
@@ -59,7 +67,7 @@ protected:
 
 TEST_F(ActionRunTest, CrossesAnEmptyRowDrawingAndErasingEveryCell) {
     enter_at_row(7);
-    EXPECT_EQ(run_action(recording_piece()), -1);
+    EXPECT_EQ(RecordingPiece().run(), -1);
 
     // Entry image at the entry column with the accent, then per tick: erase the old
     // image (colour 0, no accent), draw the new one.
@@ -79,7 +87,7 @@ TEST_F(ActionRunTest, StopsInFrontOfTheFirstOccupiedCell) {
         clear_arena();
         cell(5, 10) = v;
         enter_at_row(5);
-        run_action(recording_piece());
+        RecordingPiece().run();
         EXPECT_EQ(path().back(), (std::pair<int16_t, int16_t>{5, 11})) << v;
         EXPECT_EQ(impact_event(), (Event{'i', 5, 10, 0, 0})) << v;
     }
@@ -101,7 +109,7 @@ TEST_F(ActionRunTest, SteeringMovesDiagonallyOnlyIntoFreeCellsInsideRows1To15) {
         if (c.blocker_row) cell(c.blocker_row, 33) = 4;
         key_at_tick(0, c.key);
         enter_at_row(c.row);
-        run_action(recording_piece());
+        RecordingPiece().run();
         ASSERT_FALSE(path().empty());
         EXPECT_EQ(path()[0], (std::pair<int16_t, int16_t>{c.row_after, 33}))
             << "row " << c.row << " key " << c.key << " blocker " << c.blocker_row;
@@ -115,7 +123,7 @@ TEST_F(ActionRunTest, LeftSlamsTheRestOfTheRun) {
     const int32_t pace = pace_for_level(1);
     enter_at_row(4);
     const int32_t start = elapsed_ms();
-    run_action(recording_piece());
+    RecordingPiece().run();
     const int32_t paced = elapsed_ms() - start;
     EXPECT_GE(paced, 33 * pace);
 
@@ -124,7 +132,7 @@ TEST_F(ActionRunTest, LeftSlamsTheRestOfTheRun) {
     key_at_tick(2, key_left);
     enter_at_row(4);
     const int32_t start2 = elapsed_ms();
-    EXPECT_EQ(run_action(recording_piece()), key_left);
+    EXPECT_EQ(RecordingPiece().run(), key_left);
     const int32_t slammed = elapsed_ms() - start2;
     EXPECT_GE(slammed, 2 * pace) << "the ticks before the slam are paced";
     EXPECT_LT(slammed, 3 * pace + pace / 2);
@@ -133,7 +141,7 @@ TEST_F(ActionRunTest, LeftSlamsTheRestOfTheRun) {
 TEST_F(ActionRunTest, EscapeEndsTheRunAfterItsTick) {
     key_at_tick(3, key_escape);
     enter_at_row(9);
-    EXPECT_EQ(run_action(recording_piece()), key_escape);
+    EXPECT_EQ(RecordingPiece().run(), key_escape);
     EXPECT_EQ(path().size(), 4u);
     EXPECT_EQ(path().back(), (std::pair<int16_t, int16_t>{9, 30}));
     EXPECT_EQ(impact_event().what, '-') << "no impact";
@@ -144,7 +152,7 @@ TEST_F(ActionRunTest, EscapeEndsTheRunAfterItsTick) {
     cell(9, 30) = 2;
     key_at_tick(3, key_escape);
     enter_at_row(9);
-    EXPECT_EQ(run_action(recording_piece()), key_escape);
+    EXPECT_EQ(RecordingPiece().run(), key_escape);
     EXPECT_EQ(impact_event(), (Event{'i', 9, 30, 0, 0}));
 }
 
@@ -154,7 +162,7 @@ TEST_F(ActionRunTest, InDemoModeARealKeyIsSwallowedAndEveryTickReadsAKey) {
     // The run draws the row, then per tick one demo key; a waiting key is
     // read instead of a demo key and comes back negated.
     host().push_keystroke(key_down);
-    run_action(recording_piece());
+    RecordingPiece().run();
     ASSERT_FALSE(path().empty());
     EXPECT_EQ(path()[0], (std::pair<int16_t, int16_t>{8, 33}));
 }
@@ -165,11 +173,11 @@ TEST_F(ActionRunTest, ImpactTickWaitsOnlyForPiecesThatWaitInEveryTick) {
         SetUp();
         game.level = 1;
         cell(6, 33) = 1;
-        ActionPieceDef piece = recording_piece();
-        piece.waits_every_tick = waits;
+        RecordingPiece piece;
+        piece.steps.waits_every_tick = waits;
         enter_at_row(6);
         const int32_t start = elapsed_ms();
-        run_action(piece);
+        piece.run();
         const int32_t took = elapsed_ms() - start;
         if (waits) EXPECT_GE(took, pace_for_level(1));
         else EXPECT_LT(took, pace_for_level(1));
@@ -177,13 +185,13 @@ TEST_F(ActionRunTest, ImpactTickWaitsOnlyForPiecesThatWaitInEveryTick) {
 }
 
 TEST_F(ActionRunTest, HooksRunAtTheirSteps) {
-    ActionPieceDef piece = recording_piece();
-    piece.entry_colour = 9;
-    piece.after_erase = record_after_erase;
-    piece.on_move = record_on_move;
+    RecordingPiece piece;
+    piece.steps.entry_colour = 9;
+    piece.steps.after_erase = record_after_erase;
+    piece.steps.on_move = record_on_move;
     cell(3, 32) = 1;
     enter_at_row(3);
-    run_action(piece);
+    piece.run();
     const std::vector<Event> expected = {
         {'d', 3, entry_column, 9, -1},                                            // entry colour
         {'d', 3, entry_column, 0, 0}, {'a', 3, entry_column, 0, 0}, {'m', 3, 33, 0, 0}, {'d', 3, 33, 12, -1},
@@ -193,11 +201,11 @@ TEST_F(ActionRunTest, HooksRunAtTheirSteps) {
 
     // Erasing only when moving: the image stands when the impact comes.
     events.clear();
-    piece = recording_piece();
-    piece.erase_only_when_moving = true;
-    piece.on_move = record_on_move;
+    piece = RecordingPiece();
+    piece.steps.erase_only_when_moving = true;
+    piece.steps.on_move = record_on_move;
     enter_at_row(3);
-    run_action(piece);
+    piece.run();
     const std::vector<Event> standing = {
         {'d', 3, entry_column, 12, -1},
         {'d', 3, entry_column, 0, 0}, {'m', 3, 33, 0, 0}, {'d', 3, 33, 12, -1},
@@ -207,14 +215,14 @@ TEST_F(ActionRunTest, HooksRunAtTheirSteps) {
 }
 
 TEST_F(ActionRunTest, ReplacedBlockAndImpactTests) {
-    ActionPieceDef piece = recording_piece();
-    piece.block_test = [](ActionRun& run) { run.up_blocked = run.down_blocked = 0; };
-    piece.is_impact = [](const ActionRun& run) { return run.col == 30; };
+    RecordingPiece piece;
+    piece.steps.block_test = [](ActionRun& run) { run.up_blocked = run.down_blocked = 0; };
+    piece.steps.is_impact = [](const ActionRun& run) { return run.col == 30; };
     cell(4, 33) = 1;  // blocks Up by the usual test, not by the replaced one
     cell(5, 31) = 1;  // stops the piece by the usual test, not by the replaced one
     key_at_tick(0, key_up);
     enter_at_row(5);
-    run_action(piece);
+    piece.run();
     EXPECT_EQ(path()[0], (std::pair<int16_t, int16_t>{4, 33}));
     EXPECT_EQ(impact_event(), (Event{'i', 4, 30, 0, 0}));
 }

@@ -29,6 +29,7 @@
 #include "platform/text_screen.h"
 #include "program/score_location.h"
 #include "screen_text.h"
+#include "screens/game_over.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "test_files.h"

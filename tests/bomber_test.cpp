@@ -129,3 +129,150 @@ TEST_F(BomberTest, ADrawOfTenIsADudAndElevenExplodes) {
         TearDown();
     }
 }
+
+namespace {
+
+// A Bomber's blast drawn by hand: the arena before it from `first_row` on
+// (rows not drawn are empty), and after it, once when no block is thrown
+// and once when every cell that may take one does ('#': a block of any of
+// the 15 colours). '.' is empty, 'A' to 'O' ordinary blocks.
+struct Blast {
+    const char* name;
+    int16_t row;  // the Bomber's row
+    int16_t first_row;
+    std::vector<std::string> before, without_throws, with_every_throw;
+};
+
+const Blast blasts[] = {
+    {"in the middle of the arena, meeting the block at column 6", 8, 5,
+     {".........",
+      "AAAA.....",
+      "BBBBBB...",
+      "CCCCCC...",
+      "DDDDDD...",
+      "EEEE.....",
+      "FFFFFFFFF"},
+     {".........",
+      "AAAA.....",
+      "BBBB.....",
+      "CCCC.....",
+      "DDDD.....",
+      "EEEE.....",
+      "FFFFFFFFF"},
+     {".........",
+      "AAAA.##..",
+      "BBBB...#.",
+      "CCCC...#.",
+      "DDDD...#.",
+      "EEEE.##..",
+      "FFFFFFFFF"}},
+    // Row 3: nothing is thrown two rows up (into the empty cells of row 1);
+    // column 1: nothing is cleared left of it.
+    {"in row 3, meeting the block at column 1", 3, 1,
+     {"..AA",
+      "BB.B",
+      "C...",
+      "DD.D",
+      "..EE",
+      "FFFF"},
+     {"..AA",
+      "...B",
+      "....",
+      "...D",
+      "..EE",
+      "FFFF"},
+     {"..AA",
+      "..#B",
+      "..#.",
+      "..#D",
+      "##EE",
+      "FFFF"}},
+    // Row 12: nothing is thrown two rows down (into the empty cell of row
+    // 14); an empty row crossed: the blast is at column 0, and column 0
+    // never takes a block.
+    {"in row 12, crossing an empty row", 12, 10,
+     {".AAA",
+      "B.BB",
+      "....",
+      "D.DD",
+      ".EEE"},
+     {".AAA",
+      "..BB",
+      "....",
+      "..DD",
+      ".EEE"},
+     {"#AAA",
+      ".#BB",
+      ".#..",
+      ".#DD",
+      ".EEE"}},
+};
+
+void draw_arena(const Blast& blast) {
+    clear_arena();
+    for (size_t i = 0; i < blast.before.size(); ++i)
+        for (size_t j = 0; j < blast.before[i].size(); ++j)
+            cell(static_cast<int>(blast.first_row + i), static_cast<int>(j + 1)) = cell_from_char(blast.before[i][j]);
+}
+
+int blocks_in(const std::vector<std::string>& picture) {
+    int n = 0;
+    for (const std::string& row : picture) n += static_cast<int>(row.size() - std::count(row.begin(), row.end(), '.'));
+    return n;
+}
+
+int blocks_in_arena() {
+    int n = 0;
+    for (int r = 0; r < arena_rows; ++r)
+        for (int c = 0; c < arena_columns; ++c) n += cell(r, c) != 0;
+    return n;
+}
+
+// The arena against the picture: false, with the first difference in why.
+bool arena_is(const Blast& blast, const std::vector<std::string>& picture, std::string& why) {
+    for (int r = 0; r < arena_rows; ++r)
+        for (int c = 0; c < arena_columns; ++c) {
+            const int i = r - blast.first_row, j = c - 1;
+            const bool drawn = i >= 0 && i < static_cast<int>(picture.size()) && j >= 0 &&
+                               j < static_cast<int>(picture[i].size());
+            const char want = drawn ? picture[i][j] : '.';
+            const int16_t v = cell(r, c);
+            const bool ok = want == '#' ? v >= 1 && v <= 15 : v == cell_from_char(want);
+            if (!ok) {
+                why = "cell (" + std::to_string(r) + ", " + std::to_string(c) + ") holds " + std::to_string(v) +
+                      ", the picture has '" + want + "'";
+                return false;
+            }
+        }
+    return true;
+}
+
+}  // namespace
+
+// The blast as drawn by hand, without throws and with every throw: of the
+// Bombers that enter at its row and explode, the first whose blast leaves
+// as many blocks as the picture must leave them where the picture has them.
+TEST_F(BomberTest, BlastsLeaveTheArenasDrawnByHand) {
+    for (const Blast& blast : blasts) {
+        for (const auto* after : {&blast.without_throws, &blast.with_every_throw}) {
+            SCOPED_TRACE(std::string(blast.name) + (after == &blast.without_throws ? ", no throws" : ", every throw"));
+            const int blocks = blocks_in(*after);
+            bool found = false;
+            for (uint32_t state = 1; state < 200000 && !found; ++state) {
+                set_random_state(state);
+                if (random_below(field_rows) + 1 != blast.row) continue;
+                draw_arena(blast);
+                int16_t before[arena_rows][arena_columns];
+                std::memcpy(before, arena, sizeof before);
+                set_random_state(state);
+                run_bomber();
+                const bool dud = std::memcmp(before, arena, sizeof before) == 0;
+                if (dud || blocks_in_arena() != blocks) continue;
+                found = true;
+                std::string why;
+                EXPECT_TRUE(arena_is(blast, *after, why)) << why;
+            }
+            EXPECT_TRUE(found) << "no Bomber left " << blocks << " blocks";
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "program/score_location.h"
+#include "screens/game_over.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "test_files.h"

@@ -35,12 +35,7 @@ class DrawingCost : public ::testing::Test {
 protected:
     void SetUp() override {
         tovlak::set_host(&host_);
-        start_clock();
-        game = GameState{};
-        clear_arena();
-        set_random_state(1);
-        set_display_adapter(adapter_vga);
-        prepare_machine();
+        prepare_fresh_machine(adapter_vga);
         host_.total_ns = 0;
     }
     void TearDown() override {
@@ -242,11 +237,7 @@ TEST(DrawingCostModels, AFullScreenFillAndAColumnDrainCostTheModelsFigure) {
         SCOPED_TRACE(testing::Message() << "screen of " << c.pixels << " pixels");
         NotingHost host;
         tovlak::set_host(&host);
-        start_clock();
-        game = GameState{};
-        clear_arena();
-        set_display_adapter(c.adapter);
-        prepare_machine();
+        prepare_fresh_machine(c.adapter);
         // Drawing left unspent by the set-up is not charged to what follows.
         host.idle_until_us(host.now_us() + 10'000);
 

@@ -136,14 +136,14 @@ TEST_F(GraphicsTest, ColoursAreLimitedToTheModesHighest) {
 TEST_F(GraphicsTest, ModeChangeClearsAndSetsTheHighestColours) {
     set_colour(3);
     draw_rectangle(fill_solid, 0, 0, 100, 100);
-    set_video_mode(6);
+    set_video_mode(video_mode_640x200_2_colours);
     EXPECT_EQ(framebuffer.height, 200);
     EXPECT_TRUE(lit_points().empty());
     EXPECT_EQ(current_colour(), 1);
-    set_video_mode(16);
+    set_video_mode(video_mode_640x350_16_colours);
     EXPECT_EQ(framebuffer.height, 350);
     EXPECT_EQ(current_colour(), 15);
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     EXPECT_FALSE(framebuffer.graphics);
     EXPECT_EQ(host().display_mode(), tovlak::DisplayMode::text);
 }

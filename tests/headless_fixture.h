@@ -40,13 +40,7 @@ protected:
     void start(int16_t adapter) {
         host_ = std::make_unique<tovlak::HeadlessHost>();
         tovlak::set_host(host_.get());
-        start_clock();
-        game = GameState{};
-        clear_arena();
-        set_random_state(1);
-        set_display_adapter(adapter);
-        prepare_machine();
-        clear_port_writes();
+        prepare_fresh_machine(adapter);
     }
 
     tovlak::HeadlessHost& host() { return *host_; }

@@ -99,7 +99,7 @@ TEST_F(ScoreFileTest, DosFileIsWrittenBackByteForByte) {
     write_bytes(file_, fixture_bytes());
     load_high_scores();
     fs::remove(file_);
-    save_high_scores();
+    ASSERT_TRUE(write_high_score_file(score_path, high_scores));
     EXPECT_EQ(read_bytes(file_), fixture_bytes());
 }
 
@@ -109,7 +109,7 @@ TEST_F(ScoreFileTest, NewEntryChangesOnlyTheRecordsItMoves) {
     load_high_scores();
     // Equal to entries 1 and 2: goes below them, to index 3.
     ASSERT_EQ(insert_high_score(150000, 20), 3);
-    save_high_scores();
+    ASSERT_TRUE(write_high_score_file(score_path, high_scores));
     const Bytes now = read_bytes(file_);
     ASSERT_EQ(now.size(), 460u);
 
@@ -232,7 +232,7 @@ TEST_F(ScoreFileTest, UnusableLocationKeepsTheTableInMemoryAndSaysSoOnce) {
     EXPECT_EQ(high_scores.entries[3].score, 1) << "the table in memory is kept";
     EXPECT_EQ(game.high_score, 100000);
     insert_high_score(500000, 3);
-    save_high_scores();
+    EXPECT_FALSE(write_high_score_file(score_path, high_scores));
     load_high_scores();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -340,7 +340,7 @@ TEST_F(ScoreFileTest, SaveKeepsThePermissionsOfTheOldFile) {
     write_bytes(file_, fixture_bytes());
     fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
     load_high_scores();
-    save_high_scores();
+    ASSERT_TRUE(write_high_score_file(score_path, high_scores));
     EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 

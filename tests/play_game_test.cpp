@@ -24,7 +24,6 @@ protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         keys_.clear();
-        calls_ = 0;
         trace_.clear();
         on_call = nullptr;
         game.weight_total = sum_of_weights();
@@ -35,18 +34,16 @@ protected:
         HeadlessTest::TearDown();
     }
 
-    void key_at(uint64_t call, int code) { keys_[call].push_back(code); }
+    void key_at(uint64_t call, int code) { keys_.emplace_back(call, code); }
 
     int16_t play() {
-        host().before_key_waiting = [this](uint64_t) {
-            const uint64_t call = calls_++;
-            if (on_call) on_call(call);
-            auto it = keys_.find(call);
-            if (it != keys_.end())
-                for (int code : it->second) host().push_keystroke(code);
-            host().set_no_more_input(keys_.empty() || call >= keys_.rbegin()->first);
+        const uint64_t first_call = host().key_waiting_calls();
+        for (const auto& [call, code] : keys_) host().feed_key_at_call(first_call + call, code);
+        // Once the keys are in, nothing more comes.
+        host().set_no_more_input(true);
+        host().before_key_waiting = [this, first_call](uint64_t call) {
+            if (on_call) on_call(call - first_call);
         };
-        host().set_no_more_input(keys_.empty());
         set_trace_sink(&trace_);
         int16_t result = play_game();
         set_trace_sink(nullptr);
@@ -72,8 +69,7 @@ protected:
     std::string trace_;
 
 private:
-    std::map<uint64_t, std::vector<int>> keys_;
-    uint64_t calls_ = 0;
+    std::vector<std::pair<uint64_t, int>> keys_;
 };
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "program/record.h"
 #include "program/replay.h"
 #include "program/replay_file.h"
+#include "program/run_program_on.h"
 #include "program/score_location.h"
 #include "program/startup.h"
 #include "screen_text.h"
@@ -42,12 +43,7 @@ using test_files::read_file;
 
 // The game state a replay starts from.
 void prepare_real_game() {
-    start_clock();
-    game = GameState{};
-    clear_arena();
-    active_piece = ActivePiece{};
-    set_display_adapter(adapter_vga);
-    prepare_machine();
+    prepare_fresh_machine(adapter_vga);
     // A real game starts on the frame the title sequence leaves.
     draw_status_frame();
 }
@@ -162,25 +158,20 @@ TEST(Record, GameAfterTheAttractCycleReplaysExactly) {
         host.schedule_key(start_key_ms + 900000, key_escape);
         host.end_at_ms(start_key_ms + 1000000);
         const test_files::ScratchDir scratch("record");
-        const std::string path = scratch / "program", scores = scratch / "scores";
-        tovlak::RecordingHost recorder(host, path, "vga");
-        tovlak::set_host(&recorder);
-        set_score_file_override(scores.c_str());
-        set_display_adapter(adapter_vga);
-        start_clock();
-        try {
-            run_program();
-        } catch (const tovlak::ProgramExit&) {
-        }
-        tovlak::set_host(nullptr);
+        Options options;
+        options.record_file = (scratch / "program").string();
+        options.scores_path = (scratch / "scores").string();
+        std::string played;
+        EXPECT_EQ(tovlak::run_program_on(host, options, &played), 0);
         set_score_file_override("");
-        ASSERT_TRUE(recorder.finished()) << "start key at " << start_key_ms;
         ReplayFile parsed;
         std::string error;
-        ASSERT_TRUE(parse_replay(read_file(path), parsed, error)) << error;
+        ASSERT_TRUE(parse_replay(read_file(options.record_file), parsed, error))
+            << "start key at " << start_key_ms << ": " << error;
         std::string replayed;
         play_replay(parsed, replayed);
-        EXPECT_EQ(replayed, recorder.trace()) << "start key at " << start_key_ms;
+        EXPECT_FALSE(played.empty()) << "start key at " << start_key_ms;
+        EXPECT_EQ(replayed, played) << "start key at " << start_key_ms;
     }
 }
 

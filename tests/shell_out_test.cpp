@@ -20,7 +20,6 @@
 #include "game/constants.h"
 #include "game/falling_piece.h"
 #include "game/play_loop.h"
-#include "game/shell_out.h"
 #include "game/video_mode.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
@@ -29,6 +28,7 @@
 #include "screen_pixels.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
+#include "screens/shell_out.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -177,7 +177,8 @@ TEST(ShellRunner, RunsInTheTerminalOrElseInATerminalWindow) {
         fs::remove(out);
         EnvSetting path("PATH", c.path.c_str());
         StdinAs in(c.stdin_fd);
-        EXPECT_EQ(tovlak::run_command_shell(shell), c.started) << c.ran;
+        std::string why;
+        EXPECT_EQ(tovlak::run_planned_shell(tovlak::plan_command_shell(shell, why)), c.started) << c.ran;
         EXPECT_EQ(read_file(out), c.ran);
     }
     close(null);

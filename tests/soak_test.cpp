@@ -44,11 +44,7 @@ size_t heap_in_use() {
 // Everything a game needs, as a pass of the outer loop leaves it.
 void prepare_game(tovlak::HeadlessHost& host) {
     tovlak::set_host(&host);
-    start_clock();
-    game = GameState{};
-    clear_arena();
-    set_display_adapter(adapter_vga);
-    prepare_machine();
+    prepare_fresh_machine(adapter_vga);
     draw_status_frame();
 }
 

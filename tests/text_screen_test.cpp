@@ -133,7 +133,7 @@ TEST_F(TextScreenTest, TextFromFilesShowsEveryByteAsItsGlyphAndNeverScrolls) {
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + last_row, framebuffer.pixels.begin()));
 
     // On the text screen of start-up the control bytes go out as blanks.
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     output_glyphs("a\nb\x1B[2Jc");
     EXPECT_EQ(host().stdout_text(), "a b [2Jc");
 }
@@ -148,20 +148,20 @@ TEST_F(TextScreenTest, TwoColourModeUsesEightPixelRows) {
 }
 
 TEST_F(TextScreenTest, StartUpTextModeWritesToStandardOutput) {
-    set_video_mode(-1);
+    set_video_mode(video_mode_at_start_up);
     const auto pixels = framebuffer.pixels;
     output_text("Graphics capable Video Adapter required ... SORRY\n");
     EXPECT_EQ(host().stdout_text(), "Graphics capable Video Adapter required ... SORRY\n");
     EXPECT_EQ(framebuffer.pixels, pixels);
 
-    set_video_mode(16);
+    set_video_mode(video_mode_640x350_16_colours);
     output_text("x");
     EXPECT_EQ(host().stdout_text().size(), 50u);
 }
 
 TEST_F(TextScreenTest, ModeChangeResetsTheTextColourToTheHighest) {
     set_text_colour(3);
-    set_video_mode(16);
+    set_video_mode(video_mode_640x350_16_colours);
     set_text_position(1, 1);
     output_text("\xDB");
     EXPECT_EQ(framebuffer.at(0, 0), 15);

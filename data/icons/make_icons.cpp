@@ -16,11 +16,8 @@
 #include "game/arena.h"
 #include "host/png_writer.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/clock.h"
-#include "platform/video.h"
-#include "program/score_location.h"
-#include "program/startup.h"
-#include "screens/high_scores.h"
+#include "program/options.h"
+#include "program/run_program_on.h"
 
 namespace {
 
@@ -41,15 +38,9 @@ bool shoot_title_page(Picture& screen) {
     tovlak::HeadlessHost host;
     host.add_shot(title_up_ms, shot);
     host.end_at_ms(title_up_ms + 100);
-    tovlak::set_host(&host);
-    set_score_file_override(scores.c_str());
-    set_display_adapter(adapter_vga);
-    start_clock();
-    try {
-        run_program();
-    } catch (const tovlak::ProgramExit&) {
-    }
-    tovlak::set_host(nullptr);
+    Options options;
+    options.scores_path = scores;
+    tovlak::run_program_on(host, options);
     bool ok = tovlak::read_png(shot, screen.width, screen.height, screen.rgb);
     std::remove(shot.c_str());
     std::remove(scores.c_str());

@@ -71,8 +71,8 @@ void HeadlessHost::advance_to(int64_t t) {
 }
 
 bool HeadlessHost::key_waiting() {
-    if (before_key_waiting) before_key_waiting(key_waiting_calls_);
-    ++key_waiting_calls_;
+    if (before_key_waiting) before_key_waiting(feed_.calls());
+    feed_.at_key_waiting(buffer_);
     deliver_due_keys();
     return !buffer_.empty();
 }
@@ -120,8 +120,8 @@ void HeadlessHost::charge_drawing(int pixels) {
 }
 
 bool HeadlessHost::input_exhausted() {
-    if (!buffer_.empty()) return false;
-    // Keys fed through the hook: only the feeder knows when they run out.
+    if (!buffer_.empty() || feed_.pending()) return false;
+    // Keys pushed by the hook: only the hook knows when they run out.
     if (before_key_waiting) return no_more_input_;
     return no_more_input_ || (script_.empty() && until_us_ < 0);
 }

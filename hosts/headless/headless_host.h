@@ -12,15 +12,10 @@
 #include "host/drawing_cost.h"
 #include "host/host.h"
 #include "host/key_buffer.h"
+#include "host/key_feed.h"
+#include "host/time_limits.h"
 
 namespace tovlak {
-
-// The latest virtual moment a run can name, in milliseconds: its
-// microseconds still fit the clock's 64 bits.
-constexpr int64_t max_virtual_ms = INT64_MAX / 1000;
-// The latest calendar second a run may start at: the calendar still fits
-// 64 bits after the longest run.
-constexpr int64_t max_calendar_seconds = INT64_MAX - INT64_MAX / 1000000;
 
 // Key codes as the game sees them: a character, or 128 + scan code.
 struct ScriptedKey {
@@ -44,12 +39,17 @@ public:
     void set_period_drawing(bool on) { period_drawing_ = on; }
     // Pixels the graphics operations have reported so far.
     int64_t pixels_charged() const { return pixels_charged_; }
+    // Enters `code` just before call number `call` of key_waiting, counted
+    // from the host's first (see host/key_feed.h); a wait for a key gives up
+    // only once every such key has entered and been read.
+    void feed_key_at_call(uint64_t call, int code) { feed_.add(call, code); }
+    // Calls of key_waiting so far.
+    uint64_t key_waiting_calls() const { return feed_.calls(); }
     // Called before every key_waiting, with the number of earlier calls.
     std::function<void(uint64_t)> before_key_waiting;
     // The script has nothing more to deliver: waits for a key give up. When
-    // keys are fed through before_key_waiting, this is the only signal.
+    // keys are pushed by before_key_waiting, this is the only signal.
     void set_no_more_input(bool v) { no_more_input_ = v; }
-    void request_break() { break_ = true; }
     // The program F10 runs, without a terminal; none unless one is set.
     void set_shell(std::string path) { shell_ = std::move(path); }
 
@@ -92,13 +92,13 @@ private:
     int64_t pixels_charged_ = 0;
     std::deque<ScriptedKey> script_;     // sorted by time
     KeyBuffer buffer_;
+    KeyFeed feed_;
     struct Shot { int64_t at_us; std::string path; bool taken; };
     std::vector<Shot> shots_;
     std::vector<double> tones_;
     std::string stdout_;
     DisplayMode mode_ = DisplayMode::text;
     uint64_t idle_calls_ = 0;
-    uint64_t key_waiting_calls_ = 0;
     int failed_shots_ = 0;
     bool break_ = false;
     bool no_more_input_ = false;

@@ -1,0 +1,48 @@
+#include "platform/files.h"
+
+#include "host/file_replace.h"
+#include "host/regular_file.h"
+
+namespace {
+
+// The values here are those of the host's parts, so they convert as they are.
+template <typename Ours, typename Hosts>
+constexpr bool same(Ours ours, Hosts hosts) {
+    return static_cast<int>(ours) == static_cast<int>(hosts);
+}
+static_assert(same(FileRead::read, tovlak::FileRead::read) && same(FileRead::missing, tovlak::FileRead::missing) &&
+              same(FileRead::failed, tovlak::FileRead::failed));
+static_assert(same(ReplaceStep::create_temporary, tovlak::ReplaceStep::create_temporary) &&
+              same(ReplaceStep::write, tovlak::ReplaceStep::write) &&
+              same(ReplaceStep::flush, tovlak::ReplaceStep::flush) &&
+              same(ReplaceStep::close, tovlak::ReplaceStep::close) &&
+              same(ReplaceStep::rename, tovlak::ReplaceStep::rename) &&
+              same(ReplaceStep::flush_directory, tovlak::ReplaceStep::flush_directory));
+
+// The hook of the replace_file call under way.
+bool (*replace_hook)(ReplaceStep step) = nullptr;
+}  // namespace
+
+FileRead read_file_bytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
+    tovlak::FileContents file = tovlak::read_regular_file(path, limit);
+    bytes = std::move(file.bytes);
+    error = std::move(file.error);
+    return static_cast<FileRead>(file.result);
+}
+
+std::string save_target(const std::string& path, std::string& error) { return tovlak::save_target(path, error); }
+
+std::string folder_of(const std::string& path) { return tovlak::folder_of(path); }
+
+FolderLock::FolderLock(const std::string& folder) : lock_(std::make_unique<tovlak::FolderLock>(folder)) {}
+FolderLock::~FolderLock() = default;
+
+bool replace_file(const std::string& target, const std::string& temporary, std::string_view bytes,
+                  std::string& error, bool (*hook)(ReplaceStep step)) {
+    replace_hook = hook;
+    tovlak::ReplaceHook host_hook = nullptr;
+    if (hook) host_hook = [](tovlak::ReplaceStep step) { return replace_hook(static_cast<ReplaceStep>(step)); };
+    const bool replaced = tovlak::replace_file(target, temporary, bytes, error, host_hook);
+    replace_hook = nullptr;
+    return replaced;
+}
