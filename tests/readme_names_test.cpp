@@ -11,6 +11,7 @@
 #include "headless_fixture.h"
 #include "platform/key_codes.h"
 #include "program/score_location.h"
+#include "screens/game_over.h"
 #include "screens/high_scores.h"
 #include "test_files.h"
 
