@@ -70,14 +70,17 @@ TEST_F(WindowEndToEnd, TerminationSignalsEndTheProgramCleanly) {
     }
 }
 
-// The real reason comes first, then the refusal an unsuitable adapter gets.
+// The real reason comes first, then the refusal an unsuitable adapter gets,
+// as a player sees them in a terminal (script gives the program one, so its
+// standard output goes out line by line, as there).
 TEST(WindowWithoutDisplay, SaysWhyAndIsRefusedLikeAnUnsuitableAdapter) {
     // SDL itself would fall back to a driver that shows nothing; an empty
     // SDL_VIDEODRIVER chooses no driver either.
     for (const char* driver : {"-u SDL_VIDEODRIVER", "SDL_VIDEODRIVER="}) {
         SCOPED_TRACE(driver);
-        std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(driver) + " timeout 10 " +
-                                  std::string(TOVLAK_BINARY) + " 2>&1; echo \"status $?\"");
+        std::string out = capture("{ env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(driver) +
+                                  " script -qec 'timeout 10 " + std::string(TOVLAK_BINARY) +
+                                  "' /dev/null; echo \"status $?\"; } | tr -d '\\r'");
         // No display at all is a failure to start: status 1.
         EXPECT_EQ(out,
                   "tovlak: no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless\n"
