@@ -84,8 +84,8 @@ build-fuzz: deps-fuzz
 fuzz: build-fuzz
 	@scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The browser page in build-web/ (scripts/build-web.sh): serve that folder
-# from any web server and open index.html.
+# The browser page in build-web/site/ (scripts/build-web.sh): serve that
+# folder, and only that one, from any web server and open index.html.
 web: deps-web
 	@scripts/build-web.sh $(WEB_BUILD) $(JOBS)
 

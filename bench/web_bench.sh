@@ -2,12 +2,13 @@
 # The browser page beside the window, in one run, over the same recorded
 # game played at its own pace: for the page (headless Chromium) the bytes
 # transferred, the time from navigation to the first frame and the CPU of
-# its renderer process; for the window (under Xvfb) the time to the window
+# its renderer process, on a desktop's viewport and on a phone's without and
+# with the touch controls; for the window (under Xvfb) the time to the window
 # mapped and the CPU of the program and of the X server. Then both play a
 # short recorded game whole, which takes as long as its drawing does.
 # Usage: bench/web_bench.sh [BUILD_DIR] [WEB_BUILD_DIR] [SECONDS] [REPLAY] [WHOLE_REPLAY]
 #   (defaults: build, build-web, 30, the longest reference game, a demo game
-#   of the same folder)
+#   of the same folder; the page is WEB_BUILD_DIR/site)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -18,7 +19,7 @@ whole=${5:-$(dirname "$replay")/demo_902.replay}
 . "$here/bench/window_setup.sh"
 
 "$here/tests/web/npm-ci.sh" "$here/tests/web" "$here/build-web-tests" >/dev/null
-NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web" "$replay" "$seconds" "$(basename "$whole")"
+NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web/site" "$replay" "$seconds" "$(basename "$whole")"
 
 start_xvfb
 read -r map_ms game < <(timeout 30 "$work/map_time" "$build/tovlak" --replay "$replay")

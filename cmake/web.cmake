@@ -1,8 +1,11 @@
 # The browser build, configured with emcmake: the same layers compiled to
 # WebAssembly with the browser host instead of the headless and SDL hosts,
 # and without libpng, zlib or the command shell, which a page cannot use.
-# The page (index.html), its script (tovlak.js, tovlak-page.js) and
-# tovlak.wasm land in the build directory, ready for any static web server.
+# The page's own files land in site/ of the build directory and nothing
+# else does, so that serving that folder publishes no build file: the page
+# (index.html), its scripts (tovlak.js, tovlak-page.js), tovlak.wasm, the
+# web app manifest with its icons and the service worker that keeps them
+# all for offline play.
 
 include(cmake/layers.cmake)
 
@@ -39,24 +42,45 @@ tovlak_layer(tovlak_program DIRS program SEES screens action game platform host 
   EXCLUDE "program/(main|window_main|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
 target_link_libraries(tovlak_program PUBLIC tovlak_screens tovlak_host_web)
 
-set(web_page_sources index.html tovlak-page.js)
+set(web_site_dir ${CMAKE_CURRENT_BINARY_DIR}/site)
 add_executable(tovlak program/web_main.cpp)
 target_link_libraries(tovlak PRIVATE tovlak_program)
 # The entry point is the program layer's and sees what it sees.
 target_include_directories(tovlak PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_program)
-set_target_properties(tovlak PROPERTIES SUFFIX ".js")
+# tovlak.js and tovlak.wasm go straight into the site.
+set_target_properties(tovlak PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_site_dir})
 target_link_options(tovlak PRIVATE ${web_flags}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS
-  -lidbfs.js)
-set(web_page_outputs)
-foreach(page_file ${web_page_sources})
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${page_file})
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/hosts/web/${page_file} ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/hosts/web/${page_file})
-  list(APPEND web_page_outputs ${out})
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS)
+
+# The page's files as they stand in hosts/web/, and the icons of the
+# manifest (the game's own, data/icons/).
+set(web_site_files)
+foreach(page_file index.html tovlak-page.js tovlak-scores.js tovlak-touch.js manifest.webmanifest)
+  set(from ${PROJECT_SOURCE_DIR}/hosts/web/${page_file})
+  set(to ${web_site_dir}/${page_file})
+  add_custom_command(OUTPUT ${to} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} DEPENDS ${from})
+  list(APPEND web_site_files ${to})
 endforeach()
-add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
+foreach(size 192 512)
+  set(from ${PROJECT_SOURCE_DIR}/data/icons/tovlak-${size}.png)
+  set(to ${web_site_dir}/tovlak-${size}.png)
+  add_custom_command(OUTPUT ${to} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} DEPENDS ${from})
+  list(APPEND web_site_files ${to})
+endforeach()
+
+# The service worker keeps every file of the site in a cache named for the
+# build: a digest of all of them, so that any change makes a new worker and
+# the browser takes the new build.
+set(web_worker ${web_site_dir}/tovlak-sw.js)
+set(web_cached ${web_site_files} ${web_site_dir}/tovlak.js ${web_site_dir}/tovlak.wasm)
+string(REPLACE ";" "|" web_cached_names "${web_cached}")
+add_custom_command(OUTPUT ${web_worker}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/hosts/web/tovlak-sw.js -DOUT=${web_worker}
+          -DFILES=${web_cached_names} -P ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake
+  VERBATIM
+  DEPENDS ${web_site_files} tovlak ${PROJECT_SOURCE_DIR}/hosts/web/tovlak-sw.js
+          ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake)
+add_custom_target(web_page ALL DEPENDS ${web_site_files} ${web_worker})

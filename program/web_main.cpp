@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ EM_JS(int, page_take_replay_into, (char* out, int size), {
 });
 // Shows that the program has ended and waits for a key or a click.
 EM_ASYNC_JS(void, page_program_ended, (int replay), { await TovlakPage.programEnded(replay); });
+// The replay file the page handed on cannot be played, for the reason given.
+EM_JS(void, page_replay_refused, (const char* why), { TovlakPage.replayRefused(UTF8ToString(why)); });
 EM_JS(void, page_say, (const char* text), { TovlakPage.say(UTF8ToString(text)); });
 
 namespace {
@@ -50,10 +54,21 @@ bool take_dropped_replay(std::string& path) {
     return true;
 }
 
+// The page's copy of the file, which it read within the size limit of a
+// recording; the page shows why when it is no replay.
 int play_replay_file(tovlak::WebHost& host, const std::string& path, bool trace) {
     ReplayFile replay;
-    if (!load_replay_file(path, replay)) {
-        page_say("This replay file cannot be read.");
+    std::string why;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "it could not be read";
+    } else {
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!parse_replay(text.str(), replay, why)) why = "it is no recorded game (" + why + ")";
+    }
+    if (!why.empty()) {
+        page_replay_refused(why.c_str());
         return 2;
     }
     return run_loaded_replay(host, replay, trace);

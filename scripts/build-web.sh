@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser page (index.html, its scripts and tovlak.wasm) with
-# Emscripten:
+# Builds the browser page (index.html, its scripts, tovlak.wasm, the
+# manifest, its icons and the service worker) with Emscripten into
+# OUT_DIR/site, the folder to serve; the rest of OUT_DIR is the build tree:
 #   build-web.sh [OUT_DIR] [JOBS]        (defaults: build-web, nproc)
 # The emcc of Debian runs its JavaScript optimizer on Debian's own node
 # modules (acorn), which NODE_PATH must name.

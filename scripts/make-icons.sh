@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Redraws data/icons/tovlak-{32,64,128,256}.png from the program's title page.
+# Redraws data/icons/tovlak-{32,64,128,192,256,512}.png from the program's title page.
 # Review the pictures before committing them: a changed icon means the
 # title page changed.
 #   make-icons.sh BUILD_DIR

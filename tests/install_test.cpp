@@ -112,7 +112,7 @@ TEST(DataFiles, IconsMatchTheTitlePage) {
     const fs::path& dir = scratch.path();
     CommandResult r = run_command(quoted(build_dir / "tovlak_icons") + " " + quoted(dir));
     ASSERT_EQ(r.status, 0) << r.output;
-    for (int size : {32, 64, 128, 256}) {
+    for (int size : {32, 64, 128, 192, 256, 512}) {
         std::string name = "tovlak-" + std::to_string(size) + ".png";
         int w1, h1, w2, h2;
         std::vector<uint32_t> fresh, stored;

@@ -1,8 +1,9 @@
 // Draws the program's icons from its own title page: runs the program on
 // the headless host until the title is up, reads the title blocks back off
 // the screen, stacks the word in two lines on a square of the background
-// colour and writes it at 32, 64, 128 and 256 pixels. The window sets the
-// 64-pixel one as its icon (cmake/icons.cmake builds it into the program).
+// colour and writes it at 32, 64, 128, 192, 256 and 512 pixels. The window
+// sets the 64-pixel one as its icon (cmake/icons.cmake builds it into the
+// program); the page's manifest names the 192- and 512-pixel ones.
 //
 //   tovlak_icons OUTPUT_DIR      writes OUTPUT_DIR/tovlak-SIZE.png
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     // there is room, at least two pixels a cell (at 32 pixels the word
     // spans the icon). Small cells take the block's face colour, larger ones
     // its picture averaged down.
-    for (int size : {32, 64, 128, 256}) {
+    for (int size : {32, 64, 128, 192, 256, 512}) {
         const int px = std::max(2, size / (side_cells + 2));
         const int ox = (size - width_cells * px) / 2, oy = (size - height_cells * px) / 2;
         std::vector<uint32_t> out(static_cast<size_t>(size) * size, background);

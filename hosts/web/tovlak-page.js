@@ -1,12 +1,19 @@
-// The page's side of the browser host: the canvas, key events, sound, the
-// score file in the browser's storage, the work screen of F10, files
-// dropped on the page, and loading the game itself. The game (tovlak.js,
-// tovlak.wasm) calls in through the global TovlakPage.
+// The page's side of the browser host: the layout, the canvas, key events
+// and touch controls, sound, the score file in the browser's storage, the
+// work screen of F10, recorded games from the address or dropped on the
+// page, the recording of a game, offline play, and loading the game
+// itself. The game (tovlak.js, tovlak.wasm) calls in through the global
+// TovlakPage; tovlak-scores.js and tovlak-touch.js come first.
 'use strict';
 
 (function () {
   const params = new URLSearchParams(location.search);
   const scorePath = '/scores/TOVLAK.SCR';
+  const recordPath = '/tmp/recorded.replay';
+  const addressReplayPath = '/tmp/address.replay';
+  // The largest recording the program takes (its max_recording_bytes),
+  // far more than any real game records.
+  const maxRecordingBytes = 4 * 1024 * 1024;
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
   // A desynchronized canvas reaches the screen without the browser drawing
@@ -16,11 +23,60 @@
   const message = document.getElementById('message');
   const work = document.getElementById('work');
   const ended = document.getElementById('ended');
+  const panel = document.getElementById('touch');
+  const pad = document.getElementById('pad');
+  const nameForm = document.getElementById('naming');
+  const nameField = document.getElementById('name');
+  const replayLink = document.getElementById('replay-link');
 
   function say(text) {
     message.textContent = text;
     message.hidden = !text;
   }
+
+  // ---- Layout -------------------------------------------------------------
+
+  // Without touch the stage is the page above the hint line. With touch
+  // the touch controls come too: below the picture, which spans the width
+  // at the top (portrait), or where that leaves them too little room, beside
+  // the picture as large as it fits (landscape).
+  const hintHeight = 24;
+  const panelLeastHeight = 200, panelLeastWidth = 160;
+  // Touch controls show where touch is the main pointer, or from the first
+  // touch on.
+  let touchMode = window.matchMedia ? matchMedia('(pointer: coarse)').matches : false;
+
+  function place(element, box) {
+    Object.assign(element.style, { left: box.x + 'px', top: box.y + 'px', width: box.w + 'px', height: box.h + 'px',
+                                   right: 'auto', bottom: 'auto' });
+  }
+
+  function arrange() {
+    document.body.classList.toggle('touch', touchMode);
+    panel.hidden = !touchMode;
+    const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
+    const room = Math.max(0, vh - hintHeight);
+    const box = { x: 0, y: 0, w: vw, h: room };
+    if (touchMode) {
+      const fullWidth = Math.ceil(vw * 3 / 4);
+      if (room - fullWidth >= panelLeastHeight) {
+        box.h = fullWidth;
+        place(panel, { x: 0, y: fullWidth, w: vw, h: room - fullWidth });
+      } else {
+        box.w = Math.max(0, Math.min(Math.floor(room * 4 / 3), vw - panelLeastWidth));
+        place(panel, { x: box.w, y: 0, w: vw - box.w, h: room });
+      }
+    }
+    place(stage, box);
+  }
+
+  function touched(e) {
+    if (touchMode || e.pointerType === 'mouse') return;
+    touchMode = true;
+    layout();
+    rouse();
+  }
+  window.addEventListener('pointerdown', touched, true);
 
   // ---- Screen ------------------------------------------------------------
 
@@ -32,6 +88,7 @@
   let picture = { w: 640, h: 350, kx: 1, ky: 1 };
 
   function layout() {
+    arrange();
     const ratio = window.devicePixelRatio || 1;
     const w = Math.round(stage.clientWidth * ratio), h = Math.round(stage.clientHeight * ratio);
     if (w !== output.w || h !== output.h) output = { w, h, changed: true };
@@ -62,6 +119,8 @@
   }
 
   function showMode(mode) {
+    // A new pass of the program: any name entry is over.
+    endNaming();
     graphics = mode !== 0;
     if (graphics) {
       screenContext.fillStyle = '#000';
@@ -80,7 +139,10 @@
   // Rows [y, y + rows) of the canvas, RGBA bytes.
   function present(rgba, width, y, rows) {
     screenContext.putImageData(new ImageData(rgba, width, rows), 0, y);
-    if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
+    if (page.firstFrameAt === null) {
+      page.firstFrameAt = performance.now();
+      keepForOffline();
+    }
     nextPresentAt = performance.now() + framePeriodMs;
   }
 
@@ -120,6 +182,8 @@
 
   function onKeyDown(e) {
     unlockAudio();
+    // The name field hands on what it takes itself.
+    if (e.target === nameField) return;
     if (workScreenDone) {
       e.preventDefault();
       if (e.code === 'F10' || e.code === 'Escape') workScreenDone();
@@ -153,6 +217,61 @@
   window.addEventListener('keydown', onKeyDown);
 
   function takeKey() { return keyQueue.shift() || null; }
+
+  // ---- Touch ----------------------------------------------------------------
+
+  let naming = false;
+  function queue(key) {
+    unlockAudio();
+    keyQueue.push({ hid: key.hid, modifiers: 0, codepoint: key.codepoint });
+    wakeOnKey();
+  }
+  // A gesture or a button: the same as any key where the page waits for
+  // one; at the name entry it opens the keyboard instead.
+  function touchKey(key) {
+    if (endedDone) endedDone();
+    else if (naming) touch.focusName();
+    else queue(key);
+  }
+  // A cell's height on the screen in CSS pixels: 19 of the picture's 350
+  // rows, 11 of 200 on the two-colour adapter.
+  function cellHeight() {
+    const shown = parseFloat(screen.style.height) || stage.clientHeight;
+    return shown * (picture.h === 200 ? 11 : 19) / picture.h;
+  }
+  const touch = TovlakTouch.attach({
+    surfaces: [stage, pad],
+    buttons: [[document.getElementById('tovlak-button'), TovlakTouch.keys.r],
+              [document.getElementById('next-button'), TovlakTouch.keys.pageDown],
+              [document.getElementById('quit-button'), TovlakTouch.keys.escape]],
+    field: nameField,
+    form: nameForm,
+    press: touchKey,
+    tap: () => touchKey(TovlakTouch.keys.space),
+    type: queue,
+    nameEnded: endNaming,
+    cellHeight,
+  });
+  for (const surface of [stage, panel]) surface.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // The game waits for a key it cannot go on without: the name entry,
+  // where with touch the text field comes instead of the pad.
+  function waitForKey(waiting) {
+    page.waitingForKey = waiting;
+    if (waiting && touchMode && !naming) {
+      naming = true;
+      nameForm.hidden = false;
+      pad.hidden = true;
+      touch.startName();
+    }
+  }
+  function endNaming() {
+    if (!naming) return;
+    naming = false;
+    nameForm.hidden = true;
+    pad.hidden = false;
+    touch.endName();
+  }
 
   // ---- Game controllers ---------------------------------------------------
 
@@ -190,8 +309,9 @@
 
   // ---- Sound ----------------------------------------------------------------
 
-  // Browsers keep sound off until the page is touched; the first key or
-  // click makes it and so plays as well as unlocks sound.
+  // Browsers keep sound off until the page is touched; the first key,
+  // click or touch makes it and so plays as well as unlocks sound. (A
+  // phone lets sound start when a touch ends, not when it begins.)
   let audio = null;
   let tone = null;
   function unlockAudio() {
@@ -202,8 +322,7 @@
     }
     if (audio.state === 'suspended' && !suspended()) audio.resume().catch(() => {});
   }
-  window.addEventListener('mousedown', unlockAudio);
-  window.addEventListener('touchstart', unlockAudio);
+  for (const name of ['mousedown', 'touchstart', 'touchend', 'pointerup']) window.addEventListener(name, unlockAudio);
   function suspendAudio() { if (audio && audio.state === 'running') audio.suspend().catch(() => {}); }
   function resumeAudio() { if (audio && audio.state === 'suspended' && !suspended()) audio.resume().catch(() => {}); }
 
@@ -324,8 +443,18 @@
 
   // ---- Scores in the browser's storage ---------------------------------------
 
+  // The game reads and writes its score file in the page's files; the page
+  // fills it from the browser's storage before the game starts and keeps
+  // each save there (tovlak-scores.js), which re-reads the stored table
+  // and puts this tab's new entry into it, so that another tab's entry
+  // saved meanwhile stays. IndexedDB commits a save whole or not at all, so
+  // a tab closed during it keeps the old table or the new one.
   let storage = true;
   let keptSignature = null;
+  // The table as this tab last read it from storage or kept it there, the
+  // one the game's save started from (null: none was stored).
+  let keptTable = null;
+  let saving = false;
   function scoreSignature() {
     try {
       const st = FS.stat(scorePath);
@@ -334,22 +463,53 @@
       return 'none';
     }
   }
+  function scoreBytes() {
+    try {
+      return FS.readFile(scorePath);
+    } catch (e) {
+      return null;
+    }
+  }
   function scoresChanged() { return scoreSignature() !== keptSignature; }
-  // IndexedDB commits a save whole or not at all, so a tab closed during
-  // it keeps the old table or the new one.
-  function keepScores() {
+  // The table kept is now this one, in the page's files as well.
+  function tookTable(table) {
+    const local = scoreBytes();
+    if (table && !(local && local.length === table.length && local.every((b, i) => b === table[i])))
+      FS.writeFile(scorePath, table);
+    keptTable = table;
     keptSignature = scoreSignature();
-    if (!storage) return Promise.resolve();
-    return new Promise((resolve) => FS.syncfs(false, (err) => {
-      if (err) refuseStorage();
-      else page.scoresKept++;
-      resolve();
-    }));
+  }
+  function loadScores() {
+    if (!window.indexedDB) {
+      refuseStorage();
+      return Promise.resolve();
+    }
+    return TovlakScores.read().then(tookTable, refuseStorage);
+  }
+  function keepScores() {
+    const table = scoreBytes();
+    keptSignature = scoreSignature();
+    if (!storage || !table || table.length !== TovlakScores.fileSize) return Promise.resolve();
+    saving = true;
+    return TovlakScores.save(table, keptTable).then((kept) => {
+      tookTable(kept);
+      page.scoresKept++;
+      if (scoreNews) scoreNews.postMessage('kept');
+    }, refuseStorage).finally(() => { saving = false; });
   }
   function refuseStorage() {
     storage = false;
     say('The browser refused storage: scores last only while this page is open.');
   }
+  // Another tab kept a table: this one reads it, unless its game has saved
+  // something not yet kept, which its own save then puts in.
+  const scoreNews = window.BroadcastChannel ? new BroadcastChannel('tovlak-scores') : null;
+  if (scoreNews) scoreNews.onmessage = () => {
+    if (!page.running || !storage || saving || scoresChanged()) return;
+    TovlakScores.read().then((table) => {
+      if (table && !saving && !scoresChanged()) tookTable(table);
+    }).catch(() => {});
+  };
 
   function download(bytes, name) {
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
@@ -363,14 +523,96 @@
   }
   document.getElementById('scores').addEventListener('click', (e) => {
     e.preventDefault();
-    try {
-      download(FS.readFile(scorePath), 'TOVLAK.SCR');
-    } catch (err) {
-      say('There is no score file yet.');
-    }
+    const bytes = scoreBytes();
+    if (bytes) download(bytes, 'TOVLAK.SCR');
+    else say('There is no score file yet.');
   });
 
-  // ---- Files dropped on the page ---------------------------------------------
+  // ---- The recording of a game ------------------------------------------------
+
+  // With record=1 the program writes the next game to recordPath when it
+  // ends; from then on the hint line offers it as a file.
+  const recording = params.get('record') === '1';
+  function lookAtFiles() {
+    if (recording && replayLink.hidden && FS.analyzePath(recordPath).exists) {
+      replayLink.hidden = false;
+      page.recorded = true;
+    }
+    return scoresChanged();
+  }
+  document.getElementById('replay-download').addEventListener('click', (e) => {
+    e.preventDefault();
+    const at = new Date(), two = (n) => String(n).padStart(2, '0');
+    download(FS.readFile(recordPath), 'tovlak-' + at.getFullYear() + two(at.getMonth() + 1) + two(at.getDate()) + '-' +
+             two(at.getHours()) + two(at.getMinutes()) + two(at.getSeconds()) + '.replay');
+  });
+
+  // ---- Recorded games from the address or dropped on the page -----------------
+
+  // Why the replay asked for does not play, said when the program ends in
+  // place of "The replay has ended"; the first cause found is the one.
+  let replayProblem = null;
+  let replayName = null;
+  function refuseReplay(text) {
+    if (!replayProblem) replayProblem = text;
+  }
+  // The program could not play the file it was given.
+  function replayRefused(why) {
+    refuseReplay('The replay ' + replayName + ' cannot be played: ' + why + '.');
+  }
+  const megabytes = (n) => (n / (1024 * 1024)).toFixed(n < 1024 * 1024 ? 1 : 0) + ' MB';
+  const tooLarge = 'it is larger than ' + megabytes(maxRecordingBytes) + ', more than any game records';
+
+  // The progress of a long download, on the hint line while it lasts.
+  const progressFrom = 256 * 1024;
+  let progressShown = null;
+  function progress(text) {
+    progressShown = text;
+    say(text);
+  }
+  function endProgress() {
+    if (progressShown !== null && message.textContent === progressShown) say('');
+    progressShown = null;
+  }
+
+  // The bytes at address, read no further than the size limit; a failure
+  // says why in its message.
+  async function fetchReplay(address) {
+    let response;
+    try {
+      response = await fetch(address);
+    } catch (err) {
+      throw new Error('the browser could not fetch it (no network, or a server that does not let this page read it)');
+    }
+    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    // A length given for the bytes as they come is checked before reading.
+    const length = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.headers.get('Content-Encoding') && length > maxRecordingBytes) {
+      response.body.cancel().catch(() => {});
+      throw new Error(tooLarge);
+    }
+    const reader = response.body.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > maxRecordingBytes) {
+        reader.cancel().catch(() => {});
+        throw new Error(tooLarge);
+      }
+      chunks.push(value);
+      if (total >= progressFrom) progress('Loading the replay ' + address + ': ' + megabytes(total) + '...');
+    }
+    const bytes = new Uint8Array(total);
+    let at = 0;
+    for (const c of chunks) {
+      bytes.set(c, at);
+      at += c.length;
+    }
+    return bytes;
+  }
 
   let pendingReplay = null;
   let breakWanted = false;
@@ -378,21 +620,34 @@
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     const file = e.dataTransfer && e.dataTransfer.files[0];
-    if (file) file.arrayBuffer().then((b) => takeFile(new Uint8Array(b)));
+    if (!file) return;
+    if (file.size > maxRecordingBytes)
+      say('The file ' + file.name + ' was not read: ' + tooLarge + '.');
+    else file.arrayBuffer().then((b) => takeFile(new Uint8Array(b), file.name));
   });
 
-  function takeFile(bytes) {
+  function takeFile(bytes, name) {
     const head = new TextDecoder().decode(bytes.subarray(0, 13));
     if (head === 'tovlak-replay') {
       FS.writeFile('/tmp/dropped.replay', bytes);
       pendingReplay = '/tmp/dropped.replay';
+      replayName = name;
+      replayProblem = null;
       breakWanted = true;
       rouse();
       if (endedDone) endedDone();
       say('');
-    } else if (bytes.length === 460) {
+    } else if (bytes.length === TovlakScores.fileSize) {
+      // Taken as it is, not as a game's save into the stored table.
       FS.writeFile(scorePath, bytes);
-      keepScores().then(() => say('Scores taken: the table shows them from the next title page on.'));
+      keptSignature = scoreSignature();
+      keptTable = bytes;
+      if (!storage) return;
+      TovlakScores.replace(bytes).then(() => {
+        page.scoresKept++;
+        if (scoreNews) scoreNews.postMessage('kept');
+        say('Scores taken: the table shows them from the next title page on.');
+      }, refuseStorage);
     } else {
       say('Drop a score file (TOVLAK.SCR, 460 bytes) or a replay file on the page.');
     }
@@ -407,9 +662,12 @@
   // ---- The end of the program -----------------------------------------------
 
   function programEnded(afterReplay) {
-    ended.textContent = afterReplay
-      ? 'The replay has ended. Press a key or click to play.'
-      : 'TOVLAK has ended. Press a key or click to play again.';
+    endNaming();
+    const again = touchMode ? 'Tap to play' : 'Press a key or click to play';
+    if (replayProblem) ended.textContent = replayProblem + ' ' + again + '.';
+    else if (afterReplay) ended.textContent = 'The replay has ended. ' + again + '.';
+    else ended.textContent = 'TOVLAK has ended. ' + again + ' again.';
+    replayProblem = null;
     ended.hidden = false;
     page.ended = true;
     return new Promise((resolve) => {
@@ -426,6 +684,20 @@
     });
   }
 
+  // ---- Offline ------------------------------------------------------------------
+
+  // After the first picture the service worker (tovlak-sw.js) keeps the
+  // page's files for offline play. A new build it takes plays from the next
+  // visit on, which the hint line says.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    const hadOne = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (hadOne) say('A new version of the page is ready: reload to play it.');
+    });
+    navigator.serviceWorker.register('tovlak-sw.js').catch(() => {});
+  }
+
   // ---- Loading the game -------------------------------------------------------
 
   function argumentsFromAddress() {
@@ -437,8 +709,8 @@
     if (params.get('pause') === '0') args.push('--no-focus-pause');
     if (params.get('time') === 'virtual') args.push('--virtual-time');
     if (params.get('calendar')) args.push('--calendar', params.get('calendar'));
-    if (params.get('record') === '1') args.push('--record', '/tmp/recorded.replay');
-    if (params.get('replay')) args.push('--replay', '/tmp/address.replay');
+    if (recording) args.push('--record', recordPath);
+    if (params.get('replay')) args.push('--replay', addressReplayPath);
     if (params.get('trace') === '1') args.push('--trace');
     return args;
   }
@@ -452,8 +724,8 @@
 
   const page = {
     showMode, present, nextPresentAt: () => nextPresentAt, outputChange, placeScreen, takeKey, suspended, breakWanted: () => breakWanted,
-    padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, scoresChanged, keepScores,
-    takeReplay, programEnded, say,
+    padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, lookAtFiles, keepScores,
+    takeReplay, replayRefused, programEnded, say, waitForKey,
     writeLine: (line) => console.log(line),
     firstFrameAt: null,
     charsRead: 0,
@@ -461,9 +733,10 @@
     waitingForKey: false,
     gameMs: 0,
     scoresKept: 0,
+    recorded: false,
     ended: false,
-    // For tests: the picture as drawn, read off the canvas unscaled, and
-    // files of the game.
+    // For tests: the picture as drawn, read off the canvas unscaled, files
+    // of the game, the sound's state and whether touch controls show.
     frame: () => {
       const { w, h, kx, ky } = picture;
       const d = screenContext.getImageData(0, 0, screen.width, screen.height).data;
@@ -476,6 +749,8 @@
       return { width: w, height: h, rgba: base64(rgba) };
     },
     readFile: (path) => base64(FS.readFile(path)),
+    audioState: () => (audio ? audio.state : 'none'),
+    touchMode: () => touchMode,
     running: false,
   };
   window.TovlakPage = page;
@@ -507,33 +782,18 @@
     },
     preRun: [() => {
       FS.mkdir('/scores');
-      // Without IndexedDB the folder is only in memory.
-      let mounted = false;
-      try {
-        if (window.indexedDB) {
-          FS.mount(IDBFS, {}, '/scores');
-          mounted = true;
-        }
-      } catch (err) { /* refused below */ }
-      if (!mounted) {
-        refuseStorage();
-      } else {
-        addRunDependency('scores');
-        FS.syncfs(true, (err) => {
-          if (err) refuseStorage();
-          keptSignature = scoreSignature();
-          removeRunDependency('scores');
-        });
-      }
+      addRunDependency('scores');
+      loadScores().finally(() => removeRunDependency('scores'));
       const replay = params.get('replay');
       if (replay) {
+        replayName = replay;
         addRunDependency('replay');
-        fetch(replay).then((r) => {
-          if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
-          return r.arrayBuffer();
-        }).then((b) => FS.writeFile('/tmp/address.replay', new Uint8Array(b)))
-          .catch((err) => say('The replay ' + replay + ' could not be fetched (' + (err.message || err) + ').'))
-          .finally(() => removeRunDependency('replay'));
+        fetchReplay(replay).then((bytes) => FS.writeFile(addressReplayPath, bytes))
+          .catch((err) => refuseReplay('The replay ' + replay + ' was not loaded: ' + err.message + '.'))
+          .finally(() => {
+            endProgress();
+            removeRunDependency('replay');
+          });
       }
     }],
     onRuntimeInitialized() {

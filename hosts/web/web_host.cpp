@@ -72,8 +72,9 @@ EM_JS(void, page_stop_tone, (double fade_seconds), { TovlakPage.stopTone(fade_se
 EM_JS(void, page_write_line, (const char* text), { TovlakPage.writeLine(UTF8ToString(text)); });
 // Tells the page that the game took a character (tests wait on it).
 EM_JS(void, page_char_read, (), { TovlakPage.charsRead++; });
-// Tells the page whether the game waits for a key (tests wait on it).
-EM_JS(void, page_waiting_for_key, (int waiting), { TovlakPage.waitingForKey = waiting !== 0; });
+// Tells the page whether the game waits for a key it cannot go on without
+// (the name entry, where touch brings up a text field; tests wait on it).
+EM_JS(void, page_waiting_for_key, (int waiting), { TovlakPage.waitForKey(waiting !== 0); });
 // Tells the page how far the game's clock has come.
 EM_JS(void, page_game_time, (double ms), { TovlakPage.gameMs = ms; });
 EM_JS(double, page_now_ms, (), { return performance.now(); });
@@ -85,8 +86,10 @@ EM_ASYNC_JS(void, page_sleep_until, (double ms, int flags), { await TovlakPage.s
 EM_ASYNC_JS(void, page_yield, (), { await TovlakPage.yieldNow(); });
 // Shows the work screen until F10 or Esc brings the game back.
 EM_ASYNC_JS(void, page_work_screen, (), { await TovlakPage.workScreen(); });
-// The score file changed since the browser's storage last took it.
-EM_JS(int, page_scores_changed, (), { return TovlakPage.scoresChanged() ? 1 : 0; });
+// The page looks at the files the game writes: it offers a recording once
+// one is written, and says whether the score file changed since the
+// browser's storage last took it.
+EM_JS(int, page_look_at_files, (), { return TovlakPage.lookAtFiles() ? 1 : 0; });
 // Hands the score file to the browser's storage; the game waits meanwhile.
 EM_ASYNC_JS(void, page_keep_scores, (), { await TovlakPage.keepScores(); });
 
@@ -197,14 +200,20 @@ void WebHost::pump_events() {
 void WebHost::write_console_lines() {
     const std::string* text = console_source_();
     if (text != console_text_ || (text && text->size() < console_written_)) {
+        // The lines the last text got before the game let go of it (a
+        // recorded game's last ones, written as it ended) come first.
+        if (console_text_ && text != console_text_) write_lines_of(*console_text_);
         console_text_ = text;
         console_written_ = 0;
     }
-    if (!text) return;
+    if (text) write_lines_of(*text);
+}
+
+void WebHost::write_lines_of(const std::string& text) {
     for (;;) {
-        size_t eol = text->find('\n', console_written_);
+        size_t eol = text.find('\n', console_written_);
         if (eol == std::string::npos) return;
-        page_write_line(text->substr(console_written_, eol - console_written_).c_str());
+        page_write_line(text.substr(console_written_, eol - console_written_).c_str());
         console_written_ = eol + 1;
     }
 }
@@ -342,7 +351,7 @@ bool WebHost::break_requested() {
     pump_events();
     // The console is asked at every tick: a score file just written is kept
     // before the game goes on.
-    if (page_scores_changed()) page_keep_scores();
+    if (page_look_at_files()) page_keep_scores();
     return breaking();
 }
 

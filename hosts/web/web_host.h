@@ -32,9 +32,14 @@ public:
     void reset_break() { break_ = false; keys_.clear(); }
     // Complete lines appended to the text that source() names go to the
     // page's console as the game runs (a live game's trace); the text may
-    // change from one moment to the next, and may be none (nullptr).
+    // change from one moment to the next, and may be none (nullptr). A text
+    // let go of must live until the program ends.
     using TextSource = std::string* (*)();
-    void set_console_source(TextSource source) { console_source_ = source; }
+    void set_console_source(TextSource source) {
+        console_source_ = source;
+        console_text_ = nullptr;
+        console_written_ = 0;
+    }
 
     void set_display_mode(DisplayMode mode) override;
     bool key_waiting() override;
@@ -52,6 +57,8 @@ private:
     void pump_events();
     void take_key(int hid, int modifiers, int codepoint);
     void write_console_lines();
+    // The complete lines of text from console_written_ on.
+    void write_lines_of(const std::string& text);
     // The game controller's presses, releases and repeats as keystrokes.
     void take_pad();
     bool pad_connected() const;

@@ -26,18 +26,29 @@ function check(condition, text) {
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.replay': 'text/plain', '.trace': 'text/plain',
+  '.replay': 'text/plain', '.trace': 'text/plain', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
 
 // Serves the page's folder on 127.0.0.1, compressed as a browser asks, and
 // counts the bytes it sends; folders[prefix] serves another folder under
-// /prefix/.
-function serve(root, folders = {}) {
+// /prefix/, and routes[path] answers a path itself (req, res). A folder's
+// address serves its index.html. With server.down set it answers nothing,
+// as with the network cut.
+function serve(root, folders = {}, routes = {}) {
   const server = http.createServer((req, res) => {
+    if (server.down) {
+      req.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, 'http://127.0.0.1');
+    if (routes[url.pathname]) {
+      routes[url.pathname](req, res);
+      return;
+    }
     const parts = decodeURIComponent(url.pathname).split('/').filter((p) => p && p !== '..' && p !== '.');
     let base = root;
     if (parts.length > 1 && folders[parts[0]]) base = folders[parts.shift()];
+    if (url.pathname.endsWith('/')) parts.push('index.html');
     const file = path.join(base, ...parts);
     fs.readFile(file, (err, body) => {
       if (err) {
@@ -105,10 +116,11 @@ async function close(browser) {
   fs.rmSync(browser.profile, { recursive: true, force: true });
 }
 
-// A page of the browser with its console collected.
-async function openPage(browser, width = 1280, height = 744) {
+// A page of the browser (or of a browser context) with its console
+// collected; with touch, a phone's: a touch screen and a mobile viewport.
+async function openPage(browser, width = 1280, height = 744, { touch = false, scale = 1 } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, hasTouch: touch, isMobile: touch, deviceScaleFactor: scale });
   page.consoleLines = [];
   page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => page.consoleLines.push({ type: 'pageerror', text: String(e) }));
@@ -206,6 +218,59 @@ function pixelsDiffering(a, b) {
   return n;
 }
 
+// A table of ten entries with no points, so that any game makes it: the
+// score file's records of a 40-byte name, a 32-bit score and a 16-bit level.
+function lowScoreTable() {
+  const bytes = Buffer.alloc(460);
+  for (let i = 0; i < 10; ++i) bytes.write('nobody ' + i, i * 46, 'latin1');
+  return bytes;
+}
+
+// The entries of a score file's bytes: { name, score, level }.
+function scoreEntries(bytes) {
+  const list = [];
+  for (let i = 0; i < 10; ++i) {
+    const name = bytes.subarray(i * 46, i * 46 + 40);
+    list.push({ name: name.toString('latin1', 0, name.indexOf(0) < 0 ? 40 : name.indexOf(0)).trimEnd(),
+                score: bytes.readInt32LE(i * 46 + 40), level: bytes.readInt16LE(i * 46 + 44) });
+  }
+  return list;
+}
+
+// The score file as the game in the page has it.
+async function pageScoreFile(page) {
+  return Buffer.from(await page.evaluate(() => TovlakPage.readFile('/scores/TOVLAK.SCR')), 'base64');
+}
+
+// Drops a file of these bytes on the page, as a player drops one.
+function dropFile(page, name, bytes) {
+  return page.evaluate((n, b) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(b)], n));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+  }, name, Array.from(bytes));
+}
+
+// Drops a table of no points on the page and waits until it is kept.
+async function dropLowTable(page) {
+  const kept = await page.evaluate(() => TovlakPage.scoresKept);
+  await dropFile(page, 'TOVLAK.SCR', lowScoreTable());
+  return until(page, (n) => TovlakPage.scoresKept > n, 10000, 'the dropped table to be kept', kept);
+}
+
+// Slams every piece (in virtual time the game soon overflows) until the
+// name prompt waits for its keys; a level's banner met on the way takes a
+// slam as the key it waits for. slam() gives the game a slam.
+async function slamUntilNamePrompt(page, slam) {
+  for (let i = 0; i < 500 && !(await page.evaluate(() => TovlakPage.waitingForKey)); ++i) {
+    const read = await page.evaluate(() => TovlakPage.charsRead);
+    await slam();
+    await until(page, (n) => TovlakPage.charsRead >= n + 2 || TovlakPage.waitingForKey, 20000,
+                'the game to read a slam', read);
+  }
+  return until(page, () => TovlakPage.waitingForKey, 20000, 'the name prompt after the game');
+}
+
 function temporaryDirectory() { return fs.mkdtempSync(path.join(os.tmpdir(), 'tovlak-web-test-')); }
 
 // The paths the suite passes: the page's folder, the native program, and
@@ -219,18 +284,21 @@ function settings() {
   return { pageDir, tovlak, replays };
 }
 
-// Runs a test: serves the page (and the further folders that folders(settings)
-// names), starts Chromium and calls body with the browser, the server, the
-// settings and a scratch folder; closes the browser and the server and
-// removes the folder however body ends, and reports an error as a failure.
-function inBrowser(body, folders = () => ({})) {
+// Runs a test: serves the page, starts Chromium and calls body with the
+// browser, the server, the settings, a scratch folder and what serving
+// gave; closes the browser and the server and removes the folder however
+// body ends, and reports an error as a failure. serving(settings and the
+// scratch folder) may name another root to serve, further folders
+// (folders[prefix] served under /prefix/) and routes (see serve).
+function inBrowser(body, serving = () => ({})) {
   (async () => {
     const given = settings();
-    const server = await serve(given.pageDir, folders(given));
-    const browser = await launch();
     const work = temporaryDirectory();
+    const served = serving({ ...given, work });
+    const server = await serve(served.root || given.pageDir, served.folders, served.routes);
+    const browser = await launch();
     try {
-      await body({ ...given, browser, server, work });
+      await body({ ...given, ...served, browser, server, work });
     } finally {
       await close(browser);
       server.close();
@@ -240,4 +308,5 @@ function inBrowser(body, folders = () => ({})) {
 }
 
 module.exports = { SKIP, fail, check, serve, launch, close, openPage, until, gameReads, pressKey, runNative, settings, readPng,
-                   pageFrame, pixelsDiffering, temporaryDirectory, inBrowser };
+                   pageFrame, pixelsDiffering, temporaryDirectory, inBrowser, lowScoreTable, scoreEntries, pageScoreFile,
+                   dropFile, dropLowTable, slamUntilNamePrompt };

@@ -66,4 +66,4 @@ t.inBrowser(async ({ browser, server, tovlak, replays }) => {
   }, Array.from(fs.readFileSync(dropped)));
   if (await t.until(page, () => TovlakPage.ended, 120000, 'the end of the dropped replay'))
     compare('every_key.replay dropped', page.consoleLines, nativeTrace(tovlak, dropped), true);
-}, ({ replays }) => ({ replays }));
+}, ({ replays }) => ({ folders: { replays } }));
