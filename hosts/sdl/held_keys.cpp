@@ -1,6 +1,8 @@
 #include "hosts/sdl/held_keys.h"
 
 #include <climits>
+#include <cstddef>
+#include <utility>
 
 namespace tovlak {
 
@@ -20,8 +22,11 @@ void HeldKeys::set_keystrokes(int key, std::vector<PadKeystroke> keystrokes) {
     if (key == key_) keystrokes_ = std::move(keystrokes);
 }
 
-void HeldKeys::release(int key) {
-    if (key == key_) release_all();
+std::vector<PadKeystroke> HeldKeys::release(int key) {
+    if (key != key_) return {};
+    std::vector<PadKeystroke> repeated = std::move(keystrokes_);
+    release_all();
+    return repeated;
 }
 
 void HeldKeys::release_all() {
@@ -50,6 +55,15 @@ void UnreadRepeats::entered(const PadKeystroke& k, uint64_t number) {
             return;
         }
     last_.push_back({k, number});
+}
+
+bool UnreadRepeats::take_back(const PadKeystroke& k, uint64_t newest) {
+    for (size_t i = 0; i < last_.size(); ++i)
+        if (last_[i].keystroke == k && last_[i].number == newest) {
+            last_.erase(last_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    return false;
 }
 
 }  // namespace tovlak

@@ -7,8 +7,9 @@
 //
 // A repeat is the host's, not the player's: it enters the type-ahead buffer
 // only when no earlier repeat of the same keystroke is still unread there,
-// so a held key never runs on after it is let go and never crowds out a
-// key that was pressed.
+// and one still unread when the key is let go is taken back, so a held key
+// never runs on after it is let go and never crowds out a key that was
+// pressed.
 
 #include <cstdint>
 #include <vector>
@@ -28,7 +29,8 @@ public:
     // What one press of the held key typed: for a key that types text, the
     // text comes after the press.
     void set_keystrokes(int key, std::vector<PadKeystroke> keystrokes);
-    void release(int key);
+    // The key went up; what it repeated, when it was the key that repeats.
+    std::vector<PadKeystroke> release(int key);
     // Nothing is held any more (the window lost the focus, a shell ran).
     void release_all();
     // Appends the repeats due by now. A host that looked away for longer
@@ -54,6 +56,9 @@ public:
     bool may_enter(const PadKeystroke& k, uint64_t read) const;
     // A repeat of k entered the buffer as keystroke number entered.
     void entered(const PadKeystroke& k, uint64_t number);
+    // Whether keystroke number newest is a repeat of k; if so it is
+    // forgotten, for the buffer to take it back.
+    bool take_back(const PadKeystroke& k, uint64_t newest);
 
 private:
     struct Last {

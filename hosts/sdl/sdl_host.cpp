@@ -259,9 +259,16 @@ void SdlHost::handle(const SDL_Event& e) {
         }
         break;
     }
-    case SDL_KEYUP:
-        held_keys_.release(e.key.keysym.scancode);
+    case SDL_KEYUP: {
+        // A repeat of the key still unread at the end of the buffer is taken
+        // back: the key steers no more once it is let go.
+        const std::vector<PadKeystroke> repeated = held_keys_.release(e.key.keysym.scancode);
+        for (auto k = repeated.rbegin(); k != repeated.rend(); ++k)
+            if (keystrokes_ > 0 && unread_repeats_.take_back(*k, keystrokes_ - 1) &&
+                keys_.take_back_newest(k->ascii, k->scan))
+                --keystrokes_;
         break;
+    }
     case SDL_TEXTINPUT: {
         // A key a binding decided has typed already; a repeat types nothing.
         if (drop_text_) {

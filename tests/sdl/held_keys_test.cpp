@@ -56,11 +56,11 @@ TEST(HeldKeys, LettingGoStopsAtOnceAndTheLastKeyPressedRepeats) {
     EXPECT_TRUE(out.empty()) << "Up's delay runs from its own press";
     held.advance(800'000, out);
     EXPECT_EQ(out, std::vector<PadKeystroke>{up});
-    held.release(key_down);  // letting go of the older key changes nothing
+    EXPECT_TRUE(held.release(key_down).empty()) << "letting go of the older key changes nothing";
     out.clear();
     held.advance(900'000, out);
     EXPECT_EQ(out, std::vector<PadKeystroke>{up});
-    held.release(key_up);
+    EXPECT_EQ(held.release(key_up), std::vector<PadKeystroke>{up}) << "what the key let go repeated";
     EXPECT_EQ(held.next_repeat_us(), INT64_MAX);
     EXPECT_TRUE(repeat_moments(held, 900, 3000).empty());
 }
@@ -104,6 +104,20 @@ TEST(UnreadRepeats, ARepeatWaitsWhileTheLastOneOfItsKeystrokeIsUnread) {
     buffer.read_char();
     buffer.read_char();
     EXPECT_TRUE(repeat(down));
+
+    // Let go, the newest repeat still unread goes back out of the buffer;
+    // one behind a later keystroke, or a press, stays.
+    const size_t before = buffer.size();
+    EXPECT_TRUE(unread.take_back(down, entered - 1));
+    EXPECT_TRUE(buffer.take_back_newest(down.ascii, down.scan));
+    --entered;
+    EXPECT_EQ(buffer.size(), before - 1);
+    EXPECT_TRUE(unread.may_enter(down, entered - buffer.size())) << "forgotten";
+    // Up's repeat, still unread, is now behind a press.
+    press(letter_a);
+    EXPECT_FALSE(unread.take_back(up, entered - 1)) << "the newest keystroke is a press";
+    EXPECT_FALSE(buffer.take_back_newest(up.ascii, up.scan));
+    EXPECT_FALSE(unread.may_enter(up, entered - buffer.size()));
 }
 
 namespace {
