@@ -11,14 +11,19 @@
 namespace board {
 
 enum class GameEnd {
-    game_over,    // the arena overflowed: a scored game
-    escaped,      // left with Esc: not scored
-    unfinished,   // the keys ran out before the game ended (a banner waited)
-    over_limit,   // more ticks than VerifyLimits allows
+    game_over,      // the arena overflowed: a scored game
+    escaped,        // left with Esc: not scored
+    unfinished,     // the keys ran out before the game ended (a banner waited)
+    over_limit,     // more ticks, or a longer game, than VerifyLimits allows
+    demonstration,  // a game that played itself (mode demo): not scored
 };
 
 struct VerifyLimits {
     uint64_t max_ticks = 2'000'000;  // pace ticks of ordinary and action pieces
+    // The longest game at its own pace; a game waiting at a banner for a key
+    // that comes at the end of time still ends here. No game longer than a
+    // ticket's life can arrive in time anyway.
+    int64_t max_played_ms = 24 * 3600 * 1000;
 };
 
 struct Verdict {
@@ -26,13 +31,24 @@ struct Verdict {
     int32_t score = 0;
     int16_t level = 0;
     int32_t columns = 0;     // columns completed over the whole game
-    uint64_t ticks = 0;
+    uint64_t ticks = 0;      // over_limit: those begun when it was stopped
     // How long the game lasts at its own pace, drawing at the period speed
     // (the headless host's virtual time): no real game arrives sooner.
     int64_t played_ms = 0;
+
+    bool operator==(const Verdict&) const = default;
 };
 
-// Replays a parsed recording. Not reentrant: the core's state is global.
-Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits = {});
+// Replays a parsed recording, stopping at the first tick or the first moment
+// past a limit. Nothing is drawn, but every drawing operation takes its
+// period time, so the figures are those of verify_replay_drawn. The game's
+// trace is appended to trace when one is given. The core's state is global:
+// one replay at a time in a process, each one starting afresh.
+Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits = {}, std::string* trace = nullptr);
+
+// The same replay on the headless host with every pixel drawn, the limits
+// looked at only once it has ended: what verify_replay is held to.
+Verdict verify_replay_drawn(const ReplayFile& replay, const VerifyLimits& limits = {},
+                            std::string* trace = nullptr);
 
 }  // namespace board

@@ -8,10 +8,20 @@
 
 namespace tovlak {
 
+constexpr int64_t drawing_call_ns = 60'000;
+constexpr int64_t drawing_pixel_ns = 3'000;
+constexpr int drawing_small_pixels = 1000;
+
 // Nanoseconds for one operation that touched this many pixels: a fixed cost
 // per call, a cost per pixel, and a smaller one per pixel beyond the first
-// thousand, as large fills went a byte (8 pixels) at a time.
-int64_t drawing_cost_ns(int pixels);
+// thousand, as large fills went a byte (8 pixels) at a time. Inline: it is
+// charged for every operation.
+inline int64_t drawing_cost_ns(int pixels) {
+    if (pixels < 0) pixels = 0;
+    int64_t small = pixels < drawing_small_pixels ? pixels : drawing_small_pixels;
+    int64_t large = pixels - small;
+    return drawing_call_ns + small * drawing_pixel_ns + large * drawing_pixel_ns / 8;
+}
 
 // The drawing charged so far, as the moment it is done. A host spends the
 // time once it has run this far ahead of the clock; smaller amounts carry
@@ -35,9 +45,5 @@ public:
 private:
     int64_t due_ns_ = 0;
 };
-
-constexpr int64_t drawing_call_ns = 60'000;
-constexpr int64_t drawing_pixel_ns = 3'000;
-constexpr int drawing_small_pixels = 1000;
 
 }  // namespace tovlak

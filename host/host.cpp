@@ -2,11 +2,8 @@
 
 namespace tovlak {
 
-namespace {
-Host* current = nullptr;
-}
+Host* current_host = nullptr;
 
-Host& host() { return *current; }
-void set_host(Host* h) { current = h; }
+void set_host(Host* h) { current_host = h; }
 
 }  // namespace tovlak

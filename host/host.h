@@ -58,8 +58,10 @@ public:
     virtual bool run_shell() { return false; }
 };
 
-// The host in use; set once by main before the program starts.
-Host& host();
+// The host in use; set once by main before the program starts. Inline:
+// the platform asks for it at every operation.
+extern Host* current_host;
+inline Host& host() { return *current_host; }
 void set_host(Host* h);
 
 }  // namespace tovlak

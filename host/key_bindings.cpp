@@ -1,5 +1,6 @@
 #include "host/key_bindings.h"
 
+#include "host/escaped_text.h"
 #include "host/pc_scan_codes.h"
 
 namespace tovlak {
@@ -78,7 +79,7 @@ KeyBindings parse_key_bindings(std::string_view text, const ScancodeLookup& look
         std::string_view name = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(eq + 1));
         const GameActionKey* action = action_of_conf_key(key);
         auto problem = [&](const std::string& why) {
-            std::string msg = "tovlak.conf: \"" + std::string(line) + "\": " + why;
+            std::string msg = "tovlak.conf: \"" + escaped(line) + "\": " + why;
             if (action) msg += "; " + std::string(key.substr(4)) + " stays on " + action->default_name;
             problems.push_back(msg);
         };
@@ -93,6 +94,7 @@ KeyBindings parse_key_bindings(std::string_view text, const ScancodeLookup& look
         int hid = lookup(name);
         if (hid <= 0) problem("no key of that name");
         else if (hid == hid::f11 || hid == hid::f12) problem("the window keeps that key for itself");
+        else if (hid == hid::enter || hid == hid::kp_enter) problem("the name entry needs that key to end");
         else bindings.bind(action->action, hid);
     }
     return bindings;

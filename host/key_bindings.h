@@ -50,8 +50,9 @@ private:
 
 // Reads the key_* lines of a conf text. Each line that names no action of
 // this list, or a key that lookup does not know, or a key that the window
-// keeps for itself (F11, F12), adds one line to problems and leaves that
-// action on its default key. Other lines are not this parser's.
+// keeps for itself (F11, F12) or that the name entry needs to end (Enter,
+// keypad Enter), adds one line to problems and leaves that action on its
+// default key. Other lines are not this parser's.
 KeyBindings parse_key_bindings(std::string_view text, const ScancodeLookup& lookup,
                                std::vector<std::string>& problems);
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/framebuffer.h"
@@ -112,12 +113,42 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     return true;
 }
 
-bool write_screen_png(const std::string& path, std::string* why) {
+bool encode_png(int width, int height, const std::vector<uint32_t>& rgb, std::string& bytes, std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return fail("no picture");
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    if (!f) return fail(std::strerror(errno));
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    PngFailure failure;
+    const bool ok = encode(f, width, height, rgb.data(), row.data(), failure);
+    std::fclose(f);
+    if (ok) bytes.assign(buffer, size);
+    std::free(buffer);
+    return ok || fail(failure.text);
+}
+
+namespace {
+std::vector<uint32_t> screen_rgb() {
     const auto& fb = framebuffer;
     std::vector<uint32_t> rgb(static_cast<size_t>(fb.width) * fb.height);
     for (int y = 0; y < fb.height; ++y)
         for (int x = 0; x < fb.width; ++x) rgb[static_cast<size_t>(y) * fb.width + x] = fb.rgb_at(x, y);
-    return write_png(path, fb.width, fb.height, rgb, why);
+    return rgb;
+}
+}  // namespace
+
+bool write_screen_png(const std::string& path, std::string* why) {
+    return write_png(path, framebuffer.width, framebuffer.height, screen_rgb(), why);
+}
+
+bool encode_screen_png(std::string& bytes, std::string* why) {
+    return encode_png(framebuffer.width, framebuffer.height, screen_rgb(), bytes, why);
 }
 
 namespace {

@@ -13,8 +13,12 @@ namespace tovlak {
 // is removed.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb,
                std::string* why = nullptr);
+// The same PNG into bytes in memory.
+bool encode_png(int width, int height, const std::vector<uint32_t>& rgb, std::string& bytes,
+                std::string* why = nullptr);
 // The framebuffer as it shows now.
 bool write_screen_png(const std::string& path, std::string* why = nullptr);
+bool encode_screen_png(std::string& bytes, std::string* why = nullptr);
 // Reads a PNG into 0x00RRGGBB pixels; false on any error.
 bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb);
 // The same from PNG bytes in memory.

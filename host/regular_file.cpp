@@ -1,5 +1,6 @@
 #include "host/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -30,44 +31,61 @@ bool read_link(const std::string& path, std::string& target) {
 
 }  // namespace
 
-FileContents read_regular_file(const std::string& path, size_t limit) {
+void read_up_to(int fd, size_t limit, FileContents& contents) {
+    // One byte more than the limit tells a file that goes on; the buffer
+    // grows with what comes, so a small file costs little whatever the limit.
+    constexpr size_t chunk = 64 * 1024;
+    std::string& bytes = contents.bytes;
+    bytes.clear();
+    size_t got = 0;
+    while (got <= limit) {
+        bytes.resize(std::min(limit + 1, got + chunk));
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            contents.error = std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    contents.cut = got > limit;
+    bytes.resize(std::min(got, limit));
+    if (contents.error.empty()) contents.result = FileRead::read;
+}
+
+namespace {
+
+FileContents read_file(const std::string& path, size_t limit, bool regular_only) {
     FileContents contents;
     if (path.empty()) {
         contents.error = "no file name";
         return contents;
     }
-    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; a file
+    // named on the command line may be a pipe that is meant to be waited for.
+    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         if (errno == ENOENT) contents.result = FileRead::missing;
         contents.error = std::strerror(errno);
         return contents;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        contents.error = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        contents.error = "not a regular file";
-    } else {
-        contents.bytes.resize(limit);
-        size_t got = 0;
-        while (got < limit) {
-            ssize_t n = ::read(fd, contents.bytes.data() + got, limit - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                contents.error = std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        contents.bytes.resize(got);
-        if (contents.error.empty()) contents.result = FileRead::read;
-    }
+    if (::fstat(fd, &st) != 0) contents.error = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) contents.error = regular_only ? "not a regular file" : std::strerror(EISDIR);
+    else if (regular_only && !S_ISREG(st.st_mode)) contents.error = "not a regular file";
+    else read_up_to(fd, limit, contents);
     ::close(fd);
     if (contents.result != FileRead::read) contents.bytes.clear();
     return contents;
 }
+
+}  // namespace
+
+FileContents read_regular_file(const std::string& path, size_t limit) { return read_file(path, limit, true); }
+
+FileContents read_input_file(const std::string& path, size_t limit) { return read_file(path, limit, false); }
 
 std::string save_target(const std::string& path, std::string& error) {
     std::string at = path;

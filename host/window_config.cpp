@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/escaped_text.h"
 #include "host/file_replace.h"
+#include "host/home_folder.h"
 #include "host/regular_file.h"
 
 namespace tovlak {
@@ -46,21 +48,38 @@ std::string env(const char* name) {
 constexpr std::string_view header = "# TOVLAK remembers these between runs.";
 }  // namespace
 
-void parse_window_config(std::string_view text, WindowConfig& config) {
+void parse_window_config(std::string_view text, WindowConfig& config, std::vector<std::string>* problems) {
+    auto problem = [problems](std::string_view line, const std::string& why) {
+        if (problems) problems->push_back("tovlak.conf: \"" + escaped(line) + "\": " + why);
+    };
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         std::string_view line = trim(raw);
+        if (line.empty() || line == header) continue;
         size_t eq = line.find('=');
         std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(0, eq));
         std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(line.substr(eq + 1));
-        if (line.empty() || line == header) continue;
-        if (line.front() != '#' && key == "fullscreen") parse_bool(value, config.fullscreen);
-        else if (line.front() != '#' && key == "volume") parse_volume(value, config.volume);
-        else if (line.front() != '#' && key == "board") config.board = value;
-        else if (line.front() != '#' && key == "board_name") config.board_name = value;
-        else config.kept_lines.append(trim(raw)).append("\n");
+        if (line.front() == '#') {
+            config.kept_lines.append(line).append("\n");
+        } else if (key == "fullscreen") {
+            if (!parse_bool(value, config.fullscreen))
+                problem(line, std::string("expected yes or no; fullscreen stays ") + (config.fullscreen ? "yes" : "no"));
+        } else if (key == "volume") {
+            if (!parse_volume(value, config.volume))
+                problem(line, "expected a volume of 0 to 100; volume stays " + std::to_string(config.volume));
+        } else if (key == "board") {
+            config.board = value;
+        } else if (key == "board_name") {
+            config.board_name = value;
+        } else {
+            // Kept as it stands, so that a later version can still read it.
+            config.kept_lines.append(line).append("\n");
+            if (line.substr(0, 4) == "key_") continue;
+            if (eq == std::string_view::npos) problem(line, "not a 'name = value' line");
+            else problem(line, "no setting of that name (fullscreen, volume, board, board_name, key_...)");
+        }
     }
 }
 
@@ -79,32 +98,49 @@ std::string window_config_path() {
     // Relative values would depend on the current directory: ignored.
     std::string base = env("XDG_CONFIG_HOME");
     if (base.empty() || base.front() != '/') {
-        std::string home = env("HOME");
-        if (home.empty() || home.front() != '/') return "";
+        std::string home = home_folder();
+        if (home.empty()) return "";
         base = home + "/.config";
     }
     return base + "/tovlak/tovlak.conf";
 }
 
-WindowConfig load_window_config(const std::string& path) {
+WindowConfig load_window_config(const std::string& path, std::vector<std::string>* problems) {
     WindowConfig config;
     if (path.empty()) return config;
     FileContents file = read_regular_file(path, window_config_limit);
-    if (file.result == FileRead::failed)
-        std::fprintf(stderr, "tovlak: ignoring the settings file %s: %s\n", path.c_str(), file.error.c_str());
-    if (file.result == FileRead::read) parse_window_config(file.bytes, config);
+    if (file.result == FileRead::failed) {
+        config.left_alone = file.error;
+        std::fprintf(stderr, "tovlak: ignoring the settings file %s: %s; it is left as it is, and settings changed now are kept for this run only\n",
+                     path.c_str(), file.error.c_str());
+    }
+    if (file.result != FileRead::read) return config;
+    if (file.cut) {
+        // Saving would lose what lies beyond the limit.
+        config.left_alone = "longer than " + std::to_string(window_config_limit) + " bytes";
+        std::fprintf(stderr, "tovlak: the settings file %s is longer than %zu bytes: only its start is read, and it is left as it is; settings changed now are kept for this run only\n",
+                     path.c_str(), window_config_limit);
+    }
+    parse_window_config(file.bytes, config, problems);
     return config;
 }
 
-bool save_window_config(const std::string& path, const WindowConfig& config) {
-    if (path.empty()) return false;
-    std::string error;
-    const std::string target = save_target(path, error);
-    if (target.empty()) return false;
+bool save_window_config(const std::string& path, const WindowConfig& config, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (path.empty()) return fail("no settings file");
+    if (!config.left_alone.empty()) return fail(config.left_alone);
+    std::string why;
+    const std::string target = save_target(path, why);
+    if (target.empty()) return fail(why);
     std::error_code ec;
     std::filesystem::create_directories(folder_of(target), ec);
-    FolderLock lock(folder_of(target));
-    return replace_file(target, target + ".new", format_window_config(config), error);
+    const SaveOutcome outcome = save_file(target, ".new", format_window_config(config));
+    if (outcome.done()) return true;
+    if (outcome.result == SaveResult::timed_out) return fail("another copy of the game held it too long");
+    return fail(outcome.error);
 }
 
 }  // namespace tovlak

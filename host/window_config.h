@@ -1,12 +1,13 @@
 #pragma once
 // What the window remembers between runs: fullscreen, the volume, the board
 // played for and the player's name there, kept as a few "key = value" lines
-// in $XDG_CONFIG_HOME/tovlak/tovlak.conf. Unknown
-// keys and bad values are ignored; a missing or unreadable file gives the
+// in $XDG_CONFIG_HOME/tovlak/tovlak.conf. A line the program cannot use is
+// reported and changes nothing; a missing or unreadable file gives the
 // defaults.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovlak {
 
@@ -18,23 +19,33 @@ struct WindowConfig {
     std::string kept_lines;
     std::string board{};       // the board played for, when there is one
     std::string board_name{};  // the player's name on it
+    // Why the file must be left as it is (it could not be read whole): the
+    // settings of this run are then not saved. Empty when it may be saved.
+    std::string left_alone{};
     bool operator==(const WindowConfig&) const = default;
 };
 
-// Applies the lines of text to config, leaving what they do not set.
-void parse_window_config(std::string_view text, WindowConfig& config);
+// Applies the lines of text to config, leaving what they do not set. Each
+// line it cannot use (a value it does not understand, a name that is no
+// setting) adds one line to problems, in the form the key bindings use;
+// key_* lines are the key bindings' to judge.
+void parse_window_config(std::string_view text, WindowConfig& config, std::vector<std::string>* problems = nullptr);
 std::string format_window_config(const WindowConfig& config);
 
-// $XDG_CONFIG_HOME/tovlak/tovlak.conf, else ~/.config/tovlak/tovlak.conf;
-// empty when neither variable gives an absolute path.
+// $XDG_CONFIG_HOME/tovlak/tovlak.conf, else ~/.config/tovlak/tovlak.conf
+// (the home folder as home_folder finds it); empty when there is neither.
 std::string window_config_path();
 // The most of the file that is read: far more than the settings need.
 constexpr size_t window_config_limit = 16 * 1024;
 // Defaults for what the file does not set. A file that is there but is no
-// regular file or cannot be read is ignored with a message on stderr.
-WindowConfig load_window_config(const std::string& path);
-// Writes tovlak.conf.new beside the file (beside a symlink's target) and
-// renames it over the file; false on failure, with no file left behind.
-bool save_window_config(const std::string& path, const WindowConfig& config);
+// regular file, cannot be read or is longer than the limit is said once on
+// stderr and left alone (see left_alone). The problems of its lines go to
+// problems.
+WindowConfig load_window_config(const std::string& path, std::vector<std::string>* problems = nullptr);
+// Saves the settings as save_file does (tovlak.conf.new beside the file,
+// or beside a symlink's target, renamed over it); false, with the reason in
+// *error, when it could not, with no file left behind. A config whose file
+// is left alone is not saved.
+bool save_window_config(const std::string& path, const WindowConfig& config, std::string* error = nullptr);
 
 }  // namespace tovlak

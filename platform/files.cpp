@@ -18,9 +18,14 @@ static_assert(same(ReplaceStep::create_temporary, tovlak::ReplaceStep::create_te
               same(ReplaceStep::close, tovlak::ReplaceStep::close) &&
               same(ReplaceStep::rename, tovlak::ReplaceStep::rename) &&
               same(ReplaceStep::flush_directory, tovlak::ReplaceStep::flush_directory));
+static_assert(same(SaveResult::saved, tovlak::SaveResult::saved) &&
+              same(SaveResult::unchanged, tovlak::SaveResult::unchanged) &&
+              same(SaveResult::timed_out, tovlak::SaveResult::timed_out) &&
+              same(SaveResult::given_up, tovlak::SaveResult::given_up) &&
+              same(SaveResult::failed, tovlak::SaveResult::failed));
 
-// The hook of the replace_file call under way.
-bool (*replace_hook)(ReplaceStep step) = nullptr;
+// The hook of the save under way.
+bool (*save_hook)(ReplaceStep step) = nullptr;
 }  // namespace
 
 FileRead read_file_bytes(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
@@ -34,15 +39,14 @@ std::string save_target(const std::string& path, std::string& error) { return to
 
 std::string folder_of(const std::string& path) { return tovlak::folder_of(path); }
 
-FolderLock::FolderLock(const std::string& folder) : lock_(std::make_unique<tovlak::FolderLock>(folder)) {}
-FolderLock::~FolderLock() = default;
-
-bool replace_file(const std::string& target, const std::string& temporary, std::string_view bytes,
-                  std::string& error, bool (*hook)(ReplaceStep step)) {
-    replace_hook = hook;
+SaveResult save_file(const std::string& target, std::string_view suffix, size_t read_limit, const FileUpdate& update,
+                     const SaveWait& wait, std::string& error, bool (*hook)(ReplaceStep step)) {
+    save_hook = hook;
     tovlak::ReplaceHook host_hook = nullptr;
-    if (hook) host_hook = [](tovlak::ReplaceStep step) { return replace_hook(static_cast<ReplaceStep>(step)); };
-    const bool replaced = tovlak::replace_file(target, temporary, bytes, error, host_hook);
-    replace_hook = nullptr;
-    return replaced;
+    if (hook) host_hook = [](tovlak::ReplaceStep step) { return save_hook(static_cast<ReplaceStep>(step)); };
+    const tovlak::SaveOutcome outcome =
+        tovlak::save_file(target, suffix, read_limit, update, tovlak::LockWait{wait.most_ms, wait.give_up}, host_hook);
+    save_hook = nullptr;
+    error = outcome.error;
+    return static_cast<SaveResult>(outcome.result);
 }

@@ -6,13 +6,11 @@
 // whose rules these follow.
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-
-namespace tovlak {
-class FolderLock;
-}  // namespace tovlak
 
 // What a read found: the file's bytes; no file at all (nor a symlink's
 // final target); or a file that cannot be used (a FIFO, a device, a
@@ -29,24 +27,29 @@ std::string save_target(const std::string& path, std::string& error);
 // The folder part of a path ("." when it has none).
 std::string folder_of(const std::string& path);
 
-// Holds the lock of a folder while it lives, so that the saves of two
-// copies of the game take turns; without a lock when the folder cannot be
-// opened or locked.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder);
-    ~FolderLock();
-
-private:
-    std::unique_ptr<tovlak::FolderLock> lock_;
+// How long a save waits while another copy of the game holds the file, and
+// what else ends the wait (asked every few milliseconds: the break).
+struct SaveWait {
+    int64_t most_ms = 3000;
+    std::function<bool()> give_up;
 };
 
-// The steps of replace_file, for tests that make one fail or stop there.
+// The steps of a save, for tests that make one fail or stop there.
 enum class ReplaceStep { create_temporary, write, flush, close, rename, flush_directory };
-// Writes `bytes` to `temporary` beside `target` (the real file, see
-// save_target) and renames it over `target`, under the folder's lock the
-// caller holds. False, with the reason, the old file untouched and no
-// temporary file left, when a step fails; a hook returning false makes
-// that step fail.
-bool replace_file(const std::string& target, const std::string& temporary, std::string_view bytes,
-                  std::string& error, bool (*hook)(ReplaceStep step) = nullptr);
+
+enum class SaveResult { saved, unchanged, timed_out, given_up, failed };
+
+// What a save writes: called under the file's lock with its first bytes
+// (up to the read limit), or with null when there is no file; returns the
+// bytes to write, or nothing to leave the file as it is. It may be called
+// more than once and answers from its arguments each time.
+using FileUpdate = std::function<std::optional<std::string>(const std::string* now)>;
+
+// Saves into `target` (the real file, see save_target) as the hosts' save
+// does: under the lock of the file itself, through a temporary file of
+// `target` and `suffix` renamed over it, a new file linked in place whole;
+// a file this user may not write, or no regular file, is left as it is.
+// The reason of a failure is in `error`; a hook returning false makes that
+// step fail.
+SaveResult save_file(const std::string& target, std::string_view suffix, size_t read_limit, const FileUpdate& update,
+                     const SaveWait& wait, std::string& error, bool (*hook)(ReplaceStep step) = nullptr);

@@ -16,6 +16,7 @@ namespace {
 
 int16_t colour = 15;
 int cursor_x = 0, cursor_y = 0;
+bool counting = false;
 
 // The palette an EGA card loads with every mode change (0x00BBGGRR).
 constexpr uint32_t default_palette[16] = {
@@ -32,15 +33,16 @@ int span(int y, int x1, int x2) {
     x1 = std::max(x1, 0);
     x2 = std::min(x2, fb.width - 1);
     if (x1 > x2) return 0;
-    std::fill_n(fb.pixels.begin() + static_cast<std::ptrdiff_t>(y) * fb.width + x1, x2 - x1 + 1,
-                static_cast<uint8_t>(colour));
+    if (!counting)
+        std::fill_n(fb.pixels.begin() + static_cast<std::ptrdiff_t>(y) * fb.width + x1, x2 - x1 + 1,
+                    static_cast<uint8_t>(colour));
     return x2 - x1 + 1;
 }
 
 int plot(int x, int y) {
     auto& fb = framebuffer;
     if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return 0;
-    fb.pixels[static_cast<std::size_t>(y) * fb.width + x] = static_cast<uint8_t>(colour);
+    if (!counting) fb.pixels[static_cast<std::size_t>(y) * fb.width + x] = static_cast<uint8_t>(colour);
     return 1;
 }
 
@@ -68,6 +70,47 @@ int line(int x0, int y0, int x1, int y1) {
 void finish(int pixels) {
     ++framebuffer.version;
     tovlak::host().charge_drawing(pixels);
+}
+
+// A box, its corners ordered; returns the pixels written. Not inlined: the
+// counting of a box needs none of its registers.
+[[gnu::noinline]] int rectangle(int16_t fill, int left, int top, int right, int bottom) {
+    int n = 0;
+    if (fill == fill_solid || right - left < 2 || bottom - top < 2) {
+        // A border with no inside is the same as the filled box.
+        for (int y = std::max(top, 0); y <= std::min(bottom, framebuffer.height - 1); ++y)
+            n += span(y, left, right);
+    } else {
+        n += span(top, left, right);
+        n += span(bottom, left, right);
+        for (int y = std::max(top + 1, 0); y <= std::min(bottom - 1, framebuffer.height - 1); ++y)
+            n += plot(left, y) + plot(right, y);
+    }
+    return n;
+}
+
+// What the figures above would draw, counted without drawing: the same
+// clipping, worked out from a figure's ends instead of pixel by pixel.
+int clipped(int from, int to, int size) { return std::max(0, std::min(to, size - 1) - std::max(from, 0) + 1); }
+
+int count_line(int x0, int y0, int x1, int y1) {
+    const auto w = static_cast<unsigned>(framebuffer.width), h = static_cast<unsigned>(framebuffer.height);
+    // Both ends on the screen: the line lies on it whole, one pixel for
+    // every step along its longer side.
+    if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(x1) < w && static_cast<unsigned>(y0) < h &&
+        static_cast<unsigned>(y1) < h)
+        return std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
+    if (y0 == y1) return static_cast<unsigned>(y0) < h ? clipped(std::min(x0, x1), std::max(x0, x1), w) : 0;
+    return line(x0, y0, x1, y1);
+}
+
+int count_rectangle(int16_t fill, int left, int top, int right, int bottom) {
+    const auto& fb = framebuffer;
+    const int width = clipped(left, right, fb.width);
+    if (fill == fill_solid || right - left < 2 || bottom - top < 2) return clipped(top, bottom, fb.height) * width;
+    const int ends = (top >= 0 && top < fb.height) + (bottom >= 0 && bottom < fb.height);
+    const int sides = (left >= 0 && left < fb.width) + (right >= 0 && right < fb.width);
+    return width * ends + clipped(top + 1, bottom - 1, fb.height) * sides;
 }
 
 // Half-width (in doubled coordinates, same parity as `parity`) of the ellipse
@@ -99,7 +142,11 @@ void set_video_mode(VideoMode mode) {
         fb.graphics = false;
         tovlak::host().set_display_mode(tovlak::DisplayMode::text);
     }
-    fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
+    // Only counting, the picture need not be cleared: its size is kept right.
+    if (counting)
+        fb.pixels.resize(static_cast<std::size_t>(fb.width) * fb.height);
+    else
+        fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, 0);
     std::copy(std::begin(default_palette), std::end(default_palette), fb.palette.begin());
     fb.background = default_palette[0];
     colour = highest_colour();
@@ -124,8 +171,11 @@ void remap_palette(const uint32_t (&p)[16]) {
     ++framebuffer.version;
 }
 
+void set_counting_only(bool on) { counting = on; }
+bool counting_only() { return counting; }
+
 void clear_screen(int16_t) {
-    std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), 0);
+    if (!counting) std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), 0);
     finish(static_cast<int>(framebuffer.pixels.size()));
 }
 
@@ -135,29 +185,18 @@ void move_to(int16_t x, int16_t y) {
 }
 
 void line_to(int16_t x, int16_t y) {
-    int n = line(cursor_x, cursor_y, x, y);
+    const int x0 = cursor_x, y0 = cursor_y;
     cursor_x = x;
     cursor_y = y;
-    finish(n);
+    finish(counting ? count_line(x0, y0, x, y) : line(x0, y0, x, y));
 }
 
 void set_pixel(int16_t x, int16_t y) { finish(plot(x, y)); }
 
 void draw_rectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    int left = std::min(x1, x2), right = std::max(x1, x2);
-    int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    int n = 0;
-    if (fill == fill_solid || right - left < 2 || bottom - top < 2) {
-        // A border with no inside is the same as the filled box.
-        for (int y = std::max(top, 0); y <= std::min(bottom, framebuffer.height - 1); ++y)
-            n += span(y, left, right);
-    } else {
-        n += span(top, left, right);
-        n += span(bottom, left, right);
-        for (int y = std::max(top + 1, 0); y <= std::min(bottom - 1, framebuffer.height - 1); ++y)
-            n += plot(left, y) + plot(right, y);
-    }
-    finish(n);
+    const int left = std::min(x1, x2), right = std::max(x1, x2);
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    finish(counting ? count_rectangle(fill, left, top, right, bottom) : rectangle(fill, left, top, right, bottom));
 }
 
 void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

@@ -29,3 +29,10 @@ constexpr int16_t fill_solid = 3;
 constexpr int16_t fill_border = 2;
 void draw_rectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// Drawing that only counts: the graphics and text operations still tell the
+// host exactly how many pixels each would touch, and so take the same time,
+// but write none; the framebuffer keeps whatever it held. For a replay that
+// needs the game's course and its length, not its picture. Off by default.
+void set_counting_only(bool on);
+bool counting_only();

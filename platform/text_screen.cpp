@@ -10,6 +10,7 @@
 #include "host/framebuffer.h"
 #include "host/host.h"
 #include "platform/font.h"
+#include "platform/graphics.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int paint_cell(int r, int c, uint8_t code) {
     const int h = glyph_height();
     const int x0 = (c - 1) * glyph_width, y0 = (r - 1) * h;
     if (r < 1 || c < 1 || c > text_columns || y0 + h > fb.height) return 0;
+    if (counting_only()) return glyph_width * h;
     const uint8_t* rows = glyph_rows(code, h);
     for (int y = 0; y < h; ++y) {
         uint8_t* p = fb.pixels.data() + static_cast<std::size_t>(y0 + y) * fb.width + x0;
@@ -43,6 +45,7 @@ int scroll_up() {
     const std::size_t shift = static_cast<std::size_t>(glyph_height()) * fb.width;
     const std::size_t used = static_cast<std::size_t>(text_rows) * shift;
     const std::size_t size = std::min(used, fb.pixels.size());
+    if (counting_only()) return static_cast<int>(size);
     std::memmove(fb.pixels.data(), fb.pixels.data() + shift, size - shift);
     std::fill(fb.pixels.begin() + static_cast<std::ptrdiff_t>(size - shift),
               fb.pixels.begin() + static_cast<std::ptrdiff_t>(size), 0);

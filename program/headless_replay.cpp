@@ -2,6 +2,7 @@
 // command line, the timed replay and the tests.
 
 #include "hosts/headless/headless_host.h"
+#include "program/headless_main.h"
 #include "program/replay.h"
 
 int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots) {
@@ -13,6 +14,7 @@ int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vec
 int run_replay(const Options& options) {
     ReplayFile replay;
     if (!load_replay_file(options.replay_file, replay)) return 2;
+    if (!tovlak::shot_targets_usable(options.shots)) return 1;
     tovlak::HeadlessHost host;
     for (const auto& s : options.shots) host.add_shot(s.at_ms, s.path);
     host.set_period_drawing(options.speed == "period");

@@ -18,7 +18,8 @@
 int main(int argc, char** argv) {
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, options, error)) {
+    if (!parse_options(argc, argv, options, error) ||
+        (!options.help && !options.version && !check_option_combination(options, error))) {
         std::cerr << "tovlak: " << error << "\nTry 'tovlak --help'.\n";
         return 2;
     }

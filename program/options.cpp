@@ -20,6 +20,63 @@ bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t& v
 
 std::string range_text(int64_t low, int64_t high) { return std::to_string(low) + " to " + std::to_string(high); }
 
+// The runs the command line can ask for.
+enum Run : unsigned {
+    window_game = 1,
+    headless_game = 2,
+    window_replay = 4,
+    headless_replay = 8,
+    timed_replay = 16,
+};
+
+// Where each option does something, and the words that say so.
+struct OptionUse {
+    const char* name;
+    unsigned runs;
+    const char* works;
+};
+
+constexpr unsigned every_run = window_game | headless_game | window_replay | headless_replay | timed_replay;
+constexpr unsigned games = window_game | headless_game;
+constexpr unsigned windows = window_game | window_replay;
+constexpr unsigned played = games | window_replay | headless_replay;
+constexpr unsigned headless_runs = headless_game | headless_replay | timed_replay;
+
+constexpr OptionUse option_uses[] = {
+    {"--headless", headless_runs, "without a window"},
+    {"--adapter", games, "for a game (a replay plays on its own adapter)"},
+    {"--fullscreen", windows, "in the window"},
+    {"--window", windows, "in the window"},
+    {"--volume", windows, "in the window"},
+    {"--no-focus-pause", windows, "in the window"},
+    {"--speed", played, "for a game or a replay (the timed replay draws as fast as it can)"},
+    {"--scores", games, "for a game (a replay reads and writes no scores)"},
+    {"--shell", games, "for a game (F10 in a replay starts nothing)"},
+    {"--record", games, "for a game (a replay is recorded already)"},
+    {"--calendar", headless_game, "for a game with --headless (a replay starts at its own calendar second)"},
+    {"--keys", headless_game, "for a game with --headless (a replay has its own keys)"},
+    {"--until", headless_game, "for a game with --headless (a replay ends with its game)"},
+    {"--shot", headless_game | headless_replay, "with --headless, for a game or a replay"},
+    {"--trace", window_replay | headless_replay, "with --replay"},
+    {"--replay", window_replay | headless_replay, "without --timedemo"},
+    {"--timedemo", timed_replay, "without --replay"},
+    {"--board", window_game, "for a game in the window"},
+    {"--daily", window_game, "for a game in the window"},
+    {"--help", every_run, ""},
+    {"-h", every_run, ""},
+    {"--version", every_run, ""},
+};
+
+const char* run_name(unsigned run) {
+    switch (run) {
+    case window_game: return "in a game in the window";
+    case headless_game: return "in a game with --headless";
+    case window_replay: return "with --replay in the window";
+    case headless_replay: return "with --replay --headless";
+    default: return "with --timedemo";
+    }
+}
+
 }  // namespace
 
 int16_t adapter_code(const std::string& name) {
@@ -53,6 +110,28 @@ const char* usage_text() {
            "      --daily                  play the board's game of the day\n"
            "      --watch ID               play the recording of the board's entry ID\n"
            "  --help, --version\n";
+}
+
+bool check_option_combination(const Options& o, std::string& error) {
+    if (!o.replay_file.empty() && !o.timedemo_file.empty()) {
+        error = "--replay and --timedemo are two different runs: give one of them";
+        return false;
+    }
+    if (!o.watch.empty() && !o.replay_file.empty()) {
+        error = "--replay and --watch are two different replays: give one of them";
+        return false;
+    }
+    const unsigned run = !o.timedemo_file.empty() ? timed_replay
+                         : !o.replay_file.empty() ? (o.headless ? headless_replay : window_replay)
+                         : o.headless             ? headless_game
+                                                  : window_game;
+    for (const std::string& name : o.given)
+        for (const OptionUse& use : option_uses)
+            if (name == use.name && (use.runs & run) == 0) {
+                error = name + " does nothing " + run_name(run) + ": it works only " + use.works;
+                return false;
+            }
+    return true;
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -91,6 +170,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             }
             return true;
         };
+        o.given.push_back(a);
         if (a == "--headless") o.headless = true;
         else if (a == "--trace") o.trace = true;
         else if (a == "--fullscreen") o.fullscreen = true;

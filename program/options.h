@@ -35,10 +35,17 @@ struct Options {
     std::string watch;           // --watch ID: play that board entry's recording
     bool help = false;
     bool version = false;
+    // The options given, by name ("--shot"), in order.
+    std::vector<std::string> given;
 };
 
 // Parses argv; on a bad command line fills error and returns false.
 bool parse_options(int argc, char** argv, Options& options, std::string& error);
+// Whether every option given does something in the run the others ask for
+// (a game in the window or headless, a replay, a timed replay); on an
+// option that would be ignored fills error with the reason and returns
+// false.
+bool check_option_combination(const Options& options, std::string& error);
 const char* usage_text();
 // The adapter code for a name (vga, ega, cga, mono, hercules, mcga), or 0.
 int16_t adapter_code(const std::string& name);

@@ -10,12 +10,14 @@
 
 #include "game/game_state.h"
 #include "game/trace.h"
+#include "host/file_replace.h"
+#include "host/regular_file.h"
 #include "program/startup.h"
 
 namespace tovlak {
 
 RecordingHost::RecordingHost(Host& inner, std::string path, std::string adapter)
-    : inner_(inner), path_(std::move(path)), tmp_path_(path_ + ".tmp") {
+    : inner_(inner), path_(std::move(path)) {
     replay_.adapter = std::move(adapter);
     take_hooks();
     open_temporary();
@@ -61,15 +63,29 @@ void RecordingHost::finish() {
     }
 }
 
-// The temporary file is always a new file of this program's: created
-// exclusively, so never through a link planted at its name; whatever was
-// left there (a killed run's file, a link) is removed first, not followed.
+// The recording goes to a regular file or a new name, through a symlink
+// into its target, by a rename over it: a device or a FIFO is never
+// replaced. The temporary file is always a new file of this program's:
+// created exclusively, so never through a link planted at its name;
+// whatever was left there (a killed run's file, a link) is removed first,
+// not followed.
 void RecordingHost::open_temporary() {
+    std::string why;
+    target_ = save_target(path_, why);
+    if (target_.empty()) {
+        error_ = "cannot record into " + path_ + ": " + why;
+        return;
+    }
     struct stat st {};
-    if (stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         error_ = "cannot record into " + path_ + ": it is a folder";
         return;
     }
+    if (!new_or_regular(target_, why)) {
+        error_ = "cannot record into " + path_ + ": " + why;
+        return;
+    }
+    tmp_path_ = temporary_name(target_, ".tmp");
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     tmp_fd_ = open(tmp_path_.c_str(), flags, 0644);
     if (tmp_fd_ < 0 && errno == EEXIST && unlink(tmp_path_.c_str()) == 0)
@@ -202,9 +218,12 @@ void RecordingHost::write_file() {
         unlink(tmp_path_.c_str());
         return;
     }
-    if (std::rename(tmp_path_.c_str(), path_.c_str()) != 0) {
-        error_ = "cannot rename " + tmp_path_ + " to " + path_ + ": " + std::strerror(errno);
-        unlink(tmp_path_.c_str());
+    if (std::rename(tmp_path_.c_str(), target_.c_str()) != 0) {
+        error_ = "cannot rename " + tmp_path_ + " to " + target_ + ": " + std::strerror(errno);
+        // The whole game is in the temporary file, unless that was taken
+        // away: it stays there.
+        struct stat st {};
+        if (lstat(tmp_path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) error_ += "; the game is kept in " + tmp_path_;
     }
 }
 

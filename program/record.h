@@ -32,8 +32,11 @@ class RecordingHost : public Host {
 public:
     // adapter: the replay's adapter name (vga, ega or cga). The recorder
     // takes the program's game hooks for as long as it lives. Creates the
-    // temporary file beside path at once, so that a path that cannot be
-    // written is known before the game (ok() is false then).
+    // temporary file beside path (beside a symlink's target) at once, so
+    // that a path that cannot be written, or is no regular file or new
+    // name, is known before the game (ok() is false then). When the file
+    // cannot be put in place at the end, the game stays in the temporary
+    // file and error() says where.
     RecordingHost(Host& inner, std::string path, std::string adapter);
     // Records every real game and hands each one to the recorder as it
     // ends; writes no file.
@@ -86,6 +89,7 @@ private:
     GameRecorder each_game_;
     std::optional<int64_t> seed_;  // the game's calendar second, when not the clock's
     std::string path_;
+    std::string target_;    // path_, or the final target of its symlinks
     std::string tmp_path_;
     int tmp_fd_ = -1;
     State state_ = State::waiting;

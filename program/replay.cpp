@@ -1,13 +1,12 @@
 #include "program/replay.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "game/game_state.h"
 #include "game/play_loop.h"
 #include "game/prepare_machine.h"
 #include "game/trace.h"
+#include "host/regular_file.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"
 
@@ -52,13 +51,17 @@ void prepare_game_state(const ReplayFile& replay) {
 
 int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::string& trace) {
     tovlak::ReplayHost host(inner, replay);
+    return play_replay_with(host, replay, &trace);
+}
+
+int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string* trace) {
     tovlak::set_host(&host);
     // F10 re-reads the best score; a replay reads no score file.
     score_file_in_use = false;
     int16_t result = 0;
     try {
         prepare_game_state(replay);
-        set_trace_sink(&trace);
+        set_trace_sink(trace);
         result = play_game();
     } catch (const tovlak::ProgramExit&) {
         result = replay_interrupted;
@@ -70,18 +73,29 @@ int16_t play_replay_on(tovlak::Host& inner, const ReplayFile& replay, std::strin
 }
 
 bool load_replay_file(const std::string& path, ReplayFile& replay) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "tovlak: cannot read replay file " << path << "\n";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!read_recording_file(path, "replay file", text)) return false;
     std::string error;
-    if (!parse_replay(text.str(), replay, error)) {
+    if (!parse_replay(text, replay, error)) {
         std::cerr << "tovlak: " << path << ": " << error << "\n";
         return false;
     }
+    return true;
+}
+
+bool read_recording_file(const std::string& path, const char* what, std::string& text) {
+    // Whatever the file is (a pipe, a device), no more than a recording.
+    tovlak::FileContents file = tovlak::read_input_file(path, max_recording_bytes);
+    if (file.result != tovlak::FileRead::read) {
+        std::cerr << "tovlak: cannot read " << what << " " << path << ": " << file.error << "\n";
+        return false;
+    }
+    if (file.cut) {
+        std::cerr << "tovlak: " << what << " " << path << " is longer than any game can make it (more than "
+                  << max_recording_bytes << " bytes)\n";
+        return false;
+    }
+    text = std::move(file.bytes);
     return true;
 }
 

@@ -50,6 +50,10 @@ private:
 
 // Reads and parses a replay file; on failure says why on standard error.
 bool load_replay_file(const std::string& path, ReplayFile& replay);
+// Reads a replay or keys file (`what` names it in messages) of at most
+// max_recording_bytes: a regular file, a pipe or a device; on failure, or
+// when the file is longer, says why on standard error.
+bool read_recording_file(const std::string& path, const char* what, std::string& text);
 
 // Plays the one game of a replay file on the headless host; returns the
 // exit status (2 for a malformed file).
@@ -63,6 +67,9 @@ int run_loaded_replay(tovlak::Host& host, const ReplayFile& replay, bool print_t
 // play_game returned, or replay_interrupted when a break ended the program.
 constexpr int16_t replay_interrupted = -1;
 int16_t play_replay_on(tovlak::Host& host, const ReplayFile& replay, std::string& trace);
+// The same over a replay host the caller made (of a kind of its own, say);
+// no trace is written when trace is null.
+int16_t play_replay_with(tovlak::ReplayHost& host, const ReplayFile& replay, std::string* trace);
 // The same on a fresh headless host of its own; screenshots are taken at the
 // virtual times of shots.
 int16_t play_replay(const ReplayFile& replay, std::string& trace, const std::vector<Shot>& shots = {});

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "host/escaped_text.h"
+
 namespace {
 std::vector<std::string> split_words(const std::string& line) {
     std::string text = line.substr(0, line.find('#'));
@@ -38,7 +40,7 @@ bool parse_replay(const std::string& text, ReplayFile& replay, std::string& erro
         if (w.empty()) continue;
         if (!header) {
             if (w.size() != 2 || w[0] != "tovlak-replay") return fail("expected 'tovlak-replay 1'");
-            if (w[1] != "1") return fail("unsupported replay version '" + w[1] + "'");
+            if (w[1] != "1") return fail("unsupported replay version '" + tovlak::escaped(w[1]) + "'");
             header = true;
             continue;
         }
@@ -70,13 +72,13 @@ bool parse_replay(const std::string& text, ReplayFile& replay, std::string& erro
             int code = 0;
             if (w.size() != 3 || !parse_number(w[1], k.call_index) || !parse_number(w[2], code))
                 return fail("expected 'key CALL CODE'");
-            if (code < 1 || code > 255) return fail("key code " + w[2] + " is outside 1 to 255");
+            if (code < 1 || code > 255) return fail("key code " + tovlak::escaped(w[2]) + " is outside 1 to 255");
             if (!replay.keys.empty() && k.call_index < replay.keys.back().call_index)
-                return fail("key call " + w[1] + " comes before the previous key's call");
+                return fail("key call " + tovlak::escaped(w[1]) + " comes before the previous key's call");
             k.code = static_cast<int16_t>(code);
             replay.keys.push_back(k);
         } else {
-            return fail("unknown line '" + what + "'");
+            return fail("unknown line '" + tovlak::escaped(what) + "'");
         }
     }
     const char* missing = !header          ? "'tovlak-replay 1'"

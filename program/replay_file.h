@@ -3,9 +3,20 @@
 // the game started with, and the keys, each entering just before a numbered
 // call of key_waiting.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest replay file, or keys file, the program reads: far more than
+// a real game writes. A recorded key is one line of at most about 20 bytes
+// ("key 12345678 200\n"), and a game reads at most one key a tick, a tick
+// lasting 50 ms at the fastest pace (a slammed piece crosses the arena in a
+// few quicker ones). 4 MiB holds about 200,000 keys: nearly three hours of
+// a key in every tick without a pause, or some twenty hours at the three
+// keys a second of the longest games kept with the tests (to level 10, some
+// 50 KB each).
+constexpr size_t max_recording_bytes = 4 * 1024 * 1024;
 
 struct ReplayKey {
     uint64_t call_index;  // counted from 0 over the game's key_waiting calls

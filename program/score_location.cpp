@@ -1,16 +1,19 @@
 #include "program/score_location.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/home_folder.h"
 #include "screens/high_scores.h"
 
 namespace {
 std::string score_directory;
 std::string score_override;
+bool no_score_file = false;  // no folder to keep it in: the table stays in memory
 
 // Present as any kind of entry: a symlinked score file counts too.
 bool present(const std::string& path) {
@@ -18,8 +21,12 @@ bool present(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A DOS copy's folder that holds its own score file. A build tree's score
+// file, left there by older builds, does not count: a build keeps its
+// scores where the installed game does, so that cleaning the build loses
+// nothing.
 bool keeps_scores_beside_program(const std::string& directory) {
-    return !directory.empty() && (present(directory + build_tree_marker) || present(directory + "TOVLAK.SCR"));
+    return !directory.empty() && !present(directory + build_tree_marker) && present(directory + "TOVLAK.SCR");
 }
 
 // mkdir -p; true when the directory exists afterwards.
@@ -62,25 +69,34 @@ std::string choose_score_directory(const std::string& program_directory, const c
                                    const char* home) {
     if (keeps_scores_beside_program(program_directory)) return program_directory;
     std::string user = user_score_directory(xdg_data_home, home);
-    if (user.empty()) return program_directory;
-    make_directories(user);
+    if (!user.empty()) make_directories(user);
     return user;
 }
 
 void configure_score_location(const Options& options) {
+    no_score_file = false;
     if (!options.scores_path.empty()) {
         set_score_file_override(options.scores_path.c_str());
         return;
     }
     set_score_file_override("");
-    set_score_directory(
-        choose_score_directory(executable_directory(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-            .c_str());
+    const std::string home = tovlak::home_folder();
+    const std::string directory =
+        choose_score_directory(executable_directory(), std::getenv("XDG_DATA_HOME"), home.empty() ? nullptr : home.c_str());
+    if (directory.empty()) {
+        // Never beside the program, where every user would share it.
+        no_score_file = true;
+        std::fputs("tovlak: no home folder to keep the scores in (HOME is no absolute path, and the password "
+                   "database gives none); the scores are kept in memory only\n",
+                   stderr);
+    }
+    set_score_directory(directory.c_str());
 }
 
 void set_score_directory(const char* directory) { score_directory = directory ? directory : ""; }
 void set_score_file_override(const char* path) { score_override = path ? path : ""; }
 
 void build_score_path() {
-    score_path = score_override.empty() ? score_directory + "TOVLAK.SCR" : score_override;
+    if (!score_override.empty()) score_path = score_override;
+    else score_path = no_score_file ? "" : score_directory + "TOVLAK.SCR";
 }

@@ -1,16 +1,18 @@
 #pragma once
-// Where the score file lives. A copy run from its build tree, or from a
-// folder that already holds a TOVLAK.SCR (a DOS copy's file dropped beside
-// the program), keeps its scores beside the program; any other copy, an
-// installed one whatever its prefix, keeps them in the player's data
-// folder. --scores overrides both.
+// Where the score file lives. A copy run from a folder that already holds
+// a TOVLAK.SCR (a DOS copy's file dropped beside the program) keeps its
+// scores beside the program; any other copy, an installed one whatever its
+// prefix or one run from its build tree, keeps them in the player's data
+// folder, so that the built and the installed game share one table and
+// cleaning a build loses nothing. --scores overrides both.
 
 #include <string>
 
 #include "program/options.h"
 
 // The file the build writes beside the program and install does not copy:
-// it marks a build tree.
+// it marks a build tree, whose own TOVLAK.SCR (from older builds) is not a
+// DOS copy's.
 constexpr const char* build_tree_marker = "tovlak-build-tree";
 
 // The directory of the running executable (from /proc/self/exe, so neither
@@ -20,10 +22,9 @@ std::string executable_directory();
 // $XDG_DATA_HOME/tovlak/, or $HOME/.local/share/tovlak/ when XDG_DATA_HOME
 // is unset, empty or relative; empty when neither gives an absolute path.
 std::string user_score_directory(const char* xdg_data_home, const char* home);
-// The program's directory when it is a build tree or holds a TOVLAK.SCR;
-// otherwise the user directory, created when missing (the program's
-// directory again when there is no user directory). Both with a trailing
-// slash.
+// The program's directory when it holds a TOVLAK.SCR and is no build
+// tree; otherwise the user directory, created when missing. Both with a
+// trailing slash; empty when there is no user directory.
 std::string choose_score_directory(const std::string& program_directory, const char* xdg_data_home,
                                    const char* home);
 
@@ -36,5 +37,7 @@ void set_score_file_override(const char* path);
 // Rebuilds score_path from the directory or the override.
 void build_score_path();
 
-// Points the score path at --scores or at the chosen directory.
+// Points the score path at --scores or at the chosen directory; with no
+// directory (no home folder) says so, and the score path stays empty: the
+// table is kept in memory.
 void configure_score_location(const Options& options);

@@ -19,6 +19,7 @@
 #include "screens/title_sequence.h"
 
 GameHooks game_hooks;
+bool escape_ended_save_wait = false;
 
 void prepare_pass() {
     prepare_machine();
@@ -28,6 +29,7 @@ void prepare_pass() {
 
 void run_program() {
     arm_quit_program();
+    escape_ended_save_wait = false;
     while (key_waiting()) read_console_char();
     for (;;) {
         prepare_pass();
@@ -44,6 +46,8 @@ void run_program() {
             key = run_game_over();
             if (game_hooks.over) game_hooks.over(key);
         }
+        // Escape ended the wait of the name's save: it ends the program.
+        if (escape_ended_save_wait) key = key_escape;
         if (key == key_escape) break;
     }
     set_video_mode(video_mode_at_start_up);

@@ -17,6 +17,10 @@ struct GameHooks {
 };
 extern GameHooks game_hooks;
 
+// Set when Escape ended the wait of a score save for another copy of the
+// game: the outer loop then ends as after any Escape.
+extern bool escape_ended_save_wait;
+
 // Runs the whole program on the current host: start-up, the outer loop
 // until Escape, shutdown. Leaves by throwing ProgramExit.
 [[noreturn]] void run_program();

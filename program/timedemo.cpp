@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "game/trace.h"
 #include "program/replay.h"
@@ -49,19 +47,8 @@ std::string format_figures(const TimedemoFigures& f) {
 }
 
 int run_timedemo(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "tovlak: cannot read replay file " << path << "\n";
-        return 2;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     ReplayFile replay;
-    std::string error;
-    if (!parse_replay(text.str(), replay, error)) {
-        std::cerr << "tovlak: " << path << ": " << error << "\n";
-        return 2;
-    }
+    if (!load_replay_file(path, replay)) return 2;
     std::cout << format_figures(time_replay(replay)) << "\n";
     return 0;
 }

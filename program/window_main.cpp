@@ -42,8 +42,10 @@ bool choose_board(const Options& options, const WindowConfig& config, std::strin
 }  // namespace
 
 int run_in_window(const Options& options) {
+    // Every line of the settings the program cannot use is said once.
+    std::vector<std::string> problems;
     const std::string config_path = window_config_path();
-    WindowConfig remembered = load_window_config(config_path);
+    WindowConfig remembered = load_window_config(config_path, &problems);
     std::string board_url;
     if (!choose_board(options, remembered, board_url)) return 2;
 
@@ -71,7 +73,6 @@ int run_in_window(const Options& options) {
     settings.instant_drawing = options.speed == "instant";
     settings.focus_pause = !options.no_focus_pause;
     settings.shell_path = options.shell_path;
-    std::vector<std::string> problems;
     settings.key_bindings = parse_key_bindings(remembered.kept_lines, &SdlHost::scancode_of, problems);
     for (const std::string& p : problems) std::fprintf(stderr, "tovlak: %s\n", p.c_str());
 
@@ -80,9 +81,10 @@ int run_in_window(const Options& options) {
     std::string error;
     if (!h.start(error)) {
         // No display is the same as no graphics adapter, but it is a
-        // failure to start, not a choice of adapter: status 1.
+        // failure to start, not a choice of adapter: status 1. The reason
+        // comes first, then the refusal.
+        std::fprintf(stderr, "tovlak: %s\n", error.c_str());
         std::fputs("Graphics capable Video Adapter required ... SORRY\n", stdout);
-        std::fprintf(stderr, "tovlak: no window: %s\n", error.c_str());
         return 1;
     }
 
@@ -90,7 +92,11 @@ int run_in_window(const Options& options) {
         WindowConfig left = remembered;
         left.fullscreen = h.fullscreen();
         left.volume = wanted.volume;
-        if (!(left == remembered) && save_window_config(config_path, left)) remembered = left;
+        // A file left alone was said at the start; it keeps what it holds.
+        if (left == remembered || config_path.empty() || !remembered.left_alone.empty()) return;
+        std::string why;
+        if (save_window_config(config_path, left, &why)) remembered = left;
+        else std::fprintf(stderr, "tovlak: cannot save the settings in %s: %s\n", config_path.c_str(), why.c_str());
     };
 
     // Playing for a board: its session around the window's host, until the

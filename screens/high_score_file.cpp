@@ -1,8 +1,10 @@
 #include "screens/high_score_file.h"
 
 #include <cstring>
+#include <optional>
 
 bool (*score_save_step_hook)(ScoreSaveStep step) = nullptr;
+SaveWait score_lock_wait;
 
 namespace {
 
@@ -31,36 +33,43 @@ void note(std::string* error, const std::string& why) {
     if (error) *error = why;
 }
 
-// The real file behind the path, and the one temporary name all saves use.
-struct SaveFiles {
-    std::string target, temporary;
-};
+std::string encoded(const HighScoreTable& table) {
+    uint8_t bytes[score_file_size];
+    encode_high_scores(table, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
 
-bool save_files(const std::string& path, SaveFiles& files, std::string* error) {
+// Saves into the real file behind the path (a symlink's target), under the
+// file's lock; the reason for a failure in *error.
+bool save(const std::string& path, size_t read_limit, const FileUpdate& update, std::string* error) {
     if (path.empty()) {
         note(error, "no file name");
         return false;
     }
     std::string why;
-    files.target = save_target(path, why);
-    if (files.target.empty()) {
+    const std::string target = save_target(path, why);
+    if (target.empty()) {
         note(error, why);
         return false;
     }
-    files.temporary = files.target + ".tmp";
-    return true;
-}
-
-bool replace(const SaveFiles& files, const HighScoreTable& table, std::string* error) {
-    uint8_t bytes[score_file_size];
-    encode_high_scores(table, bytes);
-    std::string why;
-    if (replace_file(files.target, files.temporary,
-                             std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes), why,
-                             score_save_step_hook))
-        return true;
+    switch (save_file(target, ".tmp", read_limit, update, score_lock_wait, why, score_save_step_hook)) {
+    case SaveResult::saved:
+    case SaveResult::unchanged: return true;
+    case SaveResult::timed_out:
+        note(error, "another copy of the game has held it for " + std::to_string(score_lock_wait.most_ms / 1000) +
+                        " seconds without finishing its save");
+        return false;
+    case SaveResult::given_up:
+        note(error, "the save was broken off while another copy of the game held it");
+        return false;
+    case SaveResult::failed: break;
+    }
     note(error, why);
     return false;
+}
+
+void decode_file(const std::string& bytes, HighScoreTable& table) {
+    decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table, 10);
 }
 
 }  // namespace
@@ -105,40 +114,41 @@ FileRead read_high_score_file(const std::string& path, HighScoreTable& table, in
 }
 
 bool write_high_score_file(const std::string& path, const HighScoreTable& table, std::string* error) {
-    SaveFiles files;
-    if (!save_files(path, files, error)) return false;
-    FolderLock lock(folder_of(files.target));
-    return replace(files, table, error);
+    const std::string bytes = encoded(table);
+    return save(path, 0, [&bytes](const std::string*) { return std::optional<std::string>(bytes); }, error);
 }
 
 bool create_high_score_file(const std::string& path, HighScoreTable& table, std::string* error) {
-    SaveFiles files;
-    if (!save_files(path, files, error)) return false;
-    FolderLock lock(folder_of(files.target));
-    switch (read_high_score_file(files.target, table, 10, error)) {
-    case FileRead::read: return true;
-    case FileRead::failed: return false;
-    case FileRead::missing: break;
-    }
-    return replace(files, table, error);
+    const HighScoreTable fresh = table;
+    return save(
+        path, score_file_size,
+        [&](const std::string* now) -> std::optional<std::string> {
+            table = fresh;
+            if (!now) return encoded(table);
+            // Another copy made the file meanwhile: its table is the one.
+            decode_file(*now, table);
+            return std::nullopt;
+        },
+        error);
 }
 
 bool save_high_score_entry(const std::string& path, const HighScoreTable& base, const HighScoreEntry& entry,
                            HighScoreTable& saved, std::string* error) {
-    SaveFiles files;
-    if (!save_files(path, files, error)) return false;
-    FolderLock lock(folder_of(files.target));
-    HighScoreTable now = base;
-    if (read_high_score_file(files.target, now, 10, error) == FileRead::failed) return false;
-    if (entry.score <= now.entries[9].score) {
-        // Better entries came in meanwhile: this one drops out.
-        saved = now;
-        return true;
-    }
-    HighScoreEntry& place = now.entries[insert_high_score_into(now, entry.score, entry.level)];
-    std::memcpy(place.name, entry.name, strnlen(entry.name, name_size - 1));
-    place.name[strnlen(entry.name, name_size - 1)] = '\0';
-    if (!replace(files, now, error)) return false;
-    saved = now;
-    return true;
+    HighScoreTable now_table;
+    const bool done = save(
+        path, score_file_size,
+        [&](const std::string* now) -> std::optional<std::string> {
+            now_table = base;
+            if (now) decode_file(*now, now_table);
+            // Better entries came in meanwhile: this one drops out.
+            if (entry.score <= now_table.entries[9].score) return std::nullopt;
+            HighScoreEntry& place = now_table.entries[insert_high_score_into(now_table, entry.score, entry.level)];
+            const size_t length = strnlen(entry.name, name_size - 1);
+            std::memcpy(place.name, entry.name, length);
+            place.name[length] = '\0';
+            return encoded(now_table);
+        },
+        error);
+    if (done) saved = now_table;
+    return done;
 }

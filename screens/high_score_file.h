@@ -27,11 +27,13 @@ void decode_high_scores(const uint8_t* bytes, size_t size, HighScoreTable& table
 FileRead read_high_score_file(const std::string& path, HighScoreTable& table, int records,
                                       std::string* error = nullptr);
 
-// The saves below hold the lock of the score file's folder, so that two
-// copies of the game never overwrite each other's entry. A symlinked score
-// file is saved into its target, beside the target. A crash at any moment
-// leaves the old file or the new one; a failure leaves the old file and no
-// temporary file, and says why in *error.
+// The saves below hold the lock of the score file itself, so that two
+// copies of the game never overwrite each other's entry, and wait for
+// another copy's lock as score_lock_wait says. A symlinked score file is
+// saved into its target, beside the target. A crash at any moment leaves
+// the old file or the new one; a failure leaves the old file and no
+// temporary file, and says why in *error. A file this user may not write is
+// left as it is.
 
 // Replaces the file with the table.
 bool write_high_score_file(const std::string& path, const HighScoreTable& table, std::string* error = nullptr);
@@ -51,3 +53,7 @@ bool save_high_score_entry(const std::string& path, const HighScoreTable& base, 
 // step fail.
 using ScoreSaveStep = ReplaceStep;
 extern bool (*score_save_step_hook)(ScoreSaveStep step);
+
+// How long a save waits while another copy holds the score file, and what
+// ends the wait early; the program sets it for its host.
+extern SaveWait score_lock_wait;

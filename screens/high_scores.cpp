@@ -61,18 +61,23 @@ void write_frame_row(int16_t row, char left, char fill, char right) {
 const HighScoreTable default_high_scores = make_default_table();
 HighScoreTable high_scores = default_high_scores;
 
-bool score_file_used() { return score_file_in_use && !score_path.empty(); }
+namespace {
+// Score files that could not be used: said once, and from then on the
+// table stays in memory, so that what the player was told holds.
+std::set<std::string> given_up;
+}  // namespace
+
+bool score_file_used() { return score_file_in_use && !score_path.empty() && given_up.count(score_path) == 0; }
 
 void report_score_file_problem(const std::string& path, const std::string& why) {
-    static std::set<std::string> reported;
-    if (!reported.insert(path).second) return;
+    if (!given_up.insert(path).second) return;
     std::fprintf(stderr, "tovlak: cannot use the score file %s: %s; the scores are kept in memory only\n",
                  path.c_str(), why.c_str());
 }
 
 void load_high_scores() {
     if (!score_file_in_use) return;
-    if (!score_path.empty()) {
+    if (score_file_used()) {
         std::string why;
         switch (read_high_score_file(score_path, high_scores, 10, &why)) {
         case FileRead::read: break;

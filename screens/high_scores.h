@@ -32,7 +32,7 @@ int16_t insert_high_score(int32_t score, int16_t level);
 
 // A score file that exists but cannot be used, or cannot be written: says
 // so on stderr, once for each path in a run. The game goes on with the
-// table in memory.
+// table in memory and leaves that file alone for the rest of the run.
 void report_score_file_problem(const std::string& path, const std::string& why);
 
 // The path of the score file, rebuilt at every pass of the outer loop.
@@ -40,5 +40,5 @@ extern std::string score_path;
 // Off while a replay plays: the table then lives in memory only, and the
 // boss key re-reads no score file.
 extern bool score_file_in_use;
-// In use and with a path: the game reads and writes the file.
+// In use, with a path and not given up: the game reads and writes the file.
 bool score_file_used();

@@ -1,6 +1,7 @@
 #include "screens/status_bar.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 #include "game/arena.h"
 #include "game/game_state.h"
@@ -27,6 +28,20 @@ const char bottom_line[] =
 // Shared by the value writers, as small as the widest value needs.
 char value_text[20];
 
+// value_text = v in decimal, right-aligned in at least width characters,
+// then tail: printf's "%*ld" without its cost, as the bar is rewritten after
+// every piece.
+void format_value(long v, int width = 0, const char* tail = "") {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    const int n = static_cast<int>(end - digits);
+    char* out = value_text;
+    for (int pad = width - n; pad > 0; --pad) *out++ = ' ';
+    out = std::copy(digits, end, out);
+    while (*tail) *out++ = *tail++;
+    *out = 0;
+}
+
 void write_at(int16_t row, int16_t column) {
     set_text_position(row, column);
     output_text(value_text);
@@ -44,20 +59,20 @@ void draw_status_frame() {
 
 void show_status() {
     set_text_colour(colour_yellow);
-    std::snprintf(value_text, sizeof value_text, "%3d", game.columns_to_fill);
+    format_value(game.columns_to_fill, 3);
     write_at(geometry.bottom_row, 11);
-    std::snprintf(value_text, sizeof value_text, "%-ld", static_cast<long>(game.high_score));
+    format_value(game.high_score);
     write_at(1, 32);
-    std::snprintf(value_text, sizeof value_text, "%-ld", static_cast<long>(game.score));
+    format_value(game.score);
     write_at(1, 49);
-    std::snprintf(value_text, sizeof value_text, "%-d", game.level);
+    format_value(game.level);
     write_at(1, 65);
     show_tovlaks();
 }
 
 void show_tovlaks() {
     set_text_colour(colour_white);
-    std::snprintf(value_text, sizeof value_text, "%-d ", game.tovlaks_in_hand);
+    format_value(game.tovlaks_in_hand, 0, " ");
     write_at(1, 76);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/constants.h"
@@ -28,11 +30,14 @@
 #include "host/window_config.h"
 #include "platform/text_screen.h"
 #include "program/score_location.h"
+#include "program/startup.h"
 #include "screen_text.h"
 #include "screens/game_over.h"
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "test_files.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using test_files::read_file;
@@ -78,26 +83,59 @@ struct ProgramRun {
     std::string stderr_text;
 };
 
-// The real program on a score file, headless, through start-up, the title
-// pages and the high-score page; as `nobody` when asked and running as root.
-ProgramRun run_program(const std::string& scores, bool as_nobody) {
+// The user the player's files belong to in these tests: `nobody` when the
+// tests run as root (who may read and write any file), else the user
+// running them.
+uid_t player() { return geteuid() == 0 ? 65534 : geteuid(); }
+
+// The program where the player can run it. The build tree may lie in a
+// folder only its owner can enter (a clone in root's home), so a run as
+// another user runs a copy in a folder of this test's, open to all.
+const std::string& program_for_the_player() {
+    static const test_files::ScratchDir folder("program");
+    static const std::string copy = [] {
+        if (player() == geteuid()) return std::string(TOVLAK_BINARY);
+        const fs::path path = folder / "tovlak";
+        fs::copy_file(TOVLAK_BINARY, path);
+        fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        return path.string();
+    }();
+    return copy;
+}
+
+// The real program with these arguments and environment settings, as the
+// player when asked; standard error kept, a run of more than 20 s ended.
+ProgramRun run_as(const std::vector<std::string>& arguments, bool as_player,
+                  const std::vector<std::string>& environment = {}) {
     char err_name[] = "/tmp/tovlak-bad-stderr-XXXXXX";
     int err = mkstemp(err_name);
     ProgramRun run;
+    std::vector<std::string> args{as_player ? program_for_the_player() : std::string(TOVLAK_BINARY)};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    // All made before the fork: runs may start from two threads at once.
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const bool change_user = as_player && player() != geteuid();
+    const uid_t user = player();
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
-        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-        execl(TOVLAK_BINARY, TOVLAK_BINARY, "--headless", "--scores", scores.c_str(), "--until", "60000",
-              static_cast<char*>(nullptr));
+        if (change_user && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     pollfd p{pidfd, POLLIN, 0};
-    bool ended = poll(&p, 1, 10000) > 0;
+    bool ended = poll(&p, 1, 20000) > 0;
     if (!ended) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -106,7 +144,16 @@ ProgramRun run_program(const std::string& scores, bool as_nobody) {
     run.stderr_text = read_file(err_name);
     close(err);
     unlink(err_name);
+    // 127: the player could not reach the program at all.
+    EXPECT_NE(run.status, 127) << args[0] << " cannot be run as user " << player()
+                               << ": the temporary folder (TMPDIR) must be one every user may enter";
     return run;
+}
+
+// The real program on a score file, headless, through start-up, the title
+// pages and the high-score page; as the player when asked.
+ProgramRun run_program(const std::string& scores, bool as_player) {
+    return run_as({"--headless", "--scores", scores, "--until", "60000"}, as_player);
 }
 
 class BadInputsTest : public HeadlessTest {
@@ -183,6 +230,127 @@ TEST_F(BadInputsTest, ScoreFilesThatCannotBeUsedAreLeftAsTheyAre) {
     }
 }
 
+// Files the player may not write, and a score folder the player may not
+// read (so that no lock on the folder is possible), run as the player: each
+// file is byte for byte as it was and said once, and two copies saving into
+// the folder at once both keep their entries.
+TEST_F(BadInputsTest, FilesThePlayerMayNotWriteAreLeftAsTheyAreAndAFolderWithoutReadingLosesNothing) {
+    const fs::path home = dir_ / "player";
+    fs::create_directories(home / "tovlak");
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    auto typing = [](const std::string& name) {
+        std::string keys = "500 Space\n";
+        int64_t at = 600000;
+        for (char c : name) keys += std::to_string(at++) + " " + c + "\n";
+        return keys + std::to_string(at) + " Enter\n600500 Esc\n";
+    };
+    auto owned = [](const fs::path& p) { EXPECT_EQ(lchown(p.c_str(), player(), player()), 0) << p; };
+    const HighScoreTable low = [] {
+        HighScoreTable t = default_high_scores;
+        for (int i = 0; i < 10; ++i) t.entries[i].score = 10 - i;
+        return t;
+    }();
+    const fs::path scores = home / "TOVLAK.SCR", conf = home / "tovlak/tovlak.conf";
+    write_file(home / "ann.keys", typing("Ann"));
+    write_file(home / "bob.keys", typing("Bob"));
+    // A replay that ends at its first key, for a window run that saves the
+    // settings (--volume differs from the file's) and nothing else.
+    write_file(home / "esc.replay", "tovlak-replay 1\nadapter vga\ncalendar 1766400000\nmode game\nkey 1 27\n");
+    for (const fs::path& p : {home, home / "tovlak", home / "ann.keys", home / "bob.keys", home / "esc.replay"}) owned(p);
+    auto headless_game = [&](const char* keys) {
+        return std::vector<std::string>{"--headless", "--scores", scores.string(), "--calendar", "1766400000",
+                                        "--keys", (home / keys).string(), "--until", "700000"};
+    };
+    const std::vector<std::string> window_env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                              "XDG_CONFIG_HOME=" + home.string()};
+    const std::vector<std::string> window_replay{"--replay", (home / "esc.replay").string(), "--volume", "30"};
+    const std::string settings_left = "; it is left as it is, and settings changed now are kept for this run only\n";
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<std::string()> run;  // what the program said
+        std::function<std::string()> expected;
+    };
+    const Case cases[] = {
+        {"score file of mode 0444",
+         [&] {
+             ASSERT_TRUE(write_high_score_file(scores.string(), low));
+             owned(scores);
+             fs::permissions(scores, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         [&] {
+             ProgramRun r = run_as(headless_game("ann.keys"), true);
+             EXPECT_EQ(r.status, 0);
+             return r.stderr_text;
+         },
+         [&] { return score_message(scores.string(), "Permission denied"); }},
+        {"settings file of mode 0200",
+         [&] {
+             write_file(conf, "key_slam = Right Ctrl\nvolume = 20\n");
+             owned(conf);
+             fs::permissions(conf, fs::perms::owner_write);
+         },
+         [&] {
+             ProgramRun r = run_as(window_replay, true, window_env);
+             EXPECT_EQ(r.status, 0);
+             return r.stderr_text;
+         },
+         [&] { return "tovlak: ignoring the settings file " + conf.string() + ": Permission denied" + settings_left; }},
+        {"settings file of mode 0444",
+         [&] {
+             write_file(conf, "key_slam = Right Ctrl\nvolume = 20\n");
+             owned(conf);
+             fs::permissions(conf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         [&] {
+             ProgramRun r = run_as(window_replay, true, window_env);
+             EXPECT_EQ(r.status, 0);
+             return r.stderr_text;
+         },
+         [&] { return "tovlak: cannot save the settings in " + conf.string() + ": Permission denied\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& p : {scores, conf}) fs::remove(p);
+        c.make();
+        const std::string before = snapshot(home);
+        EXPECT_EQ(c.run(), c.expected()) << "said once";
+        EXPECT_EQ(snapshot(home), before) << "every file as it was";
+    }
+
+    // Mode 0333: the player may create, rename and remove files in the
+    // folder, but not read it, so no lock can be taken on the folder.
+    SCOPED_TRACE("score folder of mode 0333, two copies at once");
+    fs::remove(scores);
+    int lost = 0;
+    for (int round = 0; round < 20; ++round) {
+        fs::permissions(home, fs::perms::owner_all);
+        ASSERT_TRUE(write_high_score_file(scores.string(), low));
+        owned(scores);
+        fs::permissions(home, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                  fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+        ProgramRun runs[2];
+        std::thread other([&] { runs[1] = run_as(headless_game("bob.keys"), true); });
+        runs[0] = run_as(headless_game("ann.keys"), true);
+        other.join();
+        fs::permissions(home, fs::perms::owner_all);
+        for (const ProgramRun& r : runs) {
+            EXPECT_EQ(r.status, 0) << "round " << round;
+            EXPECT_EQ(r.stderr_text, "") << "round " << round;
+        }
+        HighScoreTable saved{};
+        const std::string bytes = read_file(scores);
+        decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), saved, 10);
+        int found = 0;
+        for (const HighScoreEntry& e : saved.entries)
+            found += std::strcmp(e.name, "Ann") == 0 || std::strcmp(e.name, "Bob") == 0;
+        lost += found != 2;
+        EXPECT_FALSE(fs::exists(scores.string() + ".tmp")) << "round " << round;
+    }
+    EXPECT_EQ(lost, 0) << "rounds that lost an entry, of 20";
+}
+
 TEST_F(BadInputsTest, ScorePathsOfAnyLength) {
     // 200-character folder names: a path far beyond 255 bytes works, and
     // nothing appears where a path cut at 255 bytes would point.
@@ -205,6 +373,28 @@ TEST_F(BadInputsTest, ScorePathsOfAnyLength) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.stderr_text, score_message(too_long, "File name too long"));
     EXPECT_EQ(snapshot(dir_), before);
+
+    // Names up to the longest a folder holds: the save's temporary name
+    // fits beside each of them.
+    for (size_t length : {250, 251, 252, 255}) {
+        SCOPED_TRACE(length);
+        const fs::path folder = dir_ / ("names" + std::to_string(length)), file = folder / std::string(length, 'S');
+        fs::create_directories(folder);
+        HighScoreTable low = default_high_scores;
+        for (int i = 0; i < 10; ++i) low.entries[i].score = 10 - i;
+        ASSERT_TRUE(write_high_score_file(file.string(), low));
+        write_file(dir_ / "name.keys", "500 Space\n600000 N\n600001 Enter\n600500 Esc\n");
+        run = run_as({"--headless", "--scores", file.string(), "--keys", (dir_ / "name.keys").string(), "--until",
+                      "700000"},
+                     false);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.stderr_text, "");
+        HighScoreTable saved{};
+        const std::string bytes = read_file(file);
+        decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), saved, 10);
+        EXPECT_STREQ(saved.entries[0].name, "N");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no other file";
+    }
 
     // A path through a regular file.
     write_file(dir_ / "plain", "plain");
@@ -244,6 +434,36 @@ TEST_F(BadInputsTest, GameOverOnAScoreFileThatCannotBeUsedKeepsTheEntryInMemory)
         EXPECT_EQ(game.high_score, 123456);
         EXPECT_EQ(snapshot(dir_), before);
     }
+}
+
+// A score file that could not take the new entry (here a full disk) is
+// said once and left alone for the rest of the run: the next pass does not
+// read it again over the table in memory, which keeps the entry, as said.
+TEST_F(BadInputsTest, AnEntryThatCouldNotBeSavedStaysInMemoryForTheRun) {
+    const fs::path file = dir_ / "game/TOVLAK.SCR";
+    HighScoreTable low = default_high_scores;
+    for (int i = 0; i < 10; ++i) low.entries[i].score = 10 - i;
+    ASSERT_TRUE(write_high_score_file(file.string(), low));
+    const std::string before = read_file(file);
+    start(adapter_vga);
+    set_score_file_override(file.c_str());
+    build_score_path();
+    load_high_scores();
+    score_save_step_hook = [](ScoreSaveStep step) { return step != ScoreSaveStep::write; };
+    testing::internal::CaptureStderr();
+    game.score = 4321;
+    game.level = 2;
+    host().schedule_key(host().now_us() / 1000 + 100, 'M');
+    host().schedule_key(host().now_us() / 1000 + 200, key_enter);
+    EXPECT_EQ(run_game_over(), key_enter);
+    score_save_step_hook = nullptr;
+    prepare_pass();
+    read_first_high_score_record();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              score_message(file.string(), "cannot write: Input/output error")) << "said once";
+    EXPECT_STREQ(high_scores.entries[0].name, "M") << "the entry is still in the table";
+    EXPECT_EQ(game.high_score, 4321);
+    EXPECT_EQ(read_file(file), before);
 }
 
 TEST_F(BadInputsTest, LinksAndPlantedFilesAroundTheScoreFile) {
@@ -366,7 +586,10 @@ TEST_F(BadInputsTest, NamesWithControlBytesAreDrawnNotObeyed) {
     EXPECT_EQ(read_file(file), bytes);
 }
 
-TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
+// A settings file that cannot be read whole gives the defaults at once, is
+// said once, and is left as it is: the settings changed in the run are not
+// saved over it.
+TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnceAndAreLeftAlone) {
     const fs::path conf = dir_ / "tovlak.conf";
     struct Case {
         const char* name;
@@ -375,14 +598,19 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         int volume = 50;      // what the settings come to (50: the default)
     };
     const std::string ignoring = "tovlak: ignoring the settings file " + conf.string() + ": ";
-    std::string big = "volume = 7\n" + std::string(20000, '#') + "\nvolume = 9\n";
+    const std::string left_alone = "; it is left as it is, and settings changed now are kept for this run only\n";
+    std::string big = "volume = 7\n" + std::string(20000, '#') + "\nvolume = 9\nkey_slam = W\n";
     const Case cases[] = {
-        {"fifo", [&] { mkfifo(conf.c_str(), 0644); }, ignoring + "not a regular file\n"},
-        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file\n"},
-        {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file\n"},
-        {"loop of links", [&] { fs::create_symlink(conf, conf); }, ignoring + "Too many levels of symbolic links\n"},
-        {"bigger than any settings", [&] { write_file(conf, big); }, "", 7},
-        {"missing", [] {}, "", 50},
+        {"fifo", [&] { mkfifo(conf.c_str(), 0644); }, ignoring + "not a regular file" + left_alone},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, ignoring + "not a regular file" + left_alone},
+        {"folder", [&] { fs::create_directory(conf); }, ignoring + "not a regular file" + left_alone},
+        {"loop of links", [&] { fs::create_symlink(conf, conf); },
+         ignoring + "Too many levels of symbolic links" + left_alone},
+        {"longer than the read limit", [&] { write_file(conf, big); },
+         "tovlak: the settings file " + conf.string() +
+             " is longer than 16384 bytes: only its start is read, and it is left as it is; settings changed now "
+             "are kept for this run only\n",
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +624,9 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         if (pid == 0) {
             dup2(out[1], 2);
             tovlak::WindowConfig got = tovlak::load_window_config(conf.string());
-            _exit(!got.fullscreen && got.volume == c.volume ? 0 : 1);
+            const bool as_expected = !got.fullscreen && got.volume == c.volume;
+            got.volume = 33;
+            _exit(as_expected && !tovlak::save_window_config(conf.string(), got) ? 0 : 1);
         }
         close(out[1]);
         int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -411,7 +641,7 @@ TEST_F(BadInputsTest, SettingsFilesThatCannotBeReadGiveTheDefaultsAtOnce) {
         ssize_t n = read(out[0], buffer, sizeof buffer);
         close(out[0]);
         EXPECT_TRUE(ended) << "it hung";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the expected settings";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the expected settings, or saved";
         EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), c.message);
         EXPECT_EQ(snapshot(dir_), before);
     }
@@ -431,9 +661,22 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
     };
     const Case cases[] = {
         {"symlinked settings", [&] { fs::create_symlink(target, conf); }, target, true},
-        {"planted link at the temporary name", [&] { fs::create_symlink(victim, dir_ / "game/tovlak.conf.new"); },
+        {"planted link at the temporary name",
+         [&] {
+             write_file(conf, "volume = 3\n");
+             fs::create_symlink(victim, dir_ / "game/tovlak.conf.new");
+         },
          conf, true},
-        {"leftover temporary file", [&] { write_file(dir_ / "game/tovlak.conf.new", "volume = 1"); }, conf, true},
+        {"leftover temporary file",
+         [&] {
+             write_file(conf, "volume = 3\n");
+             write_file(dir_ / "game/tovlak.conf.new", "volume = 1");
+         },
+         conf, true},
+        // A new file is linked in place whole: the temporary name is not
+        // used, and what lies there stays as it was.
+        {"planted link beside a new settings file",
+         [&] { fs::create_symlink(victim, dir_ / "game/tovlak.conf.new"); }, conf, true},
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", conf); }, "", false},
     };
     for (const Case& c : cases) {
@@ -447,6 +690,8 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
         write_file(victim, "victim");
         c.make();
         const std::string dev_zero = entry_state("/dev/zero");
+        const std::string planted = entry_state(dir_ / "game/tovlak.conf.new");
+        const bool new_file = !fs::exists(fs::symlink_status(conf));
         EXPECT_EQ(tovlak::save_window_config(conf.string(), wanted), c.saved);
         if (c.saved) {
             EXPECT_EQ(read_file(c.saved_into), tovlak::format_window_config(wanted));
@@ -455,7 +700,8 @@ TEST_F(BadInputsTest, SettingsAreSavedIntoALinksTargetAndNeverThroughAPlantedLin
         EXPECT_EQ(read_file(victim), "victim");
         EXPECT_EQ(entry_state("/dev/zero"), dev_zero);
         EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "game/tovlak.conf.new")));
+        if (new_file) EXPECT_EQ(entry_state(dir_ / "game/tovlak.conf.new"), planted);
+        else EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "game/tovlak.conf.new")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "elsewhere/tovlak.conf.new")));
     }
 }
@@ -477,11 +723,49 @@ TEST_F(BadInputsTest, SavesOnAFullDiskLeaveTheOldFileAndNoOther) {
         config.volume = 5;
         const bool scores_saved = write_high_score_file(scores.string(), default_high_scores, &error);
         const bool said_why = error.find("File too large") != std::string::npos;
-        const bool conf_saved = tovlak::save_window_config(conf.string(), config);
-        _exit(!scores_saved && said_why && !conf_saved ? 0 : 1);
+        const bool conf_saved = tovlak::save_window_config(conf.string(), config, &error);
+        const bool conf_said_why = error.find("File too large") != std::string::npos;
+        _exit(!scores_saved && said_why && !conf_saved && conf_said_why ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "both saves failed, the score save saying why";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "both saves failed, each saying why";
     EXPECT_EQ(snapshot(dir_), before);
+
+    // The program in its window (the dummy video driver) on a full disk:
+    // the settings it could not save are said once. Its standard error is a
+    // pipe, which the limit does not touch.
+    fs::create_directories(dir_ / "config/tovlak");
+    write_file(dir_ / "config/tovlak/tovlak.conf", "volume = 80\n");
+    write_file(dir_ / "esc.replay", "tovlak-replay 1\nadapter vga\ncalendar 1766400000\nmode game\nkey 1 27\n");
+    const std::string with_config = snapshot(dir_);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const std::string config_home = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
+    const std::string replay = (dir_ / "esc.replay").string();
+    pid = fork();
+    if (pid == 0) {
+        dup2(errors[1], 2);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        putenv(const_cast<char*>("SDL_VIDEODRIVER=dummy"));
+        putenv(const_cast<char*>("SDL_AUDIODRIVER=dummy"));
+        putenv(const_cast<char*>(config_home.c_str()));
+        execl(TOVLAK_BINARY, TOVLAK_BINARY, "--replay", replay.c_str(), "--volume", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(errors[0]);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(said, "tovlak: cannot save the settings in " + (dir_ / "config/tovlak/tovlak.conf").string() +
+                        ": cannot write: File too large\n");
+    EXPECT_EQ(snapshot(dir_), with_config);
 }

@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,7 +55,8 @@ struct RunResult {
 // the arguments, standard input from /dev/null.
 RunResult run_in(const fs::path& dir, const std::string& env, const std::string& args) {
     const fs::path err = dir.parent_path() / "stderr.txt";
-    std::string command = "cd '" + dir.string() + "' && env " + env + " HOME='" + dir.string() + "' '" +
+    // A run that hangs (a shot onto a FIFO once did) ends the case.
+    std::string command = "cd '" + dir.string() + "' && env " + env + " HOME='" + dir.string() + "' timeout 60 '" +
                           TOVLAK_BINARY + "' " + args + " </dev/null >/dev/null 2>'" + err.string() + "'";
     int w = std::system(command.c_str());
     RunResult r;
@@ -75,6 +83,40 @@ struct Case {
 };
 
 void nothing(const fs::path&) {}
+
+// The kinds of node a recording or a shot must never replace, made as
+// "node" in the folder: a character device like /dev/null (made here when
+// the tests run as root; a link to /dev/null otherwise), a FIFO, a symlink
+// to a device.
+void make_device(const fs::path& d) {
+    if (mknod((d / "node").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) fs::create_symlink("/dev/null", d / "node");
+}
+void make_fifo(const fs::path& d) { mkfifo((d / "node").c_str(), 0644); }
+void make_link_to_a_device(const fs::path& d) {
+    if (mknod((d / "dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) fs::create_symlink("/dev/null", d / "dev");
+    fs::create_symlink("dev", d / "node");
+}
+// The node is what it was made as.
+void node_is(const fs::path& d, fs::file_type type) {
+    EXPECT_EQ(fs::symlink_status(d / "node").type(), geteuid() == 0 || type != fs::file_type::character
+                                                         ? type
+                                                         : fs::file_type::symlink);
+}
+void still_a_device(const fs::path& d) { node_is(d, fs::file_type::character); }
+void still_a_fifo(const fs::path& d) { node_is(d, fs::file_type::fifo); }
+void still_a_link_to_a_device(const fs::path& d) {
+    node_is(d, fs::file_type::symlink);
+    EXPECT_EQ(fs::read_symlink(d / "node"), "dev");
+    EXPECT_NE(fs::symlink_status(d / "dev").type(), fs::file_type::regular);
+}
+void with_keys(const fs::path& d, void (*make)(const fs::path&)) {
+    write_file(d / "keys", "500 Space\n3000 Esc\n");
+    make(d);
+}
+
+const std::string short_replay =
+    "tovlak-replay 1\nadapter vga\ncalendar 1766400077\nmode game\nkey 2 200\nkey 4 32\nkey 9 27\n";
+void with_replay(const fs::path& d) { write_file(d / "r.replay", short_replay); }
 
 // The keys, and ./take: a shell for F10 that removes the recording's
 // temporary file.
@@ -113,8 +155,8 @@ const Case cases[] = {
      "cannot save the shot at 500 ms as missing/x.png: No such file or directory", {"TOVLAK.SCR"}, nothing},
     {"shot_onto_a_folder", [](const fs::path& d) { fs::create_directory(d / "pictures"); }, "",
      "--headless --until 1000 --shot 500:pictures", 1, "as pictures: Is a directory", {"TOVLAK.SCR"}, nothing},
-    {"shot_onto_a_full_disk", nothing, "", "--headless --until 1000 --shot=500:/dev/full", 1,
-     "as /dev/full: Write Error (No space left on device)", {"TOVLAK.SCR"}, nothing},
+    {"shot_onto_a_device", nothing, "", "--headless --until 1000 --shot=500:/dev/full", 1,
+     "cannot save the shot at 500 ms as /dev/full: not a regular file", {}, nothing},
     {"shot_without_a_file_name", nothing, "", "--headless --until 1000 --shot 50:", 2,
      "--shot needs MS:FILE.png, not '50:'", {}, nothing},
     {"good_shot_beside_a_bad_one", nothing, "", "--headless --until 1000 --shot 400:missing/a.png --shot 600:b.png",
@@ -158,6 +200,67 @@ const Case cases[] = {
      "recording not saved: cannot rename game.replay.tmp to game.replay", {"TOVLAK.SCR"},
      [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "game.replay")); }},
 
+    // Recordings and shots onto nodes that are no regular files: refused
+    // before the run, the node as it was.
+    {"record_onto_a_device", [](const fs::path& d) { with_keys(d, make_device); }, "",
+     "--headless --keys keys --record node", 1, "cannot record into node: not a regular file", {}, still_a_device},
+    {"record_onto_a_fifo", [](const fs::path& d) { with_keys(d, make_fifo); }, "",
+     "--headless --keys keys --record node", 1, "cannot record into node: not a regular file", {}, still_a_fifo},
+    {"record_through_a_link_to_a_device", [](const fs::path& d) { with_keys(d, make_link_to_a_device); }, "",
+     "--headless --keys keys --record node", 1, "cannot record into node: not a regular file", {},
+     still_a_link_to_a_device},
+    {"shot_onto_a_made_device", make_device, "", "--headless --until 1000 --shot 500:node", 1,
+     "cannot save the shot at 500 ms as node: not a regular file", {}, still_a_device},
+    {"shot_onto_a_fifo", make_fifo, "", "--headless --until 1000 --shot 500:node", 1,
+     "cannot save the shot at 500 ms as node: not a regular file", {}, still_a_fifo},
+    {"shot_through_a_link_to_a_device", make_link_to_a_device, "", "--headless --until 1000 --shot 500:node", 1,
+     "cannot save the shot at 500 ms as node: not a regular file", {}, still_a_link_to_a_device},
+    // Through a link to a regular file: into the target, the link kept.
+    {"shot_through_a_link_into_its_target",
+     [](const fs::path& d) {
+         write_file(d / "real.png", "old picture");
+         fs::create_symlink("real.png", d / "pic.png");
+     },
+     "", "--headless --until 1000 --shot 500:pic.png", 0, "", {"TOVLAK.SCR", "real.png"},
+     [](const fs::path& d) {
+         EXPECT_EQ(fs::read_symlink(d / "pic.png"), "real.png");
+         EXPECT_EQ(read_file(d / "real.png").substr(1, 3), "PNG");
+     }},
+    {"record_through_a_link_into_its_target",
+     [](const fs::path& d) {
+         write_file(d / "keys", "500 Space\n3000 Esc\n");
+         write_file(d / "real.replay", "old");
+         fs::create_symlink("real.replay", d / "game.replay");
+     },
+     "", "--headless --keys keys --record game.replay", 0, "", {"TOVLAK.SCR", "real.replay"},
+     [](const fs::path& d) {
+         EXPECT_EQ(fs::read_symlink(d / "game.replay"), "real.replay");
+         EXPECT_EQ(read_file(d / "real.replay").rfind("tovlak-replay 1\n", 0), 0u);
+     }},
+
+    // Keys and replay files: a folder is no file, and their bytes are shown
+    // escaped in messages.
+    {"keys_from_a_folder", [](const fs::path& d) { fs::create_directory(d / "keysdir"); }, "",
+     "--headless --keys keysdir --until 1000", 2, "cannot read keys file keysdir: Is a directory", {}, nothing},
+    {"keys_with_control_bytes", [](const fs::path& d) { write_file(d / "keys", "500 \x1b]0;OWNED\x07\n"); }, "",
+     "--headless --keys keys", 2, "keys: line 1: unknown key '\\x1b]0;OWNED\\x07'", {}, nothing},
+    {"replay_with_control_bytes", [](const fs::path& d) { write_file(d / "r.replay", "tovlak-replay 1\n\x1b[2J\n"); },
+     "", "--headless --replay r.replay", 2, "r.replay: line 2: unknown line '\\x1b[2J'", {}, nothing},
+
+    // Options that would do nothing in the run asked for.
+    {"replay_and_record", with_replay, "", "--headless --replay r.replay --record y.replay", 2,
+     "--record does nothing with --replay --headless: it works only for a game", {}, nothing},
+    {"timedemo_and_shot", with_replay, "", "--timedemo r.replay --shot 10:y.png", 2,
+     "--shot does nothing with --timedemo: it works only with --headless", {}, nothing},
+    {"replay_and_timedemo", with_replay, "", "--replay r.replay --timedemo r.replay", 2,
+     "--replay and --timedemo are two different runs", {}, nothing},
+    {"replay_until", with_replay, "", "--headless --replay r.replay --until 5", 2,
+     "--until does nothing with --replay --headless", {}, nothing},
+    {"keys_in_the_window", [](const fs::path& d) { write_file(d / "keys", "500 Esc\n"); }, "", "--keys keys", 2,
+     "--keys does nothing in a game in the window: it works only for a game with --headless", {}, nothing},
+    {"volume_headless", nothing, "", "--headless --until 10 --volume 5", 2,
+     "--volume does nothing in a game with --headless: it works only in the window", {}, nothing},
+
     // A bare --shell name never runs a program from the current directory.
     {"shell_name_from_path_only",
      [](const fs::path& d) {
@@ -193,10 +296,14 @@ TEST_P(BadInput, GivesItsMessageAndStatusAndKeepsEveryFile) {
     c.prepare(dir);
     const std::vector<std::string> before = snapshot(dir);
 
-    RunResult r = run_in(dir, c.env, c.args + " --scores TOVLAK.SCR");
+    // A game keeps its scores in the folder; a replay uses none.
+    const bool game = c.args.find("--replay") == std::string::npos && c.args.find("--timedemo") == std::string::npos;
+    RunResult r = run_in(dir, c.env, c.args + (game ? " --scores TOVLAK.SCR" : ""));
     EXPECT_EQ(r.status, c.status) << r.err;
     if (*c.says) EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     else EXPECT_EQ(r.err, "");
+    // No message drives the terminal it is shown on.
+    for (char ch : r.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 32) << r.err;
 
     // Everything that was there is still there, byte for byte; nothing new
     // but what the case may write.
@@ -216,5 +323,90 @@ TEST_P(BadInput, GivesItsMessageAndStatusAndKeepsEveryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Inputs without a bound: a device that never ends, keys that run out with
+// nothing to end the run. Each ends at once with status 2 and a message,
+// in little memory; a pipe of keys still plays.
+TEST(UnboundedInputs, EndAtOnceWithStatusTwoInBoundedMemory) {
+    struct Input {
+        const char* name;
+        std::vector<std::string> args;
+        std::string keys;   // the keys file's text, "" for none
+        std::string piped;  // standard input
+        int status;
+        const char* says;
+    };
+    const std::string longer = "is longer than any game can make it (more than 4194304 bytes)";
+    const std::string ran_out = "ran out while the program waited for a key: end them with Esc, or give --until";
+    const Input inputs[] = {
+        {"keys from /dev/zero", {"--headless", "--keys", "/dev/zero"}, "", "", 2, "keys file /dev/zero "},
+        {"replay from /dev/zero", {"--headless", "--replay", "/dev/zero"}, "", "", 2, "replay file /dev/zero "},
+        {"timed replay from /dev/zero", {"--timedemo", "/dev/zero"}, "", "", 2, "replay file /dev/zero "},
+        {"keys without an end", {"--headless", "--keys", "KEYS"}, "0 Space\n", "", 2, "the keys of KEYS "},
+        {"empty keys", {"--headless", "--keys", "KEYS"}, " ", "", 2, "the keys of KEYS "},
+        {"keys that end in a game", {"--headless", "--keys", "KEYS"}, "500 Space\n1000 Down\n", "", 2,
+         "the keys of KEYS "},
+        {"keys from a pipe", {"--headless", "--keys", "/dev/stdin"}, "", "500 Space\n3000 Esc\n", 0, ""},
+    };
+    const test_files::ScratchDir scratch("unbounded");
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string keys = (scratch / "keys").string();
+        if (!in.keys.empty()) write_file(keys, in.keys == " " ? "" : in.keys);
+        std::vector<std::string> args{TOVLAK_BINARY};
+        for (const std::string& a : in.args) args.push_back(a == "KEYS" ? keys : a);
+        if (in.args[1] == "--keys") {
+            args.push_back("--scores");
+            args.push_back((scratch / "s.scr").string());
+        }
+        int input[2], errors[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(errors), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(input[0], 0);
+            dup2(errors[1], 2);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            close(input[1]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(input[0]);
+        close(errors[1]);
+        if (!in.piped.empty()) {
+            ASSERT_EQ(write(input[1], in.piped.data(), in.piped.size()), static_cast<ssize_t>(in.piped.size()));
+        }
+        close(input[1]);
+        // A hang is ended here; the runs themselves take well under a second.
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        pollfd done{pidfd, POLLIN, 0};
+        const bool ended = poll(&done, 1, 20000) > 0;
+        if (!ended) kill(pid, SIGKILL);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        close(pidfd);
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+        close(errors[0]);
+        ASSERT_TRUE(ended) << "it ran on";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == in.status) << status << ": " << said;
+        if (*in.says) {
+            std::string says = in.says;
+            if (auto at = says.find("KEYS"); at != std::string::npos) says.replace(at, 4, keys);
+            const std::string& end = std::string(in.says).find("the keys") == 0 ? ran_out : longer;
+            EXPECT_EQ(said, "tovlak: " + says + end + "\n");
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        // The sanitizers' own memory included.
+        EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at the most";
+    }
+}
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,7 @@
 #include "screens/high_score_file.h"
 #include "screens/high_scores.h"
 #include "test_files.h"
+#include "tests/stopped_holder.h"
 
 namespace fs = std::filesystem;
 using test_files::read_file;
@@ -31,16 +34,7 @@ using test_files::write_file;
 
 namespace {
 
-// Ten entries with scores of 10 down to 1, so that any game qualifies.
-HighScoreTable low_table() {
-    HighScoreTable t = default_high_scores;
-    for (int i = 0; i < 10; ++i) {
-        std::snprintf(t.entries[i].name, sizeof t.entries[i].name, "Old %d", i);
-        t.entries[i].score = 10 - i;
-        t.entries[i].level = 1;
-    }
-    return t;
-}
+using stopped_holder::low_table;
 
 HighScoreTable file_table(const fs::path& file) {
     HighScoreTable t{};
@@ -165,4 +159,109 @@ TEST_F(ConcurrentSaveTest, AnEntrySavedDuringAnotherCopysNameEntryStays) {
     EXPECT_EQ(std::memcmp(in_memory, saved, score_file_size), 0) << "the table in memory is the one saved";
     EXPECT_EQ(game.high_score, t.entries[0].score);
     EXPECT_EQ(strays(), std::vector<std::string>{});
+}
+
+namespace {
+
+using stopped_holder::Stopped;
+
+// Whether the process sleeps (blocked, not running) in five looks 20 ms
+// apart: a headless game never sleeps but where it waits for a lock.
+bool sleeping(pid_t pid) {
+    for (int look = 0; look < 5; ++look) {
+        const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'S') return false;
+        poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The copy that wants to save while a stopped copy holds the file ends:
+// at once on SIGTERM or SIGINT, by itself after a few seconds without, its
+// entry reported (kept in memory) or, when the stopped copy was only
+// creating the file, saved as usual.
+TEST_F(ConcurrentSaveTest, AStoppedCopyHoldingTheFileNeverHoldsTheNextSaverForLong) {
+    struct Case {
+        const char* name;
+        Stopped moment;
+        int signal;  // sent once the saver waits; 0: none
+        const char* says;
+    };
+    const std::string broken_off = "the save was broken off while another copy of the game held it";
+    const std::string held = "another copy of the game has held it for 3 seconds without finishing its save";
+    const Case cases[] = {
+        {"stopped while creating, SIGTERM", Stopped::while_creating, SIGTERM, ""},
+        {"stopped while creating, SIGINT", Stopped::while_creating, SIGINT, ""},
+        {"stopped while saving, SIGTERM", Stopped::while_saving, SIGTERM, broken_off.c_str()},
+        {"stopped while saving, SIGINT", Stopped::while_saving, SIGINT, broken_off.c_str()},
+        {"stopped while saving, no signal", Stopped::while_saving, 0, held.c_str()},
+    };
+    write_keys("saver.keys", "Saver");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file_);
+        if (c.moment == Stopped::while_saving) {
+            ASSERT_TRUE(write_high_score_file(file_.c_str(), low_table()));
+        }
+        const std::string before = read_file(file_);
+        const pid_t holder = stopped_holder::start(file_, c.moment);
+
+        const fs::path err = dir_ / "saver.err";
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t saver = fork();
+        if (saver == 0) {
+            dup2(err_fd, 2);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            execl(TOVLAK_BINARY, TOVLAK_BINARY, "--headless", "--scores", file_.c_str(), "--calendar", "1766400000",
+                  "--keys", (dir_ / "saver.keys").c_str(), "--until", "700000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(err_fd);
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, saver, 0));
+        pollfd done{pidfd, POLLIN, 0};
+        // Until it ends by itself, or waits for the lock and gets its signal.
+        bool ended = false, signalled = false;
+        for (int look = 0; look < 400 && !ended; ++look) {
+            ended = poll(&done, 1, 25) > 0;
+            if (!ended && c.signal && !signalled && sleeping(saver)) {
+                kill(saver, c.signal);
+                signalled = true;
+                // Within 5 s of the signal.
+                ended = poll(&done, 1, 5000) > 0;
+                break;
+            }
+        }
+        if (!ended) kill(saver, SIGKILL);
+        int status = 0;
+        waitpid(saver, &status, 0);
+        close(pidfd);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+
+        EXPECT_TRUE(ended) << "the saver still waited";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string said = read_file(err);
+        if (*c.says) {
+            EXPECT_EQ(said, "tovlak: cannot use the score file " + file_.string() + ": " + c.says +
+                                "; the scores are kept in memory only\n");
+            EXPECT_EQ(read_file(file_), before) << "the stopped copy's file is as it was";
+        } else {
+            // No lock is held while a file is created: the saver went on.
+            EXPECT_FALSE(signalled) << "it waited for a copy that was only creating the file";
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(read_file(file_).size(), 460u);
+        }
+        // The stopped copy's temporary file, which the next save replaces.
+        std::vector<std::string> left = strays();
+        std::sort(left.begin(), left.end());
+        if (c.moment == Stopped::while_saving) EXPECT_EQ(left, (std::vector<std::string>{"TOVLAK.SCR.tmp", "saver.err"}));
+        else EXPECT_EQ(left, std::vector<std::string>{"saver.err"});
+        fs::remove(err);
+        fs::remove(dir_ / "TOVLAK.SCR.tmp");
+    }
 }

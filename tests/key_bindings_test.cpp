@@ -17,6 +17,7 @@ int lookup(std::string_view name) {
         {"A", 4}, {"D", 7}, {"R", 21}, {"S", 22}, {"W", 26}, {"Space", 44}, {"Escape", 41},
         {"Left", hid::left}, {"Right", hid::right}, {"Up", hid::up}, {"Down", hid::down},
         {"PageDown", hid::page_down}, {"F11", hid::f11}, {"F12", hid::f12}, {"Right Ctrl", 228},
+        {"Return", hid::enter}, {"Keypad Enter", hid::kp_enter},
     };
     auto it = names.find(name);
     return it == names.end() ? 0 : it->second;
@@ -105,6 +106,10 @@ TEST(KeyBindings, ABadLineGivesOneProblemAndTheDefaultStays) {
         {"key_jump = Space", "\"key_jump = Space\": no action of that name"},
         {"key_turn = F12", "\"key_turn = F12\": the window keeps that key for itself; turn stays on Space"},
         {"key_next_page = F11", "the window keeps that key for itself; next_page stays on PageDown"},
+        // Enter must end the name entry whatever the bindings.
+        {"key_turn = Return", "\"key_turn = Return\": the name entry needs that key to end; turn stays on Space"},
+        {"key_quit = Keypad Enter", "the name entry needs that key to end; quit stays on Escape"},
+        {"key_slam = \x1b]0;x\x07", "\"key_slam = \\x1b]0;x\\x07\": no key of that name"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
@@ -113,6 +118,7 @@ TEST(KeyBindings, ABadLineGivesOneProblemAndTheDefaultStays) {
         EXPECT_NE(problems[0].find(c.says), std::string::npos) << problems[0];
         EXPECT_EQ(problems[0].find('\n'), std::string::npos) << "one line";
         expect_gives(b, hid::left, {stroke, 0, 75, false});
+        expect_gives(b, hid::enter, {stroke, 13, 0, false});
         expect_gives(b, 26, {stroke, 0, 72, true});  // the good line still counts
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ TEST(Record, TheReplayShowsTheHighScoreOfTheRecordedGame) {
     EXPECT_TRUE(framebuffer.pixels == played_picture) << "the last pictures differ";
     EXPECT_NE(text_at(1, 1, 80).find("HIGH Score: 123456"), std::string::npos) << text_at(1, 1, 80);
 }
+
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Keys& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecordTest,
@@ -261,16 +265,17 @@ TEST(Record, FormatIsWhatTheParserReads) {
 
 namespace {
 
-// A recording whose file cannot be put in place says why and leaves no
-// temporary file behind.
-TEST(Record, AFailedRenameLeavesNoTemporaryFile) {
+// A recording whose file cannot be put in place says why and where the
+// game was kept: the whole game stays in the temporary file.
+TEST(Record, AFailedRenameKeepsTheGameAndSaysWhere) {
     const test_files::ScratchDir scratch("record");
     const std::filesystem::path path = scratch / "rename-target";
+    const std::string temporary = path.string() + ".tmp";
     tovlak::HeadlessHost host;
     {
         tovlak::RecordingHost recorder(host, path.string(), "vga");
         ASSERT_TRUE(recorder.ok()) << recorder.error();
-        EXPECT_TRUE(std::filesystem::exists(path.string() + ".tmp"));
+        EXPECT_TRUE(std::filesystem::exists(temporary));
         // Between the start and the end of the game a folder takes the name.
         std::filesystem::create_directories(path / "inside");
         recorder.game_started();
@@ -278,8 +283,11 @@ TEST(Record, AFailedRenameLeavesNoTemporaryFile) {
         EXPECT_TRUE(recorder.finished());
         EXPECT_FALSE(recorder.ok());
         EXPECT_NE(recorder.error().find("cannot rename"), std::string::npos) << recorder.error();
+        EXPECT_NE(recorder.error().find("the game is kept in " + temporary), std::string::npos) << recorder.error();
     }
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    ReplayFile kept;
+    std::string error;
+    EXPECT_TRUE(parse_replay(read_file(temporary), kept, error)) << error;
     EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
 }
 

@@ -97,7 +97,9 @@ TEST(Startup, ScorePathSitsInTheScoreDirectory) {
 // The real binary, as a user runs it.
 TEST(Program, MonoAdapterPrintsTheRefusal) {
     std::string out = testing::TempDir() + "/mono.txt";
-    std::string cmd = std::string(TOVLAK_BINARY) + " --headless --adapter mono > " + out;
+    // A build keeps its scores in the data folder: one of the test's own.
+    std::string cmd = "XDG_DATA_HOME=" + testing::TempDir() + "/mono-data " + std::string(TOVLAK_BINARY) +
+                      " --headless --adapter mono > " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     FILE* f = std::fopen(out.c_str(), "r");
     ASSERT_NE(f, nullptr);

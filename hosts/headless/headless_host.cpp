@@ -3,11 +3,30 @@
 #include <algorithm>
 #include <iostream>
 
+#include "host/file_replace.h"
 #include "host/png_writer.h"
+#include "host/regular_file.h"
 #include "host/shell_runner.h"
 #include "host/signals.h"
 
 namespace tovlak {
+
+namespace {
+
+// Written as any saved file is: into a symlink's target, by a rename over
+// it, never onto a device or a FIFO.
+bool save_screen_shot(const std::string& path, std::string& why) {
+    std::string bytes;
+    if (!encode_screen_png(bytes, &why)) return false;
+    const std::string target = save_target(path, why);
+    if (target.empty()) return false;
+    const SaveOutcome outcome = save_file(target, ".tmp", bytes);
+    if (outcome.done()) return true;
+    why = outcome.result == SaveResult::timed_out ? "another program held the file too long" : outcome.error;
+    return false;
+}
+
+}  // namespace
 
 HeadlessHost::HeadlessHost() = default;
 
@@ -39,7 +58,7 @@ void HeadlessHost::take_due_shots() {
         if (!s.taken && s.at_us <= now_us_) {
             s.taken = true;
             std::string why;
-            if (!write_screen_png(s.path, &why)) {
+            if (!save_screen_shot(s.path, why)) {
                 ++failed_shots_;
                 std::cerr << "tovlak: cannot save the shot at " << s.at_us / 1000 << " ms as " << s.path << ": "
                           << why << "\n";
@@ -70,10 +89,16 @@ void HeadlessHost::advance_to(int64_t t) {
     deliver_due_keys();
 }
 
+bool HeadlessHost::keys_spent() const { return buffer_.empty() && script_.empty() && until_us_ < 0; }
+
 bool HeadlessHost::key_waiting() {
     if (before_key_waiting) before_key_waiting(feed_.calls());
     feed_.at_key_waiting(buffer_);
     deliver_due_keys();
+    if (end_when_spent_ && !in_game_ && !break_ && keys_spent()) {
+        keys_ran_out_ = true;
+        break_ = true;
+    }
     return !buffer_.empty();
 }
 
@@ -84,6 +109,7 @@ int HeadlessHost::read_char() {
         if (next == INT64_MAX) {
             // Nothing will ever be typed: end as if the break key were pressed.
             break_ = true;
+            if (end_when_spent_) keys_ran_out_ = true;
             return 3;
         }
         advance_to(next);

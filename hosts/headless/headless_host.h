@@ -52,6 +52,14 @@ public:
     void set_no_more_input(bool v) { no_more_input_ = v; }
     // The program F10 runs, without a terminal; none unless one is set.
     void set_shell(std::string path) { shell_ = std::move(path); }
+    // A run whose keys are all spent, with no --until, can end only by a
+    // key when the program waits outside a real game (the attract cycle,
+    // the game-over screen): on, such a wait ends the run as a break does,
+    // and keys_ran_out() says so. set_in_game tells a real game's start and
+    // end, during which the game plays on without keys.
+    void end_when_keys_run_out(bool on) { end_when_spent_ = on; }
+    void set_in_game(bool on) { in_game_ = on; }
+    bool keys_ran_out() const { return keys_ran_out_; }
 
     // What happened.
     const std::vector<double>& tones() const { return tones_; }
@@ -82,6 +90,7 @@ private:
     void advance_to(int64_t t);
     void deliver_due_keys();
     void take_due_shots();
+    bool keys_spent() const;
     int64_t next_event_us() const;
 
     int64_t now_us_ = 0;
@@ -102,6 +111,9 @@ private:
     int failed_shots_ = 0;
     bool break_ = false;
     bool no_more_input_ = false;
+    bool end_when_spent_ = false;
+    bool in_game_ = false;
+    bool keys_ran_out_ = false;
     std::string shell_;
 };
 

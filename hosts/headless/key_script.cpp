@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "host/escaped_text.h"
 #include "host/pc_scan_codes.h"
 
 namespace tovlak {
@@ -34,7 +35,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptedKey>& keys, s
         std::string ms_text, key_name, rest;
         if (!(words >> ms_text) || ms_text[0] == '#') continue;
         auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            error = "line " + std::to_string(number) + ": " + why + ": " + escaped(line);
             return false;
         };
         int64_t ms = 0;
@@ -44,7 +45,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptedKey>& keys, s
         if (!(words >> key_name)) return fail("expected a key after the time");
         if (words >> rest && rest[0] != '#') return fail("unexpected text after the key");
         int code = key_code_for_name(key_name);
-        if (code == 0) return fail("unknown key '" + key_name + "'");
+        if (code == 0) return fail("unknown key '" + escaped(key_name) + "'");
         keys.push_back({ms, code});
     }
     return true;

@@ -13,7 +13,7 @@ namespace tovlak {
 int key_code_for_name(const std::string& name);
 
 // Parses the text of a keys file; on a bad line fills error (naming the
-// line) and returns false.
+// line, its bytes shown escaped) and returns false.
 bool parse_key_script(const std::string& text, std::vector<ScriptedKey>& keys, std::string& error);
 
 }  // namespace tovlak

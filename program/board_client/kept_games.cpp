@@ -74,9 +74,9 @@ bool keep_game(const std::string& folder, KeptGame& game, std::string& error) {
                       {"board", game.ticket.board}, {"expires", game.ticket.expires},
                       {"replay", game.replay}};
     const std::string path = folder + unique_name();
-    FolderLock lock(folder);
-    if (!replace_file(path, path + ".new", doc.dump() + "\n", error)) {
-        error = "cannot keep the game in " + folder + ": " + error;
+    const SaveOutcome saved = save_file(path, ".new", doc.dump() + "\n");
+    if (!saved.done()) {
+        error = "cannot keep the game in " + folder + ": " + saved.error;
         return false;
     }
     game.file = path;

@@ -1,0 +1,59 @@
+#pragma once
+// The host a verifying replay runs on: the replay's keys, and the headless
+// host's virtual clock with its period drawing, to the microsecond; nothing
+// else (no picture shown, no sound, no script, no shots). It ends the game
+// with the break once the game has played more ticks, or lasted longer,
+// than it may.
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/drawing_cost.h"
+#include "program/replay.h"
+
+namespace board {
+
+class VerifyHost final : public tovlak::ReplayHost {
+public:
+    // Ticks are counted from the core's tick count at construction.
+    VerifyHost(const ReplayFile& replay, uint64_t max_ticks, int64_t max_us);
+
+    int64_t now_us() const { return now_us_; }
+    int64_t pixels_charged() const { return pixels_charged_; }
+    // The game was stopped for passing a limit.
+    bool over_limit() const { return over_limit_; }
+    // Columns completed so far: what each level's quota went down by, seen
+    // at the game's looks at the console (one follows every piece).
+    int32_t columns() const { return columns_ + (quota_at_start_ - quota_); }
+
+    void set_display_mode(tovlak::DisplayMode) override {}
+    bool break_requested() override;
+    int64_t monotonic_us() override { return ++now_us_; }
+    void idle_until_us(int64_t t) override {
+        if (!break_ && t > now_us_) now_us_ = t;
+    }
+    // The headless host's account: the time is spent once enough has gathered.
+    void charge_drawing(int pixels) override {
+        pixels_charged_ += pixels;
+        // Far enough ahead, the drawing's end is later than now.
+        if (drawing_.charge(now_us_ * 1000, pixels) >= tovlak::drawing_sleep_threshold_ns)
+            now_us_ = drawing_.due_ns() / 1000;
+    }
+    void set_tone(double) override {}
+    void write_stdout(std::string_view) override {}
+
+private:
+    uint64_t first_tick_;
+    uint64_t max_ticks_;
+    int64_t max_us_;
+    int64_t now_us_ = 0;
+    tovlak::DrawingClock drawing_;
+    int64_t pixels_charged_ = 0;
+    bool break_ = false;
+    bool over_limit_ = false;
+    int16_t level_ = -1;
+    int16_t quota_at_start_ = 0, quota_ = 0;
+    int32_t columns_ = 0;  // of the levels before this one
+};
+
+}  // namespace board
