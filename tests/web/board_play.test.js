@@ -93,8 +93,9 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
   await t.dropLowTable(page);
   if (await playByKeys(page)) {
     const early = await b.boardState(page);
-    t.check(early.kept === 1 && !early.lines.some((l) => /type your name for the board/.test(l)),
-            'at the table\'s name entry the game is kept and no board name asked yet: ' + JSON.stringify(early));
+    // Kept at once; nothing posted or asked before the table's name entry.
+    t.check(early.kept === 1 && early.lines.length === 1 && (await board.entries()).length === 0,
+            'at the table\'s name entry: ' + JSON.stringify(early));
     await page.keyboard.type('Local Hero');
     await page.keyboard.press('Enter');
     const line = await giveBoardName(page, 'Ann Player', /^score [\d,]+: rank 1 on the all-time board$/);
