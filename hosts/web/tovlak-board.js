@@ -57,7 +57,8 @@ window.TovlakBoard = (function () {
 
   // ---- The hint line ----------------------------------------------------
 
-  // The note holds one line, and a link to watch a posted game.
+  // The note holds one line, and a link to watch a posted game; the
+  // board's name stands before it.
   function tell(text, watch) {
     lines.push(text);
     if (!elements) return;
@@ -79,7 +80,7 @@ window.TovlakBoard = (function () {
     elements.daily.textContent = kind === 'daily' ? 'all-time game' : 'daily game';
     if (elements.span.hidden) {
       elements.span.hidden = false;
-      if (!elements.note.textContent) tell('playing for ' + boardWords(kind) + ' of ' + boardName);
+      if (!elements.note.textContent) tell('playing for ' + boardWords(kind));
     }
   }
 
@@ -91,7 +92,7 @@ window.TovlakBoard = (function () {
     else address.searchParams.delete('daily');
     history.replaceState(history.state, '', address.href);
     showBoard();
-    tell('playing for ' + boardWords(kind) + ' of ' + boardName + ' from the next game on');
+    tell('playing for ' + boardWords(kind) + ' from the next game on');
     // The ticket in hand is for the other board.
     inHand = null;
     told.noTicket = false;
@@ -214,7 +215,7 @@ window.TovlakBoard = (function () {
   function notReached(why) {
     if (told.unreached) return;
     told.unreached = true;
-    tell(boardName + ' does not answer (' + why + '): finished games are kept for it, new ones take their seed ' +
+    tell('the board does not answer (' + why + '): finished games are kept for it, new ones take their seed ' +
          'from the clock');
   }
   function reached() { told.unreached = false; }
@@ -452,7 +453,7 @@ window.TovlakBoard = (function () {
       answer = await exchange('POST', 'api/games',
                               { ticket: game.ticket.ticket, name, player_key: key, replay: game.replay }, postMs);
     } catch (err) {
-      if (!told.unreached) tell(boardName + ' does not answer (' + err.message + '): the game is kept and posted when it does');
+      if (!told.unreached) tell('the board does not answer (' + err.message + '): the game is kept and posted when it does');
       told.unreached = true;
       retryPostsLater();
       return false;
@@ -545,12 +546,13 @@ window.TovlakBoard = (function () {
     if (!inHand) fetchTicket();
   }
 
-  // elements: the hint line's board span, its note and the daily and hall
-  // of fame links; gameAdapter: the adapter the games are played on. The
+  // elements: the hint line's board span, the board's name, its note and
+  // the daily and hall of fame links; gameAdapter: the adapter the games are played on. The
   // board is asked for once start() is called.
   function attach(given, gameAdapter) {
     elements = given;
     adapter = gameAdapter;
+    elements.name.textContent = 'board ' + boardName;
     elements.daily.addEventListener('click', (e) => {
       e.preventDefault();
       chooseKind(kind === 'daily' ? 'all' : 'daily');

@@ -694,7 +694,8 @@
   // offline play then); the games are played on the adapter of the
   // address.
   const board = TovlakBoard;
-  board.attach({ span: document.getElementById('board'), note: document.getElementById('board-note'),
+  board.attach({ span: document.getElementById('board'), name: document.getElementById('board-name'),
+                 note: document.getElementById('board-note'),
                  daily: document.getElementById('board-daily'), fame: document.getElementById('board-fame') },
                params.get('adapter') || 'vga');
 

@@ -36,7 +36,7 @@ b.withBoards(async ({ browser, start }) => {
   await board.stop();
   const calendar = (await b.boardState(page)).calendar;
   await slamUntil(page, () => TovlakPage.board.state().kept === 1);
-  await b.boardLine(page, '127.0.0.1:' + front.port + ' does not answer (no connection): ');
+  await b.boardLine(page, 'the board does not answer (no connection): ');
   // The next game: no ticket in hand, its seed from the clock.
   await t.until(page, () => TovlakPage.board.lines.length > 0 && !TovlakPage.waitingForKey, 20000, 'the attract cycle');
   if (await b.boardLine(page, / does not answer /)) {

@@ -85,7 +85,7 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
     shown: !document.getElementById('board').hidden, text: document.getElementById('board').textContent,
     fame: document.getElementById('board-fame').href,
   }));
-  t.check(hint.shown && hint.text.includes('playing for the all-time board of 127.0.0.1:' + board.port) &&
+  t.check(hint.shown && hint.text.startsWith('board 127.0.0.1:' + board.port + ' \u00b7 playing for the all-time board \u00b7') &&
           /daily game/.test(hint.text) && /hall of fame/.test(hint.text) && hint.fame === board.origin + '/board',
           'the hint line: ' + JSON.stringify(hint));
   const calendar = (await b.boardState(page)).calendar;
@@ -142,7 +142,7 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
   const seeds = [(await b.boardState(first)).calendar, (await b.boardState(second)).calendar];
   const dailyText = await first.$eval('#board', (s) => s.textContent);
   t.check(seeds[0] === seeds[1], 'two pages of the same day have the daily seeds ' + seeds);
-  t.check(/playing for today's board of 127\.0\.0\.1:\d+ from the next game on/.test(dailyText) &&
+  t.check(dailyText.startsWith('board 127.0.0.1:' + board.port + " \u00b7 playing for today's board from the next game on") &&
           /all-time game/.test(dailyText), 'the hint line of the daily game: ' + dailyText);
   await second.close();
   if (await playByKeys(first)) {
