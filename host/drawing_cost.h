@@ -50,9 +50,8 @@ private:
 // period speed moves it: for a host that keeps no picture and charges every
 // operation as it comes (the board's verifier). The same account as
 // DrawingClock's with no lateness, kept so that an operation costs a
-// subtraction and a test: the drawing is never behind the clock, so what
-// matters is how much room is left before it runs far enough ahead to be
-// spent.
+// subtraction and a test: the drawing is never behind the clock, so all
+// that matters is the room left before it runs far enough ahead.
 class VirtualDrawingTime {
 public:
     int64_t now_us() const { return now_us_; }
@@ -62,16 +61,23 @@ public:
     void move_to(int64_t t_us) {
         if (t_us > now_us_) set_now(t_us);
     }
-    // An operation that touched this many pixels.
-    void charge(int pixels) { charge(pixels, drawing_cost_ns(pixels)); }
-    // The same when its cost is known.
-    void charge(int pixels, int64_t cost_ns) {
-        pixels_ += pixels;
-        room_ns_ -= cost_ns;
-        if (room_ns_ <= 0) set_now(due_ns() / 1000);
+    // An operation that touched this many pixels. Figures of fewer than a
+    // thousand, nearly all of them, cost a product and a sum.
+    void charge(int pixels) {
+        if (static_cast<unsigned>(pixels) >= drawing_small_pixels) [[unlikely]]
+            return charge_large(pixels);
+        charge(pixels, drawing_call_ns + pixels * drawing_pixel_ns);
     }
 
 private:
+    [[gnu::noinline]] void charge_large(int pixels) { charge(pixels, drawing_cost_ns(pixels)); }
+    void charge(int pixels, int64_t cost_ns) {
+        pixels_ += pixels;
+        room_ns_ -= cost_ns;
+        if (room_ns_ <= 0) [[unlikely]] spend();
+    }
+    // The drawing has run far enough ahead: the clock moves on to its end.
+    [[gnu::noinline]] void spend() { set_now(due_ns() / 1000); }
     // When the drawing so far is done.
     int64_t due_ns() const { return spent_at_ns_ - room_ns_; }
     void set_now(int64_t t_us) {
@@ -84,9 +90,10 @@ private:
         room_ns_ = spent_at_ns_ - due;
     }
 
-    // The drawing is spent once it is done this far ahead of now; room_ns_
-    // is what it may still take before then. (Not beside pixels_: the two
-    // sums of every operation are made one at a time.)
+    // What the drawing may still take before it is done as far ahead of now
+    // as spent_at_ns_, now and the threshold, where the clock moves on to
+    // its end. (Not beside pixels_: the compiler would make the two sums of
+    // an operation one, at a greater cost.)
     int64_t room_ns_ = drawing_sleep_threshold_ns;
     int64_t now_us_ = 0;
     int64_t spent_at_ns_ = drawing_sleep_threshold_ns;
