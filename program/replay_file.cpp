@@ -1,5 +1,6 @@
 #include "program/replay_file.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -8,26 +9,33 @@
 
 namespace {
 // The words of one line before any '#', split at the C locale's white space
-// (a line holds no '\n'). Only the first three are kept: no line has more.
+// as a stream splits them. Only the first three are kept: no line has more.
 struct Words {
     static constexpr size_t kept = 3;
     std::string_view word[kept];
     size_t count = 0;
 };
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// What a byte is to the words of a line: the C locale's white space, the
+// start of a comment, or a part of a word.
+enum ByteKind : unsigned char { word_byte, space_byte, comment_byte };
+constexpr auto byte_kinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kinds[c] = space_byte;
+    kinds['#'] = comment_byte;
+    return kinds;
+}();
+ByteKind kind_of(char c) { return byte_kinds[static_cast<unsigned char>(c)]; }
 
 void split_words(std::string_view line, Words& w) {
-    if (const void* hash = std::memchr(line.data(), '#', line.size()))
-        line = line.substr(0, static_cast<size_t>(static_cast<const char*>(hash) - line.data()));
     w.count = 0;
     const char* p = line.data();
     const char* const end = p + line.size();
     for (;;) {
-        while (p != end && is_space(*p)) ++p;
-        if (p == end) return;
+        while (p != end && kind_of(*p) == space_byte) ++p;
+        if (p == end || *p == '#') return;
         const char* const start = p;
-        while (p != end && !is_space(*p)) ++p;
+        while (p != end && kind_of(*p) == word_byte) ++p;
         if (w.count < Words::kept) w.word[w.count] = std::string_view(start, static_cast<size_t>(p - start));
         ++w.count;
     }
