@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
         game.pace_base = elapsed_ms();
         wait_pace();
         int64_t t = now_us();
-        if (i > 0) pace.push_back((t - last) / 1000.0 - 50.0);
+        // Back to back a tick lasts 51 ms: it ends at the first whole
+        // millisecond past pace_base + 50.
+        if (i > 0) pace.push_back((t - last) / 1000.0 - 51.0);
         last = t;
     }
-    report("wait_pace (50 ms tick)", pace);
+    report("wait_pace (50 ms tick, 51 ms)", pace);
 
     // The host's own wake-up: how late idle_until_us returns for a moment
     // 50 ms ahead.

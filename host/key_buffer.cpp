@@ -35,6 +35,12 @@ int KeyBuffer::read_char() {
     return k.ascii;
 }
 
+bool KeyBuffer::take_back_newest(int ascii, int scan) {
+    if (keys_.empty() || keys_.back().ascii != (ascii & 0xFF) || keys_.back().scan != (scan & 0xFF)) return false;
+    keys_.pop_back();
+    return true;
+}
+
 void KeyBuffer::clear() {
     keys_.clear();
     scan_pending_ = false;

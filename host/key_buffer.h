@@ -25,6 +25,10 @@ public:
     std::size_t size() const { return keys_.size() + (scan_pending_ ? 1 : 0); }
     // The next character; -1 when there is none.
     int read_char();
+    // Takes the newest keystroke back out, when it is this one and nothing
+    // of it has been read (a held key's repeat, let go before it was read);
+    // false otherwise.
+    bool take_back_newest(int ascii, int scan);
     void clear();
 
 private:

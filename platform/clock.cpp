@@ -17,20 +17,30 @@ int64_t host_us_of(int32_t ms) {
     return clock_start + (latest_ms + ahead) * 1000;
 }
 
+// The whole-millisecond reading at the latest host time read.
+int32_t whole_ms() {
+    const int64_t ms = (last_reading_us - clock_start) / 1000;
+    // Past 2^31 the count wraps round, as a 32-bit counter does.
+    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+int32_t take_reading() {
+    ++readings;
+    last_reading_us = tovlak::host().monotonic_us();
+    return whole_ms();
+}
+
 // Reads the clock until a reading is greater than target, at most 1500
-// times. The readings here are exact to the microsecond, so a wait ends
-// just past its millisecond, not at the next one: a 50 ms pace tick lasts
-// 50 ms, back to back, without gaining a millisecond a tick. Between
+// times. Readings are whole milliseconds, so a wait ends when the clock
+// reaches target + 1: a reading equal to target does not end it. Between
 // readings the host sleeps to that moment, so a wait costs a handful of
 // readings, not a busy loop.
 void wait_past(int32_t target) {
     auto& h = tovlak::host();
-    const int64_t deadline = host_us_of(target);
+    const int64_t first_later_us = host_us_of(ms_after(target, 1));
     for (int i = 0; i < max_readings; ++i) {
-        ++readings;
-        last_reading_us = h.monotonic_us();
-        if (last_reading_us > deadline) return;
-        h.idle_until_us(deadline + 1);
+        if (ms_later(take_reading(), target)) return;
+        h.idle_until_us(first_later_us);
     }
 }
 }  // namespace
@@ -45,13 +55,7 @@ void start_clock_at(int64_t ms) {
     clock_start = last_reading_us - ms * 1000;
 }
 
-int32_t elapsed_ms() {
-    ++readings;
-    last_reading_us = tovlak::host().monotonic_us();
-    const int64_t ms = (last_reading_us - clock_start) / 1000;
-    // Past 2^31 the count wraps round, as a 32-bit counter does.
-    return static_cast<int32_t>(static_cast<uint32_t>(ms));
-}
+int32_t elapsed_ms() { return take_reading(); }
 
 int32_t ms_after(int32_t ms, int32_t n) {
     return static_cast<int32_t>(static_cast<uint32_t>(ms) + static_cast<uint32_t>(n));

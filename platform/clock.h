@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Milliseconds since the clock was started (signed 32-bit). A run longer
+// Whole milliseconds since the clock was started (signed 32-bit). A run longer
 // than 24.8 days wraps round to negative readings, and on: moments are
 // compared and counted on from with ms_later and ms_after, which hold for
 // as long as the program runs (for moments less than 24.8 days apart).
@@ -21,7 +21,8 @@ int32_t ms_after(int32_t ms, int32_t n);
 bool ms_later(int32_t a, int32_t b);
 
 // Waits until a reading is greater than elapsed_ms() + n, at most 1500
-// further readings; returns at once for negative n.
+// further readings; returns at once for negative n. Readings are whole
+// milliseconds, so delay_ms (0) lasts until the millisecond changes.
 void delay_ms(int16_t n);
 // Waits until a reading is greater than target, at most 1500 readings;
 // returns at once when the first reading already is.

@@ -81,9 +81,10 @@ int run_in_window(const Options& options) {
     std::string error;
     if (!h.start(error)) {
         // No display is the same as no graphics adapter, but it is a
-        // failure to start, not a choice of adapter: status 1.
+        // failure to start, not a choice of adapter: status 1. The reason
+        // comes first, then the refusal.
+        std::fprintf(stderr, "tovlak: %s\n", error.c_str());
         std::fputs("Graphics capable Video Adapter required ... SORRY\n", stdout);
-        std::fprintf(stderr, "tovlak: no window: %s\n", error.c_str());
         return 1;
     }
 

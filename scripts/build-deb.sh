@@ -6,7 +6,9 @@
 # The tree is copied into OUT_DIR/tovlak-VERSION and built there, since
 # dpkg-buildpackage writes the .deb beside the tree it builds; OUT_DIR ends
 # up holding the .deb, its debug-symbols package, .buildinfo, .changes and
-# lintian.txt. The package's build runs no tests and needs no network.
+# lintian.txt. The package's build runs the test suite's headless tests, as
+# a packager's build does (DEB_BUILD_OPTIONS=nocheck leaves them out), and
+# needs no network.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$here/build-deb}
@@ -32,9 +34,13 @@ else
   tar -C "$here" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$tree" -xf -
 fi
 
+options="parallel=$jobs"
+profiles=
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" nocheck "*) options="nocheck $options"; profiles=nocheck ;;
+esac
 (cd "$tree" &&
-  DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
-    dpkg-buildpackage -us -uc -b)
+  DEB_BUILD_OPTIONS="$options" DEB_BUILD_PROFILES="$profiles" dpkg-buildpackage -us -uc -b)
 
 changes=$(ls "$out"/tovlak_"$version"_*.changes)
 lintian --fail-on error,warning --display-info "$changes" | tee "$out/lintian.txt"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "game/constants.h"
 #include "game/pace.h"
 #include "headless_fixture.h"
@@ -9,17 +12,31 @@
 // sleep between readings instead of spinning.
 class ClockTest : public HeadlessTest {};
 
-// The waits read the clock to the microsecond, so they end just past their
-// millisecond and a run of them does not drift.
-TEST_F(ClockTest, DelayEndsAtTheFirstReadingPastTheTarget) {
+// The waits compare whole-millisecond readings: each ends when the clock
+// first reads more than its target, at the start of the millisecond after
+// it, wherever in its millisecond the wait began.
+TEST_F(ClockTest, DelayEndsAtTheFirstWholeMillisecondPastTheTarget) {
     for (int16_t n : {0, 4, 60, 100}) {
-        int32_t start = elapsed_ms();
-        int64_t target_us = ms_to_host_us(start + n);
+        host().idle_until_us(host().now_us() + 300);  // a third into a millisecond
+        const int32_t start = elapsed_ms();
         delay_ms(n);
-        EXPECT_GT(host().now_us(), target_us) << "n=" << n;
-        EXPECT_LE(host().now_us(), target_us + 3) << "n=" << n;
-        EXPECT_EQ(elapsed_ms() - start, n) << "n=" << n;
+        // A reading costs the headless clock a microsecond.
+        const int64_t boundary_us = ms_to_host_us(start + n + 1);
+        EXPECT_GE(host().now_us(), boundary_us) << "n=" << n;
+        EXPECT_LE(host().now_us(), boundary_us + 2) << "n=" << n;
+        EXPECT_EQ(elapsed_ms() - start, n + 1) << "n=" << n;
     }
+}
+
+// delay_ms (0) is no wait of 0: it lasts until the millisecond changes.
+TEST_F(ClockTest, DelayOfZeroWaitsForTheNextMillisecond) {
+    host().idle_until_us(7250);
+    const int32_t start = elapsed_ms();
+    ASSERT_EQ(start, 7);
+    delay_ms(0);
+    EXPECT_GE(host().now_us(), 8000);
+    EXPECT_LE(host().now_us(), 8002);
+    EXPECT_EQ(elapsed_ms(), 8);
 }
 
 TEST_F(ClockTest, NegativeDelayReturnsAfterOneReading) {
@@ -38,19 +55,19 @@ TEST_F(ClockTest, PaceForEachLevel) {
         game.level = c.level;
         game.pace_base = elapsed_ms();
         wait_pace();
-        EXPECT_EQ(elapsed_ms() - game.pace_base, c.pace) << "level=" << c.level;
+        EXPECT_EQ(elapsed_ms() - game.pace_base, c.pace + 1) << "level=" << c.level;
     }
 }
 
-TEST_F(ClockTest, BackToBackPaceTicksKeepTheirLength) {
+TEST_F(ClockTest, BackToBackPaceTicksLastThePaceAndOneMillisecond) {
     game.level = 4;
-    int64_t first = host().now_us();
+    const int64_t first = host().now_us();
     for (int tick = 0; tick < 100; ++tick) {
         game.pace_base = elapsed_ms();
         wait_pace();
     }
-    // 100 ticks of 50 ms: not 100 x 51 ms, as whole-millisecond readings give.
-    EXPECT_NEAR(static_cast<double>(host().now_us() - first), 5000000.0, 1000.0);
+    // Each tick ends when the clock first reads more than pace_base + 50.
+    EXPECT_NEAR(static_cast<double>(host().now_us() - first), 100 * 51 * 1000.0, 300.0);
 }
 
 TEST_F(ClockTest, PaceAlreadyOverReturnsAfterOneReading) {
@@ -79,6 +96,51 @@ TEST_F(ClockTest, WaitsMakeAHandfulOfReadingsNotThousands) {
     EXPECT_LE(elapsed_ms() - start, 1001);
     EXPECT_LE(clock_readings() - readings, 8u);
     EXPECT_LE(host().idle_calls() - idles, 3u);
+}
+
+// A clock that reads a given list of host times, one a reading, and does
+// not move while the waits idle.
+class ListedClockHost : public tovlak::HeadlessHost {
+public:
+    explicit ListedClockHost(std::vector<int64_t> times) : times_(std::move(times)) {}
+    int64_t monotonic_us() override { return times_[std::min(next_++, times_.size() - 1)]; }
+    void idle_until_us(int64_t) override {}
+    size_t taken() const { return next_; }
+
+private:
+    std::vector<int64_t> times_;
+    size_t next_ = 0;
+};
+
+// Right at the boundary: a reading equal to the target, even at the end of
+// its millisecond, does not end a wait; the first reading of the next
+// millisecond does.
+TEST(ClockBoundary, AReadingEqualToTheTargetWaitsOnAndTheNextOneEnds) {
+    // start_clock, then delay_ms (4) from a start reading of 10: target 14.
+    ListedClockHost delay({0, 10'000, 13'999, 14'000, 14'999, 15'000, 99'000});
+    tovlak::set_host(&delay);
+    start_clock();
+    delay_ms(4);
+    EXPECT_EQ(delay.taken(), 6u) << "ended before the reading of 15 ms";
+    tovlak::set_host(nullptr);
+
+    // delay_ms (0) from a reading of 3 waits for the reading of 4.
+    ListedClockHost zero({0, 3'000, 3'001, 3'999, 4'000, 99'000});
+    tovlak::set_host(&zero);
+    start_clock();
+    delay_ms(0);
+    EXPECT_EQ(zero.taken(), 5u);
+    tovlak::set_host(nullptr);
+
+    // A pace of 50 from pace_base 100: 150 waits on, 151 ends.
+    ListedClockHost pace({0, 120'000, 150'000, 150'999, 151'000, 99'000'000});
+    tovlak::set_host(&pace);
+    start_clock();
+    game.level = 4;
+    game.pace_base = 100;
+    wait_pace();
+    EXPECT_EQ(pace.taken(), 5u);
+    tovlak::set_host(nullptr);
 }
 
 // A clock that never moves: the reading bound still ends the wait.

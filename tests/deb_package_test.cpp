@@ -38,8 +38,10 @@ protected:
         if (run_command("command -v dpkg-buildpackage").status != 0) return;
         scratch_.emplace("deb");
         dir_ = scratch_->path();
-        // Two jobs: what a small machine gives the build.
-        build_ = run_command("bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
+        // Two jobs: what a small machine gives the build. Without the
+        // package build's own run of the headless tests, which the suite
+        // runs itself (DebianRules checks that the build runs them).
+        build_ = run_command("DEB_BUILD_OPTIONS=nocheck bash " + quoted(source_dir / "scripts/build-deb.sh") + " " +
                              quoted(dir_ / "out") + " 2");
         for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
             std::string name = entry.path().filename().string();
@@ -103,7 +105,8 @@ TEST_F(DebPackage, FilesLieWhereDebianPutsAGame) {
     for (const char* expected :
          {"/usr/games/tovlak", "/usr/share/man/man6/tovlak.6.gz", "/usr/share/applications/tovlak.desktop",
           "/usr/share/metainfo/io.github.tovlak.tovlak.metainfo.xml", "/usr/share/doc/tovlak/copyright",
-          "/usr/share/doc/tovlak/changelog.gz", "/usr/share/icons/hicolor/32x32/apps/tovlak.png",
+          "/usr/share/doc/tovlak/changelog.gz", "/usr/share/doc/tovlak/README.md.gz",
+          "/usr/share/icons/hicolor/32x32/apps/tovlak.png",
           "/usr/share/icons/hicolor/64x64/apps/tovlak.png", "/usr/share/icons/hicolor/128x128/apps/tovlak.png",
           "/usr/share/icons/hicolor/256x256/apps/tovlak.png"}) {
         EXPECT_TRUE(files.contains(expected)) << expected << " missing from\n" << list.output;
@@ -111,6 +114,46 @@ TEST_F(DebPackage, FilesLieWhereDebianPutsAGame) {
     for (const auto& file : files) {
         EXPECT_FALSE(file.starts_with("/usr/bin/") || file.starts_with("/usr/local/")) << file;
     }
+}
+
+// nocheck, as the suite asks for it, leaves the test suite out of the build.
+TEST_F(DebPackage, NocheckBuildsNoTests) {
+    EXPECT_NE(build_.output.find("-DBUILD_TESTING=OFF"), std::string::npos) << build_.output;
+    EXPECT_EQ(build_.output.find("ctest "), std::string::npos) << build_.output;
+}
+
+// The player's guide in the doc folder is the README's part for players.
+TEST_F(DebPackage, DocFolderHoldsThePlayersGuide) {
+    CommandResult guide = run_command("zcat " + quoted(root_ / "usr/share/doc/tovlak/README.md.gz"));
+    ASSERT_EQ(guide.status, 0) << guide.output;
+    for (const char* part : {"# TOVLAK\n", "\n## Playing\n", "\n## The action pieces\n", "\n## High scores\n"})
+        EXPECT_NE(guide.output.find(part), std::string::npos) << part;
+    EXPECT_EQ(guide.output.find("## Tests, benchmarks"), std::string::npos) << "not the developers' part";
+    EXPECT_EQ(guide.output.find("](docs/"), std::string::npos) << "pictures the package does not ship";
+    CommandResult man = run_command("zcat " + quoted(root_ / "usr/share/man/man6/tovlak.6.gz"));
+    EXPECT_NE(man.output.find(".SH HOW TO PLAY\n"), std::string::npos);
+}
+
+// The autopkgtest replays the recorded games with the packaged program and
+// compares their traces; a changed trace fails it.
+TEST_F(DebPackage, AutopkgtestReplaysTheRecordedGames) {
+    const std::string control = read_file(source_dir / "debian/tests/control");
+    EXPECT_NE(control.find("Tests: replays\n"), std::string::npos) << control;
+    EXPECT_NE(control.find("Depends: tovlak\n"), std::string::npos) << control;
+    const std::string script = quoted(source_dir / "debian/tests/replays");
+    const std::string program = "TOVLAK=" + quoted(root_ / "usr/games/tovlak") + " ";
+    CommandResult passed = run_command("cd " + quoted(source_dir) + " && " + program + script);
+    EXPECT_EQ(passed.status, 0) << passed.output;
+    EXPECT_NE(passed.output.find(" replays, 0 failed"), std::string::npos) << passed.output;
+
+    const fs::path copy = dir_ / "replays";
+    fs::copy(source_dir / "tests/replays", copy, fs::copy_options::recursive);
+    std::string trace = read_file(copy / "every_key.trace");
+    trace.replace(trace.find("piece "), 6, "piece  ");
+    test_files::write_file(copy / "every_key.trace", trace);
+    CommandResult failed = run_command(program + script + " " + quoted(copy));
+    EXPECT_NE(failed.status, 0) << failed.output;
+    EXPECT_NE(failed.output.find("FAIL " + (copy / "every_key.replay").string()), std::string::npos) << failed.output;
 }
 
 TEST_F(DebPackage, PackagedBinaryIsStripped) {

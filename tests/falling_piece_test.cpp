@@ -135,7 +135,7 @@ TEST_F(FallingPieceTest, PaceWaitOnlyWithoutSlamming) {
     int32_t before = elapsed_ms();
     step_piece(game.piece_colour);
     EXPECT_GE(game.pace_base, before);
-    EXPECT_EQ(elapsed_ms() - game.pace_base, 140) << "the level 1 pace";
+    EXPECT_EQ(elapsed_ms() - game.pace_base, 140 + 1) << "the level 1 pace, to the first reading past it";
 }
 
 TEST_F(FallingPieceTest, TurnsClockwiseInsideItsSquare) {

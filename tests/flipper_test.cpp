@@ -32,7 +32,8 @@ TEST_F(FlipperTest, InvertsTheRowBackToTheLeftEdgeOrFillsAnEmptyRow) {
         flip_row(6, c.col);
         EXPECT_EQ(row_text(6, 18), (std::string(c.after) + std::string(18, '.')).substr(0, 18))
             << c.row;
-        EXPECT_EQ(elapsed_ms() - start, c.cells_handled * 4) << c.row;
+        // delay_ms (4) a cell, each ending at the first reading past its 4 ms.
+        EXPECT_EQ(elapsed_ms() - start, c.cells_handled * (4 + 1)) << c.row;
         EXPECT_EQ(row_text(5, 18) + row_text(7, 18), std::string(36, '.')) << c.row;
     }
 }

@@ -29,3 +29,16 @@ TEST(KeyBuffer, HoldsFifteenKeystrokesAndDropsLaterOnes) {
     EXPECT_TRUE(b.empty());
     EXPECT_TRUE(b.push('y', 0)) << "room again once read";
 }
+
+TEST(KeyBuffer, TakesBackOnlyTheNewestKeystrokeWholeAndUnread) {
+    KeyBuffer b;
+    b.push(0, 80);
+    b.push('a', 0);
+    EXPECT_FALSE(b.take_back_newest(0, 80)) << "not the newest";
+    EXPECT_TRUE(b.take_back_newest('a', 0));
+    EXPECT_EQ(b.size(), 1u);
+    EXPECT_EQ(b.read_char(), 0);
+    EXPECT_FALSE(b.take_back_newest(0, 80)) << "its scan code is still to be read";
+    EXPECT_EQ(b.read_char(), 80);
+    EXPECT_TRUE(b.empty());
+}

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,6 +201,9 @@ TEST_P(KillTest, ScoreFileIsTheOldOrTheNewTable) {
     RecordProperty("killed", killed);
     RecordProperty("left_temporary", left_temporary);
 }
+
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, KillTest,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "game/pace.h"
@@ -115,6 +116,11 @@ TEST_P(LongRun, AGameAcrossTheTurnOfTheCountPlaysAsOnAFreshClock) {
     EXPECT_EQ(aged_us, fresh_us);
     EXPECT_TRUE(framebuffer.pixels == fresh_picture) << "the last pictures differ";
 }
+
+namespace {
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Age& c, std::ostream* out) { *out << c.name; }
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Ages, LongRun, ::testing::ValuesIn(ages),
                          [](const ::testing::TestParamInfo<Age>& info) { return std::string(info.param.name); });

@@ -32,7 +32,8 @@ TEST_F(PlungerTest, InsertsAGapBeforeEachOfTheLastThreeCellsUpToColumn17) {
         const int32_t start = elapsed_ms();
         plunge_row(10, c.col);
         EXPECT_EQ(row_text(10, 18), c.after) << c.row;
-        EXPECT_EQ(elapsed_ms() - start, c.insertions * 5) << c.row;
+        // delay_ms (5) an insertion, each ending at the first reading past its 5 ms.
+        EXPECT_EQ(elapsed_ms() - start, c.insertions * (5 + 1)) << c.row;
         EXPECT_EQ(random_state(), state) << "no random draw";
     }
 }

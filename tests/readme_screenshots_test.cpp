@@ -1,7 +1,7 @@
-// The README's screenshots in docs/ must be what the program draws today:
-// scripts/make-screenshots.sh is run with the real binary into a temporary
-// directory and every picture is compared with the checked-in one, pixel for
-// pixel. A failure after an intended change of the screens means: run the
+// The README's screenshots in docs/ must be what the program draws today,
+// at 4:3 as the window shows it: scripts/make-screenshots.sh is run with the
+// real binary into a temporary directory and every picture is compared with
+// the checked-in one, pixel for pixel. A failure after an intended change of the screens means: run the
 // script, look at the pictures, commit them.
 
 #include <gtest/gtest.h>
@@ -88,6 +88,19 @@ TEST_F(ReadmeScreenshots, CheckedInPicturesAreWhatTheProgramDraws) {
         EXPECT_EQ(difference(want, got), "")
             << "docs/" << name << " is out of date; run scripts/make-screenshots.sh, look at the "
             << "picture, and commit it";
+    }
+}
+
+// The pictures show the screen as the player sees it: at 4:3, twice the
+// frame's width, not the 640 x 350 frame squashed.
+TEST_F(ReadmeScreenshots, PicturesAreAtFourToThree) {
+    const std::set<std::string> names = pngs_in(docs_dir);
+    ASSERT_FALSE(names.empty());
+    for (const auto& name : names) {
+        Picture p;
+        ASSERT_TRUE(read_png(docs_dir / name, p)) << name;
+        EXPECT_EQ(p.width, 1280u) << name;
+        EXPECT_EQ(p.height, 960u) << name;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ TEST(Record, TheReplayShowsTheHighScoreOfTheRecordedGame) {
     EXPECT_TRUE(framebuffer.pixels == played_picture) << "the last pictures differ";
     EXPECT_NE(text_at(1, 1, 80).find("HIGH Score: 123456"), std::string::npos) << text_at(1, 1, 80);
 }
+
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Keys& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecordTest,

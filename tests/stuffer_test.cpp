@@ -49,7 +49,8 @@ TEST_F(StufferTest, CramsTheRunsNextToItsRowAgainstTheNextBlocks) {
         const int32_t start = elapsed_ms();
         cram_column(c.row, 5);
         EXPECT_EQ(column_text(5), c.after) << c.column << " at row " << c.row;
-        EXPECT_EQ(elapsed_ms() - start, c.jaw_rows * 60) << c.column << " at row " << c.row;
+        // delay_ms (60) a row, each ending at the first reading past its 60 ms.
+        EXPECT_EQ(elapsed_ms() - start, c.jaw_rows * (60 + 1)) << c.column << " at row " << c.row;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "game/constants.h"
@@ -53,6 +54,9 @@ TEST_P(TimedemoTest, CountsPiecesAndActionPiecesOfTheTrace) {
     EXPECT_LE(f.ticks, entry_column * (f.pieces + f.action_pieces));
     EXPECT_GT(f.real_ms, 0);
 }
+
+// Named in test names and failures by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Reference, TimedemoTest,
                          ::testing::Values(Case{"demo_900"}, Case{"demo_905"}, Case{"smart_77_000"},

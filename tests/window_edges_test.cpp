@@ -45,11 +45,7 @@ protected:
         all_env.insert(all_env.end(), env.begin(), env.end());
         game_ = spawn(args, all_env, -1, err_fd);
         ASSERT_GT(game_, 0);
-        // The window of a game that has just ended may linger a moment.
-        const std::string previous = window_;
-        for (auto until = std::chrono::steady_clock::now() + 10s;
-             (window_.empty() || window_ == previous) && std::chrono::steady_clock::now() < until;)
-            window_ = find_window();
+        window_ = find_window(game_);
         ASSERT_FALSE(window_.empty()) << "no window titled TOVLAK appeared";
     }
 
@@ -150,6 +146,25 @@ TEST_F(WindowEdges, LeavesAtOnceWithNothingLost) {
     }
 }
 
+// A key held for a second and a half steers only while it is held: once it
+// is let go the piece stops, and an Esc pressed at once ends the program
+// within half a second, not after a queue of the X server's repeats.
+TEST_F(WindowEdges, AHeldKeyStopsWhenLetGoAndEscEndsAtOnce) {
+    start({"--speed", "instant", "--no-focus-pause"});
+    const Image title = steady_picture([](const Image&) { return true; });
+    x("xdotool windowfocus --sync " + window_ + " key space");
+    const Image game = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
+    ASSERT_FALSE(game.rgb.empty()) << "no game started";
+    x("xdotool keydown --window " + window_ + " Down");
+    std::this_thread::sleep_for(1500ms);
+    x("xdotool keyup --window " + window_ + " Down key --window " + window_ + " Escape");
+    int status = -1;
+    const double ms = ms_until_exit(status);
+    std::cout << "[ exit time ] Esc after a held Down: " << ms << " ms\n";
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(ms, 500.0) << "the held key's repeats ran on after it was let go";
+}
+
 // The title bar shows the program's icon, the one installed beside it, and
 // names the screenshot F12 took for a moment.
 TEST_F(WindowEdges, TitleBarShowsTheIconAndNamesTheScreenshot) {
@@ -234,8 +249,8 @@ TEST_F(WindowEdges, FullscreenWithoutAWindowManagerShowsTheWholePicture) {
     }
 }
 
-// F10 with no terminal and no terminal program: the player is told once on
-// stderr, and the game goes on.
+// F10 with no terminal and no terminal program: the player is told in the
+// window's title for a few seconds, and once on stderr, and the game goes on.
 TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     const fs::path err = dir_ / "stderr.txt";
     const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -248,7 +263,15 @@ TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     x("xdotool windowfocus --sync " + window_ + " key space");
     Image game = first_picture([&](const Image& im) { return agreement(im, title) < 0.9; });
     ASSERT_FALSE(game.rgb.empty()) << "no game started";
+    const std::string why =
+        "no terminal for the shell: standard input is not one and x-terminal-emulator is not on PATH";
     x("xdotool key --window " + window_ + " F10");
+    std::string name;
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         name != "TOVLAK - F10: " + why && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms))
+        name = x("xdotool getwindowname " + window_);
+    EXPECT_EQ(name, "TOVLAK - F10: " + why) << "the window's title does not say why";
+    // (The note goes as the screenshot's does, which the test above sees.)
     x("xdotool key --window " + window_ + " F10");
     x("xdotool key --window " + window_ + " Escape");
     int status = -1;
@@ -256,6 +279,5 @@ TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     EXPECT_EQ(status, 0);
     const std::vector<std::string> lines = test_files::lines_of(test_files::read_file(err));
     ASSERT_EQ(lines.size(), 1u) << test_files::read_file(err);
-    EXPECT_EQ(lines[0],
-              "tovlak: F10: no terminal for the shell: standard input is not one and x-terminal-emulator is not on PATH");
+    EXPECT_EQ(lines[0], "tovlak: F10: " + why);
 }

@@ -171,9 +171,17 @@ protected:
 
     std::string x(const std::string& args) const { return capture("DISPLAY=" + display_ + " " + args); }
 
-    // The game's window once it shows; empty if none came.
-    std::string find_window() const {
-        return x("timeout 10 xdotool search --sync --onlyvisible --name '^TOVLAK$' 2>/dev/null | head -1");
+    // The window of the game process pid once it shows (matched by its
+    // _NET_WM_PID, as X hands a window id out again once its window is
+    // gone); empty if none came. A search gives up when a window it looks
+    // at goes away meanwhile (the last game's, say): then it looks again.
+    std::string find_window(pid_t pid) const {
+        std::string found;
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             found.empty() && std::chrono::steady_clock::now() < until;)
+            found = x("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                      " --name '^TOVLAK$' 2>/dev/null | head -1");
+        return found;
     }
 
     // The headless host's frame at ms, after the given keys file lines.

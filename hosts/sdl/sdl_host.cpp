@@ -12,11 +12,10 @@
 #include "host/drawing_cost.h"
 #include "host/key_translation.h"
 #include "host/pc_scan_codes.h"
-#include "host/png_writer.h"
+#include "host/screenshot_picture.h"
 #include "host/screenshot_path.h"
 #include "host/shell_runner.h"
 #include "host/signals.h"
-#include "hosts/sdl/sdl_key_repeat.h"
 #include "hosts/sdl/x11_error_handler.h"
 
 namespace tovlak {
@@ -44,8 +43,10 @@ namespace {
 constexpr int64_t poll_before_deadline_us = 300;
 // The longest sleep between two looks at the signal flag.
 constexpr int64_t longest_sleep_us = 50000;
-// How long a note stays in the window title.
+// How long a note stays in the window title: the name of a screenshot, and
+// the longer reason why F10 found nothing to run.
 constexpr int64_t note_shown_us = 2'000'000;
+constexpr int64_t shell_note_shown_us = 4'000'000;
 // A board's answer is longer to read.
 constexpr int64_t board_note_shown_us = 6'000'000;
 // How long the blank screen of a failed shell-out shows.
@@ -91,6 +92,14 @@ namespace {
 // (offscreen, dummy); without a display the game must refuse instead. A
 // driver asked for by name in SDL_VIDEODRIVER is used as it is; an empty
 // variable names none.
+// Neither an X display nor a Wayland one is named, and no video driver is
+// asked for.
+bool no_display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return false;
+    return true;
+}
+
 bool init_video(std::string& error) {
     if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
@@ -123,10 +132,18 @@ bool SdlHost::start(std::string& error) {
     // Running on without the focus, the controllers are heard there too.
     if (!settings_.focus_pause) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     forgive_messages_to_vanished_windows();
-    if (!init_video(error)) return false;
+    if (!init_video(error)) {
+        error = no_display_named() ? "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless"
+                                   : "no window: " + error;
+        return false;
+    }
     video_started_ = true;
-    controllers_.start(system_key_repeat());
-    if (!window_.create(settings_.fullscreen, error)) return false;
+    // A held direction repeats as a held key does, at the PC keyboard's pace.
+    controllers_.start(RepeatTiming{});
+    if (!window_.create(settings_.fullscreen, error)) {
+        error = "no window: " + error;
+        return false;
+    }
     // Fine-grained wake-ups keep the pace exact.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     return true;
@@ -166,16 +183,42 @@ void SdlHost::set_display_mode(DisplayMode mode) {
 void SdlHost::pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
-    // A held direction repeats only while the game is running.
-    if (!suspended()) controllers_.advance(monotonic_us(), pad_keys_);
-    take_pad_keys();
+    // Held keys and directions repeat only while the game is running.
+    if (!suspended()) {
+        const int64_t now = monotonic_us();
+        held_keys_.advance(now, repeats_);
+        controllers_.advance(now, repeats_);
+    }
+    take_repeats();
+}
+
+void SdlHost::enter_keystroke(const PadKeystroke& k) {
+    if (keys_.push(k.ascii, k.scan)) ++keystrokes_;
+}
+
+void SdlHost::enter_repeat(const PadKeystroke& k) {
+    const uint64_t read = keystrokes_ - keys_.size();
+    if (!unread_repeats_.may_enter(k, read)) return;
+    if (!keys_.push(k.ascii, k.scan)) return;
+    unread_repeats_.entered(k, keystrokes_);
+    ++keystrokes_;
 }
 
 void SdlHost::take_pad_keys() {
-    for (const PadKeystroke& k : pad_keys_)
-        if (keys_.push(k.ascii, k.scan)) ++keystrokes_;
+    for (const PadKeystroke& k : pad_keys_) enter_keystroke(k);
     pad_keys_.clear();
 }
+
+void SdlHost::take_repeats() {
+    for (const PadKeystroke& k : repeats_) enter_repeat(k);
+    repeats_.clear();
+}
+
+namespace {
+// Shift, Ctrl, Alt and the system keys: pressed with another key, they do
+// not take its repeat over.
+bool modifier_key(SDL_Scancode s) { return s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI; }
+}  // namespace
 
 void SdlHost::handle(const SDL_Event& e) {
     if (controllers_.handle(e, monotonic_us(), pad_keys_)) {
@@ -187,36 +230,66 @@ void SdlHost::handle(const SDL_Event& e) {
         break_ = true;
         break;
     case SDL_KEYDOWN: {
+        // The system's repeats are not the player's keystrokes: the window
+        // makes its own (held_keys_), and the text a repeat types is dropped.
+        if (e.key.repeat) {
+            drop_text_ = true;
+            break;
+        }
         KeyPress k;
         k.hid = e.key.keysym.scancode;
         k.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
         k.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         k.num_lock = (e.key.keysym.mod & KMOD_NUM) != 0;
-        k.repeat = e.key.repeat != 0;
         KeyMeaning m = translate_bound_key(k, settings_.key_bindings, drop_text_);
+        typing_key_ = -1;
+        if (!modifier_key(e.key.keysym.scancode)) held_keys_.press(k.hid, monotonic_us());
         switch (m.action) {
         case KeyAction::keystroke:
-            if (keys_.push(m.ascii, m.scan)) ++keystrokes_;
+            enter_keystroke({m.ascii, m.scan});
+            held_keys_.set_keystrokes(k.hid, {{m.ascii, m.scan}});
             break;
         case KeyAction::break_key: break_ = true; break;
         case KeyAction::toggle_fullscreen: window_.toggle_fullscreen(); break;
         case KeyAction::screenshot: save_screenshot(); break;
-        case KeyAction::none: break;
+        case KeyAction::none:
+            // A key that types: what it repeats is the text that follows.
+            if (!drop_text_) typing_key_ = k.hid;
+            break;
         }
         break;
     }
-    case SDL_TEXTINPUT:
-        // A key a binding decided has typed already.
+    case SDL_KEYUP: {
+        // A repeat of the key still unread at the end of the buffer is taken
+        // back: the key steers no more once it is let go.
+        const std::vector<PadKeystroke> repeated = held_keys_.release(e.key.keysym.scancode);
+        for (auto k = repeated.rbegin(); k != repeated.rend(); ++k)
+            if (keystrokes_ > 0 && unread_repeats_.take_back(*k, keystrokes_ - 1) &&
+                keys_.take_back_newest(k->ascii, k->scan))
+                --keystrokes_;
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        // A key a binding decided has typed already; a repeat types nothing.
         if (drop_text_) {
             drop_text_ = false;
             break;
         }
-        for (int c : cp437_from_utf8(e.text.text))
-            if (keys_.push(c, 0)) ++keystrokes_;
+        std::vector<PadKeystroke> typed;
+        for (int c : cp437_from_utf8(e.text.text)) {
+            enter_keystroke({c, 0});
+            typed.push_back({c, 0});
+        }
+        if (typing_key_ >= 0) held_keys_.set_keystrokes(typing_key_, std::move(typed));
+        typing_key_ = -1;
         break;
+    }
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: focus_lost_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focus_lost_ = true;
+            held_keys_.release_all();
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focus_lost_ = false; break;
         case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
         case SDL_WINDOWEVENT_RESTORED:
@@ -240,7 +313,7 @@ void SdlHost::save_screenshot() {
     std::string why;
     // Started from a menu, the player never sees stderr: the title says it.
     const int64_t until = monotonic_us() + note_shown_us;
-    if (write_screen_png(path, &why)) {
+    if (write_screenshot_png(path, &why)) {
         std::fprintf(stderr, "tovlak: screenshot saved as %s\n", path.c_str());
         window_.show_note("TOVLAK - screenshot saved as " + path, until);
     } else {
@@ -282,7 +355,7 @@ void SdlHost::rest_until(int64_t t, bool stop_on_input) {
         if (now >= t) return;
         int64_t wake = std::min(t, now + longest_sleep_us);
         if (window_.has_pending()) wake = std::min(wake, last_flip_us_ + window_.frame_period_us());
-        if (!suspended()) wake = std::min(wake, controllers_.next_repeat_us());
+        if (!suspended()) wake = std::min({wake, controllers_.next_repeat_us(), held_keys_.next_repeat_us()});
         int64_t margin = exact && wake == t ? poll_before_deadline_us : 0;
         int64_t sleep_us = wake - now - margin;
         if (sleep_us >= 1000) {
@@ -355,12 +428,14 @@ bool SdlHost::run_shell() {
     std::string why;
     const std::vector<std::string> command = plan_command_shell(settings_.shell_path, why);
     if (command.empty()) {
-        // Nothing can run: said once, and the screen flashes, as when the
-        // command interpreter cannot be found.
+        // Nothing can run: said once on stderr, and each time in the title,
+        // where a player who started the game from a menu looks; the screen
+        // flashes, as when the command interpreter cannot be found.
         if (!shell_failure_told_) {
             std::fprintf(stderr, "tovlak: F10: %s\n", why.c_str());
             shell_failure_told_ = true;
         }
+        window_.show_note("TOVLAK - F10: " + why, monotonic_us() + shell_note_shown_us);
         flash_blank();
         return false;
     }
@@ -371,6 +446,7 @@ bool SdlHost::run_shell() {
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);
     controllers_.release_all();
+    held_keys_.release_all();
     return ran;
 }
 

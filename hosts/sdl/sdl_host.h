@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/key_bindings.h"
 #include "host/key_buffer.h"
+#include "hosts/sdl/held_keys.h"
 #include "hosts/sdl/sdl_controllers.h"
 #include "hosts/sdl/sdl_speaker.h"
 #include "hosts/sdl/sdl_window.h"
@@ -34,7 +35,8 @@ public:
     ~SdlHost() override;
 
     // Opens the window, hidden until a graphics mode is set (the sound opens
-    // then); false with SDL's reason when there is no display.
+    // then); false with the reason when there is none: no display named, or
+    // SDL's reason.
     bool start(std::string& error);
     bool fullscreen() const { return window_.fullscreen(); }
     // Shows "TOVLAK - text" in the window's title for a few seconds, as a
@@ -58,7 +60,12 @@ public:
 
 private:
     void pump_events();
+    // A keystroke the player typed or pressed; a repeat, which the buffer
+    // takes only while no earlier repeat of it is unread.
+    void enter_keystroke(const PadKeystroke& k);
+    void enter_repeat(const PadKeystroke& k);
     void take_pad_keys();
+    void take_repeats();
     void handle(const SDL_Event& e);
     // Sleeps until t, handling events and presenting frames; with
     // stop_on_input, returns early on a keystroke or the break.
@@ -76,8 +83,12 @@ private:
     SdlSpeaker speaker_;
     SdlControllers controllers_;
     std::vector<PadKeystroke> pad_keys_;  // from the controllers, not yet in the buffer
+    std::vector<PadKeystroke> repeats_;   // of held keys and controllers, not yet in the buffer
+    HeldKeys held_keys_;
+    UnreadRepeats unread_repeats_;
     KeyBuffer keys_;
-    bool drop_text_ = false;        // the next text input is a bound key's
+    bool drop_text_ = false;        // the next text input is not the player's (a bound key's, a repeat's)
+    int typing_key_ = -1;           // the key pressed last, whose text input is still to come
     uint64_t keystrokes_ = 0;       // counts every keystroke taken in
     bool break_ = false;
     bool focus_lost_ = false;
