@@ -90,10 +90,10 @@ private:
         room_ns_ = spent_at_ns_ - due;
     }
 
-    // What the drawing may still take before it is done as far ahead of now
-    // as spent_at_ns_, now and the threshold, where the clock moves on to
-    // its end. (Not beside pixels_: the compiler would make the two sums of
-    // an operation one, at a greater cost.)
+    // room_ns_ is what the drawing may still take before it is done at
+    // spent_at_ns_ (now plus the threshold), when the clock moves on to its
+    // end. (Not beside pixels_: the compiler would make the two sums of an
+    // operation one, at a greater cost.)
     int64_t room_ns_ = drawing_sleep_threshold_ns;
     int64_t now_us_ = 0;
     int64_t spent_at_ns_ = drawing_sleep_threshold_ns;
