@@ -31,13 +31,13 @@ deps-run:
 	@bash scripts/install-deps.sh run
 
 deps-test:
-	@bash scripts/install-deps.sh run test deb web
+	@bash scripts/install-deps.sh run test deb web board
 
 deps-fuzz:
 	@bash scripts/install-deps.sh run fuzz
 
 deps-deb:
-	@bash scripts/install-deps.sh run deb
+	@bash scripts/install-deps.sh run deb board
 
 deps-web:
 	@bash scripts/install-deps.sh run web

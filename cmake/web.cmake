@@ -42,11 +42,18 @@ tovlak_layer(tovlak_program DIRS program SEES screens action game platform host 
   EXCLUDE "program/(main|window_main|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
 target_link_libraries(tovlak_program PUBLIC tovlak_screens tovlak_host_web)
 
+# Of the window's board client the page takes only the prompt for the
+# player's board name, typed on the game's screen as the window asks it;
+# the page's own script (tovlak-board.js) speaks to the board.
+tovlak_layer(tovlak_board_client DIRS program/board_client SEES program screens action game platform host hosts/web
+  EXCLUDE "program/board_client/(api|client|http|kept_games|player_key|session|watch)\\.cpp$")
+target_link_libraries(tovlak_board_client PUBLIC tovlak_program)
+
 set(web_site_dir ${CMAKE_CURRENT_BINARY_DIR}/site)
 add_executable(tovlak program/web_main.cpp)
-target_link_libraries(tovlak PRIVATE tovlak_program)
-# The entry point is the program layer's and sees what it sees.
-target_include_directories(tovlak PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_program)
+target_link_libraries(tovlak PRIVATE tovlak_board_client)
+# The entry point sees what the board client's layer sees.
+target_include_directories(tovlak PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_board_client)
 # tovlak.js and tovlak.wasm go straight into the site.
 set_target_properties(tovlak PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_site_dir})
 target_link_options(tovlak PRIVATE ${web_flags}
@@ -58,7 +65,7 @@ target_link_options(tovlak PRIVATE ${web_flags}
 # The page's files as they stand in hosts/web/, and the icons of the
 # manifest (the game's own, data/icons/).
 set(web_site_files)
-foreach(page_file index.html tovlak-page.js tovlak-scores.js tovlak-touch.js manifest.webmanifest)
+foreach(page_file index.html tovlak-page.js tovlak-scores.js tovlak-touch.js tovlak-board.js manifest.webmanifest)
   set(from ${PROJECT_SOURCE_DIR}/hosts/web/${page_file})
   set(to ${web_site_dir}/${page_file})
   add_custom_command(OUTPUT ${to} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} DEPENDS ${from})
@@ -70,6 +77,15 @@ foreach(size 192 512)
   add_custom_command(OUTPUT ${to} COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to} DEPENDS ${from})
   list(APPEND web_site_files ${to})
 endforeach()
+
+# The site's answer at the board's address of its all-time board: served by
+# a plain web server, it tells the page that no board serves it (a board
+# answers that address itself). The service worker does not keep it, so
+# that a board's own answer always comes from the network.
+set(web_no_board ${web_site_dir}/api/boards/all)
+add_custom_command(OUTPUT ${web_no_board}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/hosts/web/no-board.json ${web_no_board}
+  DEPENDS ${PROJECT_SOURCE_DIR}/hosts/web/no-board.json)
 
 # The service worker keeps every file of the site in a cache named for the
 # build: a digest of all of them, so that any change makes a new worker and
@@ -83,4 +99,4 @@ add_custom_command(OUTPUT ${web_worker}
   VERBATIM
   DEPENDS ${web_site_files} tovlak ${PROJECT_SOURCE_DIR}/hosts/web/tovlak-sw.js
           ${PROJECT_SOURCE_DIR}/cmake/web_worker.cmake)
-add_custom_target(web_page ALL DEPENDS ${web_site_files} ${web_worker})
+add_custom_target(web_page ALL DEPENDS ${web_site_files} ${web_worker} ${web_no_board})

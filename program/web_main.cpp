@@ -2,23 +2,30 @@
 // options it took from the page's address (and, for a replay, the file it
 // fetched); the program then runs until the player quits, after which the
 // page offers to start it again. A replay dropped on the page breaks off
-// what runs and plays.
+// what runs and plays. Every real game is recorded for the board that
+// serves the page, if one does (the page's tovlak-board.js), and takes its
+// seed from the board's ticket.
 
 #include <emscripten.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/trace.h"
 #include "hosts/web/web_host.h"
+#include "program/board_client/name_prompt.h"
 #include "program/options.h"
+#include "program/record.h"
 #include "program/replay.h"
 #include "program/run_program_on.h"
+#include "program/startup.h"
 
 // The path of the replay file waiting to be played (dropped on the page)
 // into out; false when none waits.
@@ -33,6 +40,17 @@ EM_ASYNC_JS(void, page_program_ended, (int replay), { await TovlakPage.programEn
 // The replay file the page handed on cannot be played, for the reason given.
 EM_JS(void, page_replay_refused, (const char* why), { TovlakPage.replayRefused(UTF8ToString(why)); });
 EM_JS(void, page_say, (const char* text), { TovlakPage.say(UTF8ToString(text)); });
+// The board's side of the page. The calendar second of the ticket in hand
+// for the game that starts now, or -1: the clock's.
+EM_JS(double, page_board_take_ticket, (), { return TovlakPage.board.takeTicket(); });
+// A real game ended (result 27: left with Escape); replay is its recording.
+EM_JS(void, page_board_game_ended, (const char* replay, int result), {
+    TovlakPage.board.gameEnded(UTF8ToString(replay), result);
+});
+// The game-over screen is done (key: what it returned); true when the board
+// wants the player's name now.
+EM_JS(int, page_board_wants_name, (int key), { return TovlakPage.board.gameOver(key) ? 1 : 0; });
+EM_JS(void, page_board_named, (const char* name), { TovlakPage.board.named(UTF8ToString(name)); });
 
 namespace {
 
@@ -74,6 +92,38 @@ int play_replay_file(tovlak::WebHost& host, const std::string& path, bool trace)
     return run_loaded_replay(host, replay, trace);
 }
 
+// Around the page's host while a program runs: every real game recorded,
+// its seed from the board's ticket when the page holds one, handed to the
+// page as it ends; after the game-over screen the board's name for the
+// player is asked, below the table, when the page has none yet.
+class PageBoard {
+public:
+    // after_game: called at each real game's end, once the recording stopped.
+    PageBoard(tovlak::Host& inner, const std::string& adapter, std::function<void()> after_game)
+        : recorder_(inner, adapter,
+                    tovlak::GameRecorder{[]() -> std::optional<int64_t> {
+                                             const double calendar = page_board_take_ticket();
+                                             if (!(calendar >= 0)) return std::nullopt;
+                                             return static_cast<int64_t>(calendar);
+                                         },
+                                         [after_game](const ReplayFile& replay, int16_t result) {
+                                             page_board_game_ended(tovlak::format_replay(replay).c_str(), result);
+                                             if (after_game) after_game();
+                                         }}) {
+        game_hooks.over = [](int16_t key) {
+            if (page_board_wants_name(key)) page_board_named(tovlak::board::ask_board_name().c_str());
+        };
+    }
+    ~PageBoard() { game_hooks.over = nullptr; }
+    PageBoard(const PageBoard&) = delete;
+    PageBoard& operator=(const PageBoard&) = delete;
+
+    tovlak::Host& host() { return recorder_; }
+
+private:
+    tovlak::RecordingHost recorder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +155,14 @@ int main(int argc, char** argv) {
         else {
             live_trace.clear();
             if (trace_live) set_trace_sink(&live_trace);
-            run_program_on(host, options);
+            // The recording of a game takes its trace while it lasts; a live
+            // trace goes on after it.
+            PageBoard board(host, options.adapter, [&] {
+                if (!trace_live) return;
+                live_trace.clear();
+                set_trace_sink(&live_trace);
+            });
+            run_program_on(board.host(), options);
         }
         host.reset_break();
         replay.clear();

@@ -149,6 +149,15 @@ TEST_F(WindowEdges, LeavesAtOnceWithNothingLost) {
 // A key held for a second and a half steers only while it is held: once it
 // is let go the piece stops, and an Esc pressed at once ends the program
 // within half a second, not after a queue of the X server's repeats.
+// Queued repeats ran on for two seconds and more after the key was let go.
+// The sanitized program itself takes a few times longer to close its
+// window, so its bound is wider.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double held_key_exit_limit_ms = 1500.0;
+#else
+constexpr double held_key_exit_limit_ms = 500.0;
+#endif
+
 TEST_F(WindowEdges, AHeldKeyStopsWhenLetGoAndEscEndsAtOnce) {
     start({"--speed", "instant", "--no-focus-pause"});
     const Image title = steady_picture([](const Image&) { return true; });
@@ -162,7 +171,7 @@ TEST_F(WindowEdges, AHeldKeyStopsWhenLetGoAndEscEndsAtOnce) {
     const double ms = ms_until_exit(status);
     std::cout << "[ exit time ] Esc after a held Down: " << ms << " ms\n";
     EXPECT_EQ(status, 0);
-    EXPECT_LT(ms, 500.0) << "the held key's repeats ran on after it was let go";
+    EXPECT_LT(ms, held_key_exit_limit_ms) << "the held key's repeats ran on after it was let go";
 }
 
 // The title bar shows the program's icon, the one installed beside it, and

@@ -1,9 +1,10 @@
 // The page's side of the browser host: the layout, the canvas, key events
 // and touch controls, sound, the score file in the browser's storage, the
 // work screen of F10, recorded games from the address or dropped on the
-// page, the recording of a game, offline play, and loading the game
-// itself. The game (tovlak.js, tovlak.wasm) calls in through the global
-// TovlakPage; tovlak-scores.js and tovlak-touch.js come first.
+// page, the recording of a game, offline play, playing for a board that
+// serves the page, and loading the game itself. The game (tovlak.js,
+// tovlak.wasm) calls in through the global TovlakPage; tovlak-scores.js,
+// tovlak-touch.js and tovlak-board.js come first.
 'use strict';
 
 (function () {
@@ -142,6 +143,7 @@
     if (page.firstFrameAt === null) {
       page.firstFrameAt = performance.now();
       keepForOffline();
+      board.start();
     }
     nextPresentAt = performance.now() + framePeriodMs;
   }
@@ -663,6 +665,7 @@
 
   function programEnded(afterReplay) {
     endNaming();
+    board.between();
     const again = touchMode ? 'Tap to play' : 'Press a key or click to play';
     if (replayProblem) ended.textContent = replayProblem + ' ' + again + '.';
     else if (afterReplay) ended.textContent = 'The replay has ended. ' + again + '.';
@@ -683,6 +686,18 @@
       window.addEventListener('click', done);
     });
   }
+
+  // ---- The board ------------------------------------------------------------------
+
+  // A board that serves the page is played for (tovlak-board.js), asked
+  // for once the first picture is up (as the page offers itself for
+  // offline play then); the games are played on the adapter of the
+  // address.
+  const board = TovlakBoard;
+  board.attach({ span: document.getElementById('board'), name: document.getElementById('board-name'),
+                 note: document.getElementById('board-note'),
+                 daily: document.getElementById('board-daily'), fame: document.getElementById('board-fame') },
+               params.get('adapter') || 'vga');
 
   // ---- Offline ------------------------------------------------------------------
 
@@ -725,7 +740,7 @@
   const page = {
     showMode, present, nextPresentAt: () => nextPresentAt, outputChange, placeScreen, takeKey, suspended, breakWanted: () => breakWanted,
     padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, lookAtFiles, keepScores,
-    takeReplay, replayRefused, programEnded, say, waitForKey,
+    takeReplay, replayRefused, programEnded, say, waitForKey, board,
     writeLine: (line) => console.log(line),
     firstFrameAt: null,
     charsRead: 0,

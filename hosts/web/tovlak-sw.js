@@ -4,8 +4,10 @@
 // digest and its files' names; a new build is a new worker, which fetches
 // its files anew, takes over and drops the caches of older builds.
 // Only the site's own files are answered from the cache; anything else
-// (recorded games, /api/ and the rest of a server) goes to the network as
-// if there were no worker.
+// (recorded games, a board's /api/ and /board, the rest of a server) goes
+// to the network as if there were no worker. The site's own answer where
+// a board answers with its all-time board (api/boards/all) is no file of
+// the cache either, so that a board's answer always comes from the board.
 'use strict';
 
 const build = '@BUILD@';

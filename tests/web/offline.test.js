@@ -14,6 +14,8 @@ const t = require('./browser');
 
 t.inBrowser(async ({ browser, server, tovlak, work, site }) => {
   const page = await t.openPage(browser);
+  const failed = [];
+  page.on('requestfailed', (r) => failed.push(new URL(r.url()).pathname + new URL(r.url()).search));
   const cdp = await page.createCDPSession();
   await page.goto(server.origin + '/');
   await t.until(page, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame');
@@ -70,8 +72,12 @@ t.inBrowser(async ({ browser, server, tovlak, work, site }) => {
           before[0] !== 'tovlak-next', 'the new build was not taken: caches ' + JSON.stringify(before) + ' then ' +
           JSON.stringify(after));
   // (The test's own reading of the canvas draws a warning, and its own
-  // request to the cut network an error.)
-  let ownRequest = 1;
+  // request to the cut network an error; so may the page's question
+  // whether a board serves it, which DevTools' offline emulation does not
+  // keep from asking, as navigator.onLine says online.)
+  const asked = failed.filter((f) => f !== '/api/boards/all?limit=1');
+  t.check(JSON.stringify(asked) === '["/api/ping"]', 'offline, the page asked for ' + JSON.stringify(failed));
+  let ownRequest = failed.length;
   const others = page.consoleLines.filter((m) => m.type !== 'log' && !/^Canvas2D: Multiple readback/.test(m.text) &&
                                           !(/ERR_INTERNET_DISCONNECTED/.test(m.text) && ownRequest-- > 0));
   t.check(others.length === 0, 'console: ' + JSON.stringify(others));

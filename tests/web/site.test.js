@@ -9,8 +9,8 @@ const path = require('node:path');
 const t = require('./browser');
 
 const { pageDir } = t.settings();
-const expected = ['index.html', 'manifest.webmanifest', 'tovlak-192.png', 'tovlak-512.png', 'tovlak-page.js',
-                  'tovlak-scores.js', 'tovlak-sw.js', 'tovlak-touch.js', 'tovlak.js', 'tovlak.wasm'];
+const expected = ['api', 'index.html', 'manifest.webmanifest', 'tovlak-192.png', 'tovlak-512.png', 'tovlak-board.js',
+                  'tovlak-page.js', 'tovlak-scores.js', 'tovlak-sw.js', 'tovlak-touch.js', 'tovlak.js', 'tovlak.wasm'];
 const found = fs.readdirSync(pageDir).sort();
 t.check(JSON.stringify(found) === JSON.stringify(expected), 'the site holds ' + JSON.stringify(found));
 
@@ -21,9 +21,16 @@ for (const name of found.filter((n) => fs.statSync(path.join(pageDir, n)).isFile
     t.check(!bytes.includes(folder), name + ' names the folder ' + folder);
 }
 
+const noBoard = path.join(pageDir, 'api', 'boards', 'all');
+const listed = (dir) => fs.readdirSync(dir, { recursive: true }).sort();
+t.check(JSON.stringify(listed(path.join(pageDir, 'api'))) === '["boards","boards/all"]' &&
+        JSON.parse(fs.readFileSync(noBoard, 'utf8')).board === 'none' &&
+        !('entries' in JSON.parse(fs.readFileSync(noBoard, 'utf8'))),
+        'the site\'s api/ holds ' + JSON.stringify(listed(path.join(pageDir, 'api'))));
+
 const worker = fs.readFileSync(path.join(pageDir, 'tovlak-sw.js'), 'utf8');
 const cached = JSON.parse(worker.match(/const files = (\[.*\]);/)[1].replace(/'/g, '"')).sort();
-t.check(JSON.stringify(cached) === JSON.stringify(expected.filter((n) => n !== 'tovlak-sw.js')),
+t.check(JSON.stringify(cached) === JSON.stringify(expected.filter((n) => n !== 'tovlak-sw.js' && n !== 'api')),
         'the service worker keeps ' + JSON.stringify(cached));
 t.check(/const build = '[0-9a-f]{16}';/.test(worker), 'the service worker names no build');
 

@@ -1,0 +1,60 @@
+// GET /api/boards/all, /api/boards/daily/YYYY-MM-DD (offset, limit) and
+// GET /api/games/ID/replay.
+
+#include <charconv>
+
+#include "board/server/api.h"
+#include "board/server/dates.h"
+#include "board/server/json_reply.h"
+#include "board/server/limits.h"
+
+namespace board {
+
+namespace {
+// A whole decimal number from 0 to max, or nullopt.
+std::optional<int64_t> bounded_number(const std::string& text, int64_t max) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 0 || v > max) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+Response read_board(const Request& request, Services& s, const std::string& day) {
+    int64_t offset = 0, limit = default_board_limit;
+    if (const auto v = query_value(request.query, "offset")) {
+        const auto n = bounded_number(*v, max_board_offset);
+        if (!n) return error_response(400, "\"offset\" must be a whole number from 0 to " + std::to_string(max_board_offset));
+        offset = *n;
+    }
+    if (const auto v = query_value(request.query, "limit")) {
+        const auto n = bounded_number(*v, max_board_limit);
+        if (!n || *n == 0) return error_response(400, "\"limit\" must be a whole number from 1 to " + std::to_string(max_board_limit));
+        limit = *n;
+    }
+    auto entries = nlohmann::ordered_json::array();
+    for (const BoardEntry& e : s.storage.board(day, offset, static_cast<int>(limit), false))
+        entries.push_back({{"rank", e.rank},
+                           {"name", e.name},
+                           {"score", e.score},
+                           {"level", e.level},
+                           {"columns", e.columns},
+                           {"date", iso8601(e.posted_ms)},
+                           {"id", std::to_string(e.id)}});
+    return json_response(200, {{"entries", std::move(entries)}});
+}
+
+Response download_replay(Services& s, int64_t id) {
+    const auto stored = s.storage.recording(id);
+    const auto text = stored ? decompress_recording(*stored) : std::nullopt;
+    if (!text) return error_response(404, "no recording of game " + std::to_string(id) + " is kept");
+    Response r;
+    r.content_type = "text/plain; charset=us-ascii";
+    r.body = *text;
+    r.headers.emplace_back("Content-Disposition", "attachment; filename=\"tovlak-board-" + std::to_string(id) + ".replay\"");
+    r.headers.emplace_back("Cache-Control", "public, max-age=3600");
+    return r;
+}
+
+}  // namespace board

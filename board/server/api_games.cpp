@@ -1,0 +1,185 @@
+// POST /api/games: {"ticket", "name", "player_key", "replay"}. The game is
+// replayed by a verifying worker and stored with the figures of that
+// replay; whatever else the body claims is ignored.
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "board/server/api.h"
+#include "board/server/crypto.h"
+#include "board/server/json_reply.h"
+#include "board/server/limits.h"
+#include "board/server/names.h"
+#include "program/record.h"
+#include "program/replay_file.h"
+
+namespace board {
+
+namespace {
+
+struct Submission {
+    Ticket ticket;
+    std::string name, player_key;
+    std::string recording;  // the recording as the server writes it
+    std::string recording_hash;
+};
+
+std::string seconds_text(int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
+    return text;
+}
+
+Response storage_failed(const StorageError& e) {
+    std::cerr << "tovlak-board: " << e.what() << "\n";
+    return retry_response(503, "the database is not available", 5);
+}
+
+// The shortest time between a ticket and its game's arrival.
+int64_t shortest_arrival_ms(int64_t played_ms, double scale) {
+    const double pace = static_cast<double>(played_ms) * scale;
+    return static_cast<int64_t>(pace * (1.0 - early_tolerance_share)) - early_tolerance_ms;
+}
+
+Response finish(const Submission& sub, const WorkResult& work, Services& s) {
+    const std::string& ticket_id = sub.ticket.id;
+    const int64_t now = s.clock();
+    // A replay that ran its course, or was stopped, spent its ticket; one
+    // that came too early has not.
+    auto refuse_spent = [&](const std::string& why) {
+        s.storage.spend_ticket(ticket_id, now);
+        return error_response(422, why);
+    };
+    switch (work.outcome) {
+    case WorkOutcome::verdict: break;
+    case WorkOutcome::time_limit: return refuse_spent("the replay ran past the verifier's time limit");
+    case WorkOutcome::memory_limit: return refuse_spent("the replay ran past the verifier's memory limit");
+    case WorkOutcome::failed: return refuse_spent("the recording could not be replayed");
+    }
+    const Verdict& v = work.verdict;
+    switch (v.end) {
+    case GameEnd::game_over: break;
+    case GameEnd::escaped:
+        // The verdict says so too of a recording whose keys run out at a
+        // level's banner.
+        return refuse_spent("the game ends without a game over (left with Esc, or its keys end at a level's banner): "
+                            "it is not scored");
+    case GameEnd::unfinished: return refuse_spent("the recording ends before its game is over");
+    case GameEnd::over_limit:
+        return refuse_spent("the game runs past the verifier's limits (" + std::to_string(s.pool.limits().max_ticks) +
+                            " ticks, a day at its own pace)");
+    case GameEnd::demonstration: return refuse_spent("a demonstration game is not scored");
+    }
+    const int64_t waited = now - sub.ticket.issued_ms;
+    if (waited < shortest_arrival_ms(v.played_ms, s.settings.play_time_scale))
+        return error_response(422, "the game arrived " + seconds_text(waited) + " after its ticket, but takes " +
+                                       seconds_text(v.played_ms) + " to play at its own pace");
+
+    NewGame g;
+    g.ticket_id = ticket_id;
+    g.day = sub.ticket.board == "daily" ? sub.ticket.day : "";
+    g.name = sub.name;
+    g.claim = name_claim(sub.name);
+    g.player = player_hash(sub.player_key);
+    g.score = v.score;
+    g.level = v.level;
+    g.columns = v.columns;
+    g.ticks = v.ticks;
+    g.played_ms = v.played_ms;
+    g.posted_ms = now;
+    g.recording_hash = sub.recording_hash;
+    g.recording = compress_recording(sub.recording);
+    const Added added = s.storage.add_game(g);
+    switch (added.outcome) {
+    case AddOutcome::added: break;
+    case AddOutcome::ticket_used: return error_response(409, "the ticket was already used");
+    case AddOutcome::name_claimed: return error_response(409, "the name is claimed by another player");
+    case AddOutcome::recording_posted: return error_response(409, "this recording was already posted");
+    }
+    nlohmann::ordered_json ranks = {{"all", added.rank_all}};
+    if (!g.day.empty()) ranks["daily"] = added.rank_daily;
+    return json_response(201, {{"id", std::to_string(added.id)},
+                               {"score", v.score},
+                               {"level", v.level},
+                               {"columns", v.columns},
+                               {"ranks", ranks}});
+}
+
+// The checks that need no replay; nullopt when the game goes on to a worker.
+std::optional<Response> check(const Request& request, Services& s, Submission& sub) {
+    const auto body = parse_json_object(request.body);
+    if (!body) return error_response(400, "the body must be a JSON object with \"ticket\", \"name\", \"player_key\" and \"replay\"");
+    std::string ticket, replay;
+    const std::pair<const char*, std::string*> fields[] = {
+        {"ticket", &ticket}, {"name", &sub.name}, {"player_key", &sub.player_key}, {"replay", &replay}};
+    for (auto [field, into] : fields) {
+        const auto it = body->find(field);
+        if (it == body->end() || !it->is_string()) return error_response(400, std::string("\"") + field + "\" must be a string");
+        *into = it->get<std::string>();
+    }
+    if (replay.size() > max_posted_recording_bytes)
+        return error_response(413, "the recording is larger than " + std::to_string(max_posted_recording_bytes) + " bytes");
+
+    switch (s.tickets.decode(ticket, sub.ticket)) {
+    case TicketCheck::genuine: break;
+    case TicketCheck::malformed: return error_response(400, "the ticket is not one of this server's");
+    case TicketCheck::forged: return error_response(400, "the ticket's signature is not this server's");
+    }
+    const int64_t now = s.clock();
+    if (now > sub.ticket.issued_ms + ticket_lifetime_ms) return error_response(400, "the ticket has expired");
+    if (sub.ticket.issued_ms > now + ticket_clock_skew_ms) return error_response(400, "the ticket is dated in the future");
+    if (auto why = name_problem(sub.name); !why.empty()) return error_response(400, why);
+    if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(400, why);
+
+    ReplayFile parsed;
+    std::string error;
+    if (!parse_replay(replay, parsed, error)) return error_response(400, "the recording is malformed: " + error);
+    if (parsed.demo) return error_response(422, "a demonstration game is not scored");
+    if (parsed.calendar != sub.ticket.calendar)
+        return error_response(422, "the recording's calendar second " + std::to_string(parsed.calendar) +
+                                       " is not its ticket's (" + std::to_string(sub.ticket.calendar) + ")");
+    if (parsed.adapter != sub.ticket.adapter)
+        return error_response(422, "the recording's adapter " + parsed.adapter + " is not its ticket's (" +
+                                       sub.ticket.adapter + ")");
+    sub.recording = tovlak::format_replay(parsed);
+    // One entry per game: the high score shown in its status bar does not
+    // make a copy another game.
+    parsed.high_score = 0;
+    sub.recording_hash = hex(sha256(tovlak::format_replay(parsed)));
+
+    if (s.storage.ticket_used(sub.ticket.id)) return error_response(409, "the ticket was already used");
+    if (s.storage.name_taken_by_other(name_claim(sub.name), player_hash(sub.player_key)))
+        return error_response(409, "the name is claimed by another player");
+    if (s.storage.recording_posted(sub.recording_hash)) return error_response(409, "this recording was already posted");
+    return std::nullopt;
+}
+
+}  // namespace
+
+void submit_game(const Request& request, Services& s, Responder respond) {
+    auto sub = std::make_shared<Submission>();
+    try {
+        if (auto refused = check(request, s, *sub)) return respond(std::move(*refused));
+    } catch (const StorageError& e) {
+        return respond(storage_failed(e));
+    } catch (const std::exception& e) {
+        std::cerr << "tovlak-board: checking a game: " << e.what() << "\n";
+        return respond(error_response(500, "the server failed on this request"));
+    }
+    const bool queued = s.pool.submit(sub->recording, [sub, &s, respond](WorkResult work) {
+        s.post([sub, &s, respond, work] {
+            try {
+                respond(finish(*sub, work, s));
+            } catch (const StorageError& e) {
+                respond(storage_failed(e));
+            } catch (const std::exception& e) {
+                std::cerr << "tovlak-board: storing a game: " << e.what() << "\n";
+                respond(error_response(500, "the server failed on this request"));
+            }
+        });
+    });
+    if (!queued) respond(retry_response(503, "all verifying workers are busy", s.pool.retry_after_seconds()));
+}
+
+}  // namespace board

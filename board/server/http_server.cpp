@@ -1,0 +1,282 @@
+#include "board/server/http_server.h"
+
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <optional>
+
+#include "board/server/dates.h"
+#include "board/server/json_reply.h"
+#include "board/server/limits.h"
+
+namespace board {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HttpServer& server, std::string address)
+        : stream_(std::move(socket)), server_(server), address_(std::move(address)), key_(address_key(address_)) {}
+    ~Session() {
+        if (counted_) server_.close_connection(key_);
+    }
+
+    void start() {
+        from_proxy_ = !server_.limits().trusted_proxy.empty() && address_ == server_.limits().trusted_proxy;
+        switch (server_.open_connection(key_, from_proxy_)) {
+        case HttpServer::Admission::admitted:
+            counted_ = true;
+            read_request();
+            break;
+        case HttpServer::Admission::too_many:
+            refuse(retry_response(503, "the server has too many connections", 5));
+            break;
+        case HttpServer::Admission::too_many_from_address:
+            refuse(retry_response(429, "too many connections from your address", 5));
+            break;
+        }
+    }
+
+private:
+    std::chrono::milliseconds request_timeout() const {
+        return std::chrono::milliseconds(server_.limits().request_timeout_ms);
+    }
+
+    void read_request() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<uint32_t>(max_header_bytes));
+        // The largest any address takes: the parser checks a declared length
+        // against it with the headers; the route's own limit follows them.
+        parser_->body_limit(max_game_body_bytes);
+        // One deadline for the whole request, headers and body.
+        stream_.expires_after(request_timeout());
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
+    }
+
+    void on_header(beast::error_code ec) {
+        if (ec) return read_failed(ec);
+        auto& req = parser_->get();
+        keep_alive_ = req.keep_alive();
+        client_ = address_;
+        if (from_proxy_) {
+            // The proxy appends to the header's last line.
+            beast::string_view forwarded;
+            for (auto range = req.equal_range("X-Forwarded-For"); range.first != range.second; ++range.first)
+                forwarded = range.first->value();
+            client_ = forwarded_client(forwarded);
+        }
+        const std::string client_key = address_key(client_);
+        if (!server_.rate().allow(client_key, now_ms()))
+            return refuse(retry_response(429, "too many requests from your address",
+                                         server_.rate().retry_after_seconds(client_key, now_ms())));
+        const std::string target(req.target());
+        const std::string path = target.substr(0, target.find('?'));
+        const size_t limit = server_.handler().body_limit(std::string(req.method_string()), path);
+        if (parser_->content_length() && *parser_->content_length() > limit)
+            return refuse(error_response(413, "the request's body is larger than " + std::to_string(limit) + " bytes"));
+        parser_->body_limit(limit);
+        if (beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
+            auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            return http::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code e, size_t) {
+                if (e) return self->read_failed(e);
+                self->read_body();
+            });
+        }
+        read_body();
+    }
+
+    // The client the proxy names last (the one it took the request from), or
+    // the proxy itself when the header names no address.
+    std::string forwarded_client(beast::string_view header) const {
+        std::string last(header.substr(header.rfind(',') == beast::string_view::npos ? 0 : header.rfind(',') + 1));
+        const size_t a = last.find_first_not_of(" \t"), b = last.find_last_not_of(" \t");
+        if (a == std::string::npos) return address_;
+        last = last.substr(a, b - a + 1);
+        boost::system::error_code ec;
+        const auto ip = asio::ip::make_address(last, ec);
+        return ec ? address_ : ip.to_string();
+    }
+
+    void read_body() {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->on_body(ec); });
+    }
+
+    void on_body(beast::error_code ec) {
+        if (ec) return read_failed(ec);
+        stream_.expires_never();
+        auto req = parser_->release();
+        Request r;
+        r.method = std::string(req.method_string());
+        const std::string target(req.target());
+        const size_t q = target.find('?');
+        r.path = target.substr(0, q);
+        r.query = q == std::string::npos ? "" : target.substr(q + 1);
+        r.body = std::move(req.body());
+        r.client = client_;
+        head_ = req.method() == http::verb::head;
+        keep_alive_ = req.keep_alive();
+        server_.handler().handle(std::move(r), [self = shared_from_this()](Response response) {
+            auto executor = self->stream_.get_executor();
+            asio::post(executor, [self, response = std::move(response)]() mutable { self->write(std::move(response)); });
+        });
+    }
+
+    void read_failed(beast::error_code ec) {
+        if (ec == http::error::body_limit)
+            return refuse(error_response(413, "the request's body is larger than this server takes"));
+        if (ec == http::error::header_limit) return refuse(error_response(413, "the request's headers are too large"));
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+            ec == asio::error::connection_reset || ec == asio::error::eof)
+            return close();
+        // Anything else the parser refused: not HTTP as this server reads it.
+        refuse(error_response(400, "the request is not well-formed HTTP/1.1"));
+    }
+
+    void write(Response r, bool last = false) {
+        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
+        res->set(http::field::content_type, r.content_type);
+        res->set("X-Content-Type-Options", "nosniff");
+        for (const auto& [name, value] : r.headers) res->set(name, value);
+        const bool keep = keep_alive_ && !last;
+        res->keep_alive(keep);
+        if (head_) {
+            res->content_length(r.body.size());
+            res->body().clear();
+        } else {
+            res->body() = std::move(r.body);
+            res->prepare_payload();
+        }
+        // A connection refused before it was counted is not kept long.
+        stream_.expires_after(counted_ ? std::chrono::milliseconds(server_.limits().write_timeout_ms)
+                                       : std::chrono::milliseconds(2000));
+        http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
+            if (ec) return self->close();
+            if (keep) return self->read_request();
+            self->linger();
+        });
+    }
+
+    // An answer, and then the end of the connection.
+    void refuse(Response r) {
+        keep_alive_ = false;
+        head_ = false;
+        write(std::move(r), true);
+    }
+
+    // Closes the sending side and reads what the client still sends for a
+    // moment, so that the answer is not lost to a reset of the connection.
+    void linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(std::chrono::seconds(2));
+        drain();
+    }
+
+    void drain() {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->close();
+            self->drain();
+        });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    HttpServer& server_;
+    std::string address_, key_;  // the peer's address, and the key its connections count by
+    std::string client_;         // the client's address: the peer's, or the one its proxy names
+    beast::flat_buffer buffer_{max_header_bytes};
+    std::optional<http::request_parser<http::string_body>> parser_;
+    bool keep_alive_ = false, head_ = false, counted_ = false, from_proxy_ = false;
+    char scratch_[4096];
+};
+
+}  // namespace
+
+HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, const HttpLimits& limits, RequestHandler& handler,
+                       RateLimiter& rate)
+    : io_(io), acceptor_(std::make_unique<tcp::acceptor>(asio::make_strand(io))), limits_(limits), handler_(handler),
+      rate_(rate) {
+    acceptor_->open(at.protocol());
+    acceptor_->set_option(asio::socket_base::reuse_address(true));
+    if (at.address().is_v6()) acceptor_->set_option(asio::ip::v6_only(true));
+    acceptor_->bind(at);
+    acceptor_->listen(asio::socket_base::max_listen_connections);
+}
+
+HttpServer::~HttpServer() = default;
+
+tcp::endpoint HttpServer::local_endpoint() const { return acceptor_->local_endpoint(); }
+
+void HttpServer::start() { accept(); }
+
+void HttpServer::stop() {
+    asio::post(acceptor_->get_executor(), [this] {
+        beast::error_code ignored;
+        acceptor_->close(ignored);
+    });
+}
+
+void HttpServer::release() { acceptor_.reset(); }
+
+int HttpServer::connections() {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+void HttpServer::accept() {
+    acceptor_->async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
+        if (ec) {
+            // Out of descriptors, say: wait a moment rather than spin.
+            auto timer = std::make_shared<asio::steady_timer>(acceptor_->get_executor(), std::chrono::milliseconds(100));
+            timer->async_wait([this, timer](beast::error_code) { accept(); });
+            return;
+        }
+        beast::error_code peer_error;
+        const auto peer = socket.remote_endpoint(peer_error);
+        if (!peer_error) {
+            auto address = peer.address();
+            if (address.is_v6() && address.to_v6().is_v4_mapped())
+                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+            std::make_shared<Session>(std::move(socket), *this, address.to_string())->start();
+        }
+        accept();
+    });
+}
+
+HttpServer::Admission HttpServer::open_connection(const std::string& key, bool from_proxy) {
+    std::lock_guard lock(mutex_);
+    if (connections_ >= limits_.max_connections) return Admission::too_many;
+    int& mine = per_address_[key];
+    if (mine >= limits_.connections_per_address && !from_proxy) {
+        if (mine == 0) per_address_.erase(key);
+        return Admission::too_many_from_address;
+    }
+    ++mine;
+    ++connections_;
+    return Admission::admitted;
+}
+
+void HttpServer::close_connection(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    --connections_;
+    auto it = per_address_.find(key);
+    if (it != per_address_.end() && --it->second <= 0) per_address_.erase(it);
+}
+
+}  // namespace board

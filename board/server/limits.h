@@ -1,0 +1,44 @@
+#pragma once
+// The bounds on everything the board takes from outside, in one place.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace board {
+
+// A recording's text, as the game writes it, posted to the board.
+constexpr size_t max_posted_recording_bytes = 1 << 20;
+// A board name: the high-score table's name field holds 39 characters.
+constexpr size_t max_name_length = 39;
+// The random key a client makes once and keeps.
+constexpr size_t min_player_key_length = 16;
+constexpr size_t max_player_key_length = 128;
+constexpr size_t max_ticket_length = 256;
+
+// HTTP: a request's line and headers, and its body. A recording posted as a
+// JSON string takes two bytes for each line end.
+constexpr size_t max_header_bytes = 8 * 1024;
+constexpr size_t max_small_body_bytes = 4 * 1024;
+constexpr size_t max_game_body_bytes = 2 * max_posted_recording_bytes + 64 * 1024;
+// A static file of the web folder served whole.
+constexpr uint64_t max_static_file_bytes = 64ull << 20;
+
+// A ticket lives a day and is good for one game.
+constexpr int64_t ticket_lifetime_ms = 24 * 3600 * 1000;
+// A ticket dated this far ahead of the server's clock (another server's
+// clock running fast) is still taken.
+constexpr int64_t ticket_clock_skew_ms = 5 * 60 * 1000;
+
+// A game arrives no sooner after its ticket than it lasts at its own pace,
+// less this much (clocks and the client's own pace are not exact).
+constexpr int64_t early_tolerance_ms = 2000;
+constexpr double early_tolerance_share = 0.02;
+
+// Reading a board.
+constexpr int default_board_limit = 50;
+constexpr int max_board_limit = 100;
+constexpr int64_t max_board_offset = 10'000'000;
+// Past days listed on the /board page.
+constexpr int board_page_days = 60;
+
+}  // namespace board

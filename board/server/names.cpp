@@ -1,0 +1,70 @@
+#include "board/server/names.h"
+
+#include "board/server/crypto.h"
+#include "board/server/limits.h"
+#include "host/cp437.h"
+
+namespace board {
+
+std::string name_problem(std::string_view name) {
+    if (name.size() > max_name_length)
+        return "the name is longer than " + std::to_string(max_name_length) + " characters";
+    for (unsigned char c : name)
+        if (c < 32 || c > 126) return "the name may hold only the characters of the game's name entry (space to ~)";
+    if (name.find_first_not_of(' ') == std::string_view::npos) return "the name is empty";
+    return {};
+}
+
+std::string name_claim(std::string_view name) {
+    std::string claim;
+    bool space = false;
+    for (char c : name) {
+        if (c == ' ') {
+            space = !claim.empty();
+            continue;
+        }
+        if (space) claim += ' ';
+        space = false;
+        claim += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return claim;
+}
+
+std::string player_key_problem(std::string_view key) {
+    if (key.size() < min_player_key_length || key.size() > max_player_key_length)
+        return "the player key must be " + std::to_string(min_player_key_length) + " to " +
+               std::to_string(max_player_key_length) + " characters long";
+    for (unsigned char c : key)
+        if (c <= 32 || c > 126) return "the player key may hold only printable characters without spaces";
+    return {};
+}
+
+std::string player_hash(std::string_view key) { return hex(sha256(key)); }
+
+std::string name_html(std::string_view name) {
+    std::string out;
+    for (unsigned char c : name) {
+        const char32_t u = c == 0 ? U' ' : char32_t(::cp437_unicode[c]);
+        switch (u) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default:
+            if (u < 0x80) {
+                out += static_cast<char>(u);
+            } else if (u < 0x800) {
+                out += static_cast<char>(0xC0 | u >> 6);
+                out += static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | u >> 12);
+                out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+                out += static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace board

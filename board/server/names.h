@@ -1,0 +1,26 @@
+#pragma once
+// Board names and player keys. A name holds what the game's name entry
+// takes (space to tilde) and fits the high-score table's field. It belongs
+// to the first player key that posts it; the server keeps only a hash of
+// each key.
+
+#include <string>
+#include <string_view>
+
+namespace board {
+
+// Why a name cannot go on the board, or "" when it can.
+std::string name_problem(std::string_view name);
+// What two names share when they are the same name to a reader: letters in
+// lower case, no spaces at the ends, a run of spaces as one.
+std::string name_claim(std::string_view name);
+
+std::string player_key_problem(std::string_view key);
+// The hash stored for a player key (hexadecimal SHA-256).
+std::string player_hash(std::string_view key);
+
+// A name as the game's glyphs show it, made safe for HTML text and
+// attributes: no markup of a name reaches a page.
+std::string name_html(std::string_view name);
+
+}  // namespace board

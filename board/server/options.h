@@ -1,0 +1,46 @@
+#pragma once
+// tovlak-board's options, from the command line and from a configuration
+// file (--config FILE: one "name = value" a line, the long options' names;
+// the command line wins).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace board {
+
+struct BoardOptions {
+    std::string listen = "127.0.0.1:8080";
+    std::string db;           // a file, or a postgresql:// address; "" for DATA/board.sqlite
+    std::string data_dir;     // "" for $XDG_DATA_HOME/tovlak-board
+    std::string secret_file;  // "" for DATA/secret
+    std::string web_dir;
+    int workers = 0;          // 0: one for each processor
+    int queue = -1;           // -1: 32 for each worker
+    int threads = 0;          // 0: as many as processors, at least 4
+    uint64_t max_ticks = 0;   // 0: the verifier's default
+    int worker_cpu_seconds = 5;
+    int64_t worker_memory_mb = 512;
+    int worker_wall_seconds = 10;
+    int64_t keep_replays = 0;
+    double rate = 10;         // requests a second per client address
+    double burst = 50;
+    int max_connections = 1024;
+    int connections_per_address = 64;
+    int request_timeout_ms = 10000;
+    std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
+    double play_time_scale = 1.0;
+    std::optional<int64_t> remove_id;
+    bool help = false, version = false;
+};
+
+// False with a message when an option is unknown, lacks its value or has a
+// value out of its range; a configuration file's lines are read first.
+bool parse_board_options(const std::vector<std::string>& args, BoardOptions& options, std::string& error);
+std::string board_help();
+
+// The data folder the options name (not yet made).
+std::string data_folder(const BoardOptions& options);
+
+}  // namespace board

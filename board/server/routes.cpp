@@ -1,0 +1,93 @@
+#include "board/server/routes.h"
+
+#include <iostream>
+
+#include "board/server/api.h"
+#include "board/server/board_pages.h"
+#include "board/server/dates.h"
+#include "board/server/json_reply.h"
+#include "board/server/limits.h"
+
+namespace board {
+
+namespace {
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+Response wrong_method(const char* allowed) {
+    Response r = error_response(405, std::string("this address takes ") + allowed + " only");
+    r.headers.emplace_back("Allow", allowed);
+    return r;
+}
+
+bool is_read(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
+// A request in the log: its method and path, never its body.
+std::string r_what(const Request& r) {
+    std::string text = r.method + " " + r.path.substr(0, 200);
+    for (char& c : text)
+        if (c < 32 || c > 126) c = '?';
+    return text;
+}
+}  // namespace
+
+Routes::Routes(Services& services) : s_(services) {
+    if (!s_.settings.web_dir.empty()) web_ = std::make_unique<WebFolder>(s_.settings.web_dir);
+}
+
+size_t Routes::body_limit(const std::string& method, const std::string& path) const {
+    if (method != "POST") return 0;
+    return path == "/api/games" ? max_game_body_bytes : max_small_body_bytes;
+}
+
+void Routes::handle(Request request, Responder respond) {
+    if (request.path == "/api/games" && request.method == "POST") return submit_game(request, s_, std::move(respond));
+    try {
+        respond(answer(request));
+    } catch (const StorageError& e) {
+        std::cerr << "tovlak-board: " << e.what() << "\n";
+        respond(retry_response(503, "the database is not available", 5));
+    } catch (const std::exception& e) {
+        std::cerr << "tovlak-board: " << r_what(request) << ": " << e.what() << "\n";
+        respond(error_response(500, "the server failed on this request"));
+    }
+}
+
+Response Routes::answer(const Request& r) {
+    const std::string& p = r.path;
+    if (p == "/api/tickets") return r.method == "POST" ? issue_ticket(r, s_) : wrong_method("POST");
+    if (p == "/api/games") return wrong_method("POST");
+    if (starts_with(p, "/api/")) {
+        if (!is_read(r.method)) return wrong_method("GET, HEAD");
+        if (p == "/api/boards/all") return read_board(r, s_, "");
+        if (starts_with(p, "/api/boards/daily/")) {
+            const std::string day = p.substr(18);
+            if (!day_start_seconds(day)) return error_response(400, "a daily board is named by its date, YYYY-MM-DD");
+            return read_board(r, s_, day);
+        }
+        if (starts_with(p, "/api/games/") && p.size() > 18 && p.compare(p.size() - 7, 7, "/replay") == 0) {
+            const auto id = parse_entry_id(p.substr(11, p.size() - 18));
+            if (!id) return error_response(404, "no such game");
+            return download_replay(s_, *id);
+        }
+        return error_response(404, "no such address in the API");
+    }
+    if (!is_read(r.method)) return wrong_method("GET, HEAD");
+    if (p == "/board" || p == "/board/") return all_time_page(r, s_);
+    if (starts_with(p, "/board/daily/")) {
+        const std::string day = p.substr(13);
+        if (!day_start_seconds(day)) return error_response(404, "no such day");
+        return daily_page(r, s_, day);
+    }
+    if (web_) return web_->serve(p);
+    if (p == "/") {
+        Response moved;
+        moved.status = 302;
+        moved.content_type = "text/plain; charset=utf-8";
+        moved.body = "See /board\n";
+        moved.headers.emplace_back("Location", "/board");
+        return moved;
+    }
+    return error_response(404, "no such page");
+}
+
+}  // namespace board

@@ -1,0 +1,39 @@
+#pragma once
+// What the routes work with: the storage, the verifying workers, the ticket
+// signer and the daily second, the server's settings, its threads and its
+// clock.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "board/server/daily.h"
+#include "board/server/storage.h"
+#include "board/server/tickets.h"
+#include "board/server/worker_pool.h"
+
+namespace board {
+
+struct BoardSettings {
+    // How much of a game's own length must pass between its ticket and its
+    // arrival: 1 for the real check, less only for tests.
+    double play_time_scale = 1.0;
+    // Recordings kept: those in any board's first N; 0 keeps every one.
+    int64_t keep_replays = 0;
+    // The web build served at /, or "" for none.
+    std::string web_dir;
+};
+
+struct Services {
+    Storage& storage;
+    VerifierPool& pool;
+    const TicketSigner& tickets;
+    const DailySecond& daily;
+    const BoardSettings& settings;
+    // Runs work on the server's threads.
+    std::function<void(std::function<void()>)> post;
+    // Milliseconds since 1970.
+    std::function<int64_t()> clock;
+};
+
+}  // namespace board

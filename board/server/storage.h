@@ -1,0 +1,101 @@
+#pragma once
+// Where the boards live: one interface over SQLite (a file of the data
+// folder, the default) and PostgreSQL (a database several servers share).
+// Every call is a complete unit: a game is stored whole or not at all.
+// Implementations may be called from any number of threads at once.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace board {
+
+// The database failed or cannot be reached; the message says how, without
+// any password of the connection string.
+struct StorageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct NewGame {
+    std::string ticket_id;
+    std::string day;          // the daily board it enters, or "" for the all-time board only
+    std::string name;
+    std::string claim;        // name_claim(name)
+    std::string player;       // player_hash of the key that posts it
+    int32_t score = 0;
+    int16_t level = 0;
+    int32_t columns = 0;
+    uint64_t ticks = 0;
+    int64_t played_ms = 0;
+    int64_t posted_ms = 0;
+    std::string recording_hash;  // of the game's keys and seed, one entry each
+    std::string recording;       // the recording's text, compressed
+};
+
+enum class AddOutcome { added, ticket_used, name_claimed, recording_posted };
+
+struct Added {
+    AddOutcome outcome = AddOutcome::added;
+    int64_t id = 0;
+    int64_t rank_all = 0;
+    int64_t rank_daily = 0;  // 0 when the game is not on a daily board
+};
+
+struct BoardEntry {
+    int64_t rank = 0;
+    int64_t id = 0;
+    std::string name;
+    int32_t score = 0;
+    int16_t level = 0;
+    int32_t columns = 0;
+    int64_t posted_ms = 0;
+    std::string day;
+    bool has_recording = false;  // filled only when asked for
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Quick refusals before a game is replayed; add_game checks them again.
+    virtual bool ticket_used(const std::string& ticket_id) = 0;
+    virtual bool name_taken_by_other(const std::string& claim, const std::string& player) = 0;
+    virtual bool recording_posted(const std::string& recording_hash) = 0;
+    // A ticket spent on a game that was replayed and refused.
+    virtual void spend_ticket(const std::string& ticket_id, int64_t now_ms) = 0;
+    // Stores the game, its recording, its name's claim and its ticket's use
+    // in one transaction, or nothing and says which check failed.
+    virtual Added add_game(const NewGame& game) = 0;
+
+    // A board in rank order: the all-time board when day is "". Whether each
+    // entry's recording is kept is looked up only when asked.
+    virtual std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) = 0;
+    // Days that have a daily board, latest first.
+    virtual std::vector<std::string> days(int limit) = 0;
+    // The compressed recording of an entry, if the entry and its recording
+    // are kept.
+    virtual std::optional<std::string> recording(int64_t id) = 0;
+    // The operator's removal of an entry; false when there is none.
+    virtual bool remove(int64_t id) = 0;
+    // Forgets used tickets that can no longer be presented, and, with
+    // keep_replays above 0, the recordings of entries in no board's first
+    // keep_replays.
+    virtual void maintain(int64_t now_ms, int64_t keep_replays) = 0;
+    // "SQLite FILE" or "PostgreSQL database D on H", for the log.
+    virtual std::string describe() const = 0;
+};
+
+// --db's value: a postgresql:// or postgres:// address, else a file path.
+bool is_postgres_address(const std::string& db);
+// Opens (and creates or updates the tables of) the database; connections
+// are opened as they are needed, at most max_connections at once.
+std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections);
+
+// Recordings are stored compressed (zlib).
+std::string compress_recording(const std::string& text);
+std::optional<std::string> decompress_recording(const std::string& data);
+
+}  // namespace board

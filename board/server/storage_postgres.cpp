@@ -1,0 +1,448 @@
+#include "board/server/storage_postgres.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <initializer_list>
+#include <map>
+#include <type_traits>
+
+#include "board/server/connection_pool.h"
+#include "board/server/rank_counts.h"
+#include "board/server/replay_keeping.h"
+
+namespace board {
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS entries (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    day TEXT,
+    name TEXT NOT NULL,
+    claim TEXT NOT NULL,
+    player TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    level SMALLINT NOT NULL,
+    columns INTEGER NOT NULL,
+    ticks BIGINT NOT NULL,
+    played_ms BIGINT NOT NULL,
+    posted_ms BIGINT NOT NULL,
+    ticket TEXT NOT NULL UNIQUE,
+    recording_hash TEXT NOT NULL UNIQUE
+);
+CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id)
+    INCLUDE (name, level, columns, posted_ms, day);
+CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id)
+    INCLUDE (name, level, columns, posted_ms) WHERE day IS NOT NULL;
+CREATE TABLE IF NOT EXISTS recordings (
+    entry_id BIGINT PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
+    data BYTEA NOT NULL
+);
+CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
+CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS rank_counts (
+    board TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    bucket INTEGER NOT NULL,
+    stripe INTEGER NOT NULL,
+    n BIGINT NOT NULL,
+    PRIMARY KEY (board, width, bucket, stripe)
+);
+)sql";
+
+// The counts of entries by score that ranks are summed from (rank_counts.h),
+// made again from the entries when there are none (a database of an older
+// server, or one filled by hand).
+constexpr const char* recount = R"sql(
+DELETE FROM rank_counts;
+INSERT INTO rank_counts SELECT '', 1000, score / 1000, 0, COUNT(*) FROM entries GROUP BY score / 1000;
+INSERT INTO rank_counts SELECT '', 10, score / 10, 0, COUNT(*) FROM entries GROUP BY score / 10;
+INSERT INTO rank_counts SELECT day, 1000, score / 1000, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 1000;
+INSERT INTO rank_counts SELECT day, 10, score / 10, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 10;
+)sql";
+
+// Servers starting at once create the tables one after the other.
+constexpr const char* schema_lock = "SELECT pg_advisory_lock(7031977)";
+constexpr const char* schema_unlock = "SELECT pg_advisory_unlock(7031977)";
+
+// One parameter of a statement, passed apart from its text.
+struct Param {
+    std::string value;
+    bool null = false;
+    bool binary = false;
+    Param(const std::string& v) : value(v) {}
+    Param(const char* v) : value(v) {}
+    Param(int64_t v) : value(std::to_string(v)) {}
+    Param(int32_t v) : value(std::to_string(v)) {}
+    static Param bytes(const std::string& v) {
+        Param p(v);
+        p.binary = true;
+        return p;
+    }
+    static Param none() {
+        Param p("");
+        p.null = true;
+        return p;
+    }
+};
+
+class Result {
+public:
+    explicit Result(PGresult* r) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+    Result(const Result&) = delete;
+    int rows() const { return PQntuples(r_); }
+    bool is_null(int row, int col) const { return PQgetisnull(r_, row, col); }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col)));
+    }
+    int64_t integer(int row, int col) const {
+        int64_t v = 0;
+        const char* p = PQgetvalue(r_, row, col);
+        std::from_chars(p, p + PQgetlength(r_, row, col), v);
+        return v;
+    }
+    // Rows an INSERT or DELETE touched.
+    int64_t affected() const {
+        int64_t v = 0;
+        const char* p = PQcmdTuples(r_);
+        std::from_chars(p, p + std::char_traits<char>::length(p), v);
+        return v;
+    }
+
+private:
+    PGresult* r_;
+};
+
+class Connection {
+public:
+    explicit Connection(const std::string& address) : c_(PQconnectdb(address.c_str())) {
+        if (PQstatus(c_) != CONNECTION_OK) {
+            std::string why = c_ ? PQerrorMessage(c_) : "out of memory";
+            PQfinish(c_);
+            while (!why.empty() && why.back() == '\n') why.pop_back();
+            throw StorageError("cannot connect to PostgreSQL: " + why);
+        }
+        // The server's notices ("relation already exists, skipping") are no
+        // news for the log.
+        PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+        // Prepared, but planned for each call's figures: a plan made for
+        // any limit and offset would read a whole board to show one page.
+        script("SET plan_cache_mode = force_custom_plan");
+    }
+    ~Connection() { PQfinish(c_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool healthy() const { return PQstatus(c_) == CONNECTION_OK; }
+    std::string database() const { return PQdb(c_); }
+    std::string host() const { return PQhost(c_); }
+
+    // Several statements without parameters.
+    void script(const char* sql) { Result r = check(PQexec(c_, sql)); }
+
+    Result run(const char* sql, std::initializer_list<Param> params = {}, bool binary_result = false) {
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (const Param& p : params) {
+            values.push_back(p.null ? nullptr : p.value.data());
+            lengths.push_back(static_cast<int>(p.value.size()));
+            formats.push_back(p.binary ? 1 : 0);
+        }
+        // Each statement (a constant text of this file) is prepared once a
+        // connection, so that it is not planned again at every call.
+        auto it = prepared_.find(sql);
+        if (it == prepared_.end()) {
+            const std::string name = "s" + std::to_string(prepared_.size());
+            check(PQprepare(c_, name.c_str(), sql, static_cast<int>(values.size()), nullptr));
+            it = prepared_.emplace(sql, name).first;
+        }
+        return check(PQexecPrepared(c_, it->second.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(),
+                                    formats.data(), binary_result ? 1 : 0));
+    }
+
+private:
+    Result check(PGresult* r) {
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+        std::string why = r ? PQresultErrorMessage(r) : PQerrorMessage(c_);
+        PQclear(r);
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        throw StorageError("PostgreSQL: " + why);
+    }
+
+    PGconn* c_;
+    std::map<const char*, std::string> prepared_;
+};
+
+class PostgresStorage : public Storage {
+public:
+    PostgresStorage(const std::string& address, int max_connections)
+        : pool_([address] { return std::make_unique<Connection>(address); }, max_connections) {
+        with([&](Connection& c) {
+            c.run(schema_lock);
+            try {
+                c.script(schema);
+                c.run("BEGIN");
+                if (c.run("SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM rank_counts) AND EXISTS (SELECT 1 FROM entries)").rows() > 0)
+                    c.script(recount);
+                c.run("COMMIT");
+            } catch (...) {
+                rollback(c);
+                c.run(schema_unlock);
+                throw;
+            }
+            c.run(schema_unlock);
+            description_ = "PostgreSQL database " + c.database() + " on " + c.host();
+        });
+    }
+
+    bool ticket_used(const std::string& ticket_id) override {
+        return with([&](Connection& c) { return c.run("SELECT 1 FROM used_tickets WHERE id = $1", {ticket_id}).rows() > 0; });
+    }
+
+    bool name_taken_by_other(const std::string& claim, const std::string& player) override {
+        return with([&](Connection& c) {
+            const Result r = c.run("SELECT player FROM names WHERE claim = $1", {claim});
+            return r.rows() > 0 && r.text(0, 0) != player;
+        });
+    }
+
+    bool recording_posted(const std::string& recording_hash) override {
+        return with([&](Connection& c) {
+            return c.run("SELECT 1 FROM entries WHERE recording_hash = $1", {recording_hash}).rows() > 0;
+        });
+    }
+
+    void spend_ticket(const std::string& ticket_id, int64_t now) override {
+        with([&](Connection& c) {
+            c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {ticket_id, now});
+        });
+    }
+
+    Added add_game(const NewGame& g) override {
+        return with([&](Connection& c) {
+            Added added;
+            c.run("BEGIN");
+            try {
+                added.outcome = insert(c, g, added.id);
+            } catch (...) {
+                rollback(c);
+                throw;
+            }
+            if (added.outcome != AddOutcome::added) {
+                rollback(c);
+                return added;
+            }
+            c.run("COMMIT");
+            added.rank_all = rank_of(c, "", g.score, added.id);
+            if (!g.day.empty()) added.rank_daily = rank_of(c, g.day, g.score, added.id);
+            return added;
+        });
+    }
+
+    std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) override {
+        return with([&](Connection& c) {
+            // The boards' indexes hold every column shown: a page, and the
+            // places before it, are read from the index alone.
+            static constexpr const char* queries[2][2] = {
+                {"SELECT id, name, score, level, columns, posted_ms, day, false FROM entries"
+                 " ORDER BY score DESC, id LIMIT $1 OFFSET $2",
+                 "SELECT id, name, score, level, columns, posted_ms, day, false FROM entries"
+                 " WHERE day = $3 ORDER BY score DESC, id LIMIT $1 OFFSET $2"},
+                {"SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+                 " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id) FROM entries e"
+                 " ORDER BY e.score DESC, e.id LIMIT $1 OFFSET $2",
+                 "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+                 " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id) FROM entries e"
+                 " WHERE e.day = $3 ORDER BY e.score DESC, e.id LIMIT $1 OFFSET $2"}};
+            const char* sql = queries[with_recordings][!day.empty()];
+            const Result r = day.empty() ? c.run(sql, {int64_t{limit}, offset}) : c.run(sql, {int64_t{limit}, offset, day});
+            std::vector<BoardEntry> entries;
+            for (int i = 0; i < r.rows(); ++i) {
+                BoardEntry e;
+                e.rank = offset + i + 1;
+                e.id = r.integer(i, 0);
+                e.name = r.text(i, 1);
+                e.score = static_cast<int32_t>(r.integer(i, 2));
+                e.level = static_cast<int16_t>(r.integer(i, 3));
+                e.columns = static_cast<int32_t>(r.integer(i, 4));
+                e.posted_ms = r.integer(i, 5);
+                e.day = r.is_null(i, 6) ? "" : r.text(i, 6);
+                e.has_recording = r.text(i, 7) == "t";
+                entries.push_back(std::move(e));
+            }
+            return entries;
+        });
+    }
+
+    std::vector<std::string> days(int limit) override {
+        return with([&](Connection& c) {
+            const Result r = c.run("SELECT day FROM days ORDER BY day DESC LIMIT $1", {int64_t{limit}});
+            std::vector<std::string> out;
+            for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+            return out;
+        });
+    }
+
+    std::optional<std::string> recording(int64_t id) override {
+        return with([&](Connection& c) -> std::optional<std::string> {
+            const Result r = c.run("SELECT data FROM recordings WHERE entry_id = $1", {id}, true);
+            if (r.rows() == 0) return std::nullopt;
+            return r.text(0, 0);
+        });
+    }
+
+    bool remove(int64_t id) override {
+        return with([&](Connection& c) {
+            c.run("BEGIN");
+            try {
+                const Result entry = c.run("SELECT score, day FROM entries WHERE id = $1 FOR UPDATE", {id});
+                if (entry.rows() == 0) {
+                    rollback(c);
+                    return false;
+                }
+                const auto score = static_cast<int32_t>(entry.integer(0, 0));
+                const std::string day = entry.is_null(0, 1) ? "" : entry.text(0, 1);
+                c.run("DELETE FROM recordings WHERE entry_id = $1", {id});
+                c.run("DELETE FROM entries WHERE id = $1", {id});
+                count_rank(c, "", score, id, -1);
+                if (!day.empty()) count_rank(c, day, score, id, -1);
+                c.run("COMMIT");
+                return true;
+            } catch (...) {
+                rollback(c);
+                throw;
+            }
+        });
+    }
+
+    void maintain(int64_t now, int64_t keep_replays) override {
+        with([&](Connection& c) {
+            c.run("DELETE FROM used_tickets WHERE used_ms < $1", {now - int64_t{2 * 24 * 3600 * 1000}});
+            if (keep_replays <= 0) return;
+            auto last_kept = [&](const std::string& day) -> std::optional<Rank> {
+                const Result r =
+                    day.empty() ? c.run("SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET $1",
+                                        {keep_replays - 1})
+                                : c.run("SELECT score, id FROM entries WHERE day = $2 ORDER BY score DESC, id LIMIT 1 OFFSET $1",
+                                        {keep_replays - 1, day});
+                if (r.rows() == 0) return std::nullopt;
+                return Rank{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
+            };
+            const auto all_last = last_kept("");
+            if (!all_last) return;
+            const Result r = c.run(
+                "SELECT e.score, e.id, e.day FROM recordings r JOIN entries e ON e.id = r.entry_id"
+                " WHERE e.score < $1 OR (e.score = $1 AND e.id > $2)",
+                {all_last->score, all_last->id});
+            std::vector<KeptRecording> beyond;
+            for (int i = 0; i < r.rows(); ++i)
+                beyond.push_back({{static_cast<int32_t>(r.integer(i, 0)), r.integer(i, 1)}, r.is_null(i, 2) ? "" : r.text(i, 2)});
+            for (int64_t id : recordings_to_drop(beyond, last_kept))
+                c.run("DELETE FROM recordings WHERE entry_id = $1", {id});
+        });
+    }
+
+    std::string describe() const override { return description_; }
+
+private:
+    // Runs fn on a connection of the pool; a connection that broke is
+    // dropped, and a call that found its idle connection broken (the
+    // database restarted) is tried once more on a new one.
+    template <typename Fn>
+    std::invoke_result_t<Fn, Connection&> with(Fn fn) {
+        for (int attempt = 0;; ++attempt) {
+            auto lease = pool_.take();
+            if (!lease->healthy()) {
+                lease.broken();
+                continue;
+            }
+            try {
+                return fn(*lease);
+            } catch (const StorageError&) {
+                if (lease->healthy()) throw;
+                lease.broken();
+                if (attempt > 0) throw;
+            }
+        }
+    }
+
+    static void rollback(Connection& c) {
+        try {
+            c.run("ROLLBACK");
+        } catch (const StorageError&) {
+        }
+    }
+
+    static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id) {
+        if (c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {g.ticket_id, g.posted_ms})
+                .affected() == 0)
+            return AddOutcome::ticket_used;
+        c.run("INSERT INTO names (claim, player) VALUES ($1, $2) ON CONFLICT DO NOTHING", {g.claim, g.player});
+        if (c.run("SELECT player FROM names WHERE claim = $1", {g.claim}).text(0, 0) != g.player)
+            return AddOutcome::name_claimed;
+        const Result r = c.run(
+            "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, ticket,"
+            " recording_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING RETURNING id",
+            {g.day.empty() ? Param::none() : Param(g.day), g.name, g.claim, g.player, g.score, int32_t{g.level}, g.columns,
+             static_cast<int64_t>(g.ticks), g.played_ms, g.posted_ms, g.ticket_id, g.recording_hash});
+        if (r.rows() == 0) return AddOutcome::recording_posted;
+        id = r.integer(0, 0);
+        c.run("INSERT INTO recordings (entry_id, data) VALUES ($1, $2)", {id, Param::bytes(g.recording)});
+        if (!g.day.empty()) c.run("INSERT INTO days (day) VALUES ($1) ON CONFLICT DO NOTHING", {g.day});
+        // Last, so that the rows other games may wait for are held the
+        // shortest time.
+        count_rank(c, "", g.score, id, 1);
+        if (!g.day.empty()) count_rank(c, g.day, g.score, id, 1);
+        return AddOutcome::added;
+    }
+
+    static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
+        for (const int64_t width : {rank_coarse_width, rank_fine_width})
+            c.run("INSERT INTO rank_counts (board, width, bucket, stripe, n) VALUES ($1, $2, $3, $4, $5)"
+                  " ON CONFLICT (board, width, bucket, stripe) DO UPDATE SET n = rank_counts.n + EXCLUDED.n",
+                  {board, width, int64_t{score} / width, id % rank_stripes, by});
+    }
+
+    // Summed from the counts of the coarse and the fine buckets above the
+    // entry's, then counted among the entries of its own fine bucket.
+    static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
+        const int64_t coarse = rank_coarse_width, fine = rank_fine_width;
+        const int64_t fine_bucket = score / fine, coarse_bucket = score / coarse;
+        const int64_t first_fine_above = fine_bucket + 1, first_fine_of_next = (coarse_bucket + 1) * (coarse / fine);
+        const int64_t low = fine_bucket * fine, high = low + fine;
+        const Result r =
+            day.empty()
+                ? c.run("SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = '' AND width = $3 AND bucket > $4)"
+                        " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = '' AND width = $5"
+                        "    AND bucket >= $6 AND bucket < $7)"
+                        " + (SELECT COUNT(*) FROM entries WHERE score >= $8 AND score < $9"
+                        "    AND (score > $1 OR (score = $1 AND id < $2)))"
+                        " + 1",
+                        {score, id, coarse, coarse_bucket, fine, first_fine_above, first_fine_of_next, low, high})
+                : c.run("SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $3 AND bucket > $4)"
+                        " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $5"
+                        "    AND bucket >= $6 AND bucket < $7)"
+                        " + (SELECT COUNT(*) FROM entries WHERE day = $10 AND score >= $8 AND score < $9"
+                        "    AND (score > $1 OR (score = $1 AND id < $2)))"
+                        " + 1",
+                        {score, id, coarse, coarse_bucket, fine, first_fine_above, first_fine_of_next, low, high, day});
+        return r.integer(0, 0);
+    }
+
+    ConnectionPool<Connection> pool_;
+    std::string description_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> open_postgres_storage(const std::string& address, int max_connections) {
+    return std::make_unique<PostgresStorage>(address, max_connections);
+}
+
+}  // namespace board

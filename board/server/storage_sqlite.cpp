@@ -1,0 +1,495 @@
+#include "board/server/storage_sqlite.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "board/server/connection_pool.h"
+#include "board/server/rank_counts.h"
+#include "board/server/replay_keeping.h"
+
+namespace board {
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    day TEXT,
+    name TEXT NOT NULL,
+    claim TEXT NOT NULL,
+    player TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    level INTEGER NOT NULL,
+    columns INTEGER NOT NULL,
+    ticks INTEGER NOT NULL,
+    played_ms INTEGER NOT NULL,
+    posted_ms INTEGER NOT NULL,
+    ticket TEXT NOT NULL UNIQUE,
+    recording_hash TEXT NOT NULL UNIQUE
+);
+CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id);
+CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id) WHERE day IS NOT NULL;
+CREATE TABLE IF NOT EXISTS recordings (
+    entry_id INTEGER PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
+    data BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
+CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS rank_counts (
+    board TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    bucket INTEGER NOT NULL,
+    stripe INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (board, width, bucket, stripe)
+) WITHOUT ROWID;
+)sql";
+
+// The counts of entries by score that ranks are summed from (rank_counts.h),
+// made again from the entries when there are none (a database of an older
+// server, or one filled by hand).
+constexpr const char* recount = R"sql(
+DELETE FROM rank_counts;
+INSERT INTO rank_counts SELECT '', 1000, score / 1000, 0, COUNT(*) FROM entries GROUP BY score / 1000;
+INSERT INTO rank_counts SELECT '', 10, score / 10, 0, COUNT(*) FROM entries GROUP BY score / 10;
+INSERT INTO rank_counts SELECT day, 1000, score / 1000, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 1000;
+INSERT INTO rank_counts SELECT day, 10, score / 10, 0, COUNT(*) FROM entries WHERE day IS NOT NULL GROUP BY day, score / 10;
+)sql";
+
+// A prepared statement of a connection, reset and unbound after each use.
+class Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
+    ~Statement() { reset(); }
+    // Done with, before the end of its scope.
+    void reset() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Statement& bind(int i, int64_t v) {
+        check(sqlite3_bind_int64(s_, i, v));
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bind_null(int i) {
+        check(sqlite3_bind_null(s_, i));
+        return *this;
+    }
+    Statement& bind_blob(int i, const std::string& v) {
+        check(sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+    }
+    int64_t integer(int col) { return sqlite3_column_int64(s_, col); }
+    std::string text(int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+    }
+    std::string blob(int col) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, col));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+    }
+    bool is_null(int col) { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* s_;
+};
+
+class Connection {
+public:
+    explicit Connection(const std::string& path) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+        const mode_t old_mask = umask(077);  // the database and its journal: the server's own
+        const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+        umask(old_mask);
+        if (rc != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StorageError("cannot open the SQLite database " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+        exec("PRAGMA foreign_keys = ON");
+    }
+    ~Connection() {
+        for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string why = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw StorageError("SQLite: " + why);
+        }
+    }
+    // The statements are the constant texts of this file, prepared once a
+    // connection.
+    Statement prepare(const char* sql) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+                throw StorageError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+            it = statements_.emplace(sql, s).first;
+        }
+        return Statement(db_, it->second);
+    }
+    int changes() { return sqlite3_changes(db_); }
+    int64_t last_id() { return sqlite3_last_insert_rowid(db_); }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) {
+            try {
+                c_.exec("ROLLBACK");
+            } catch (const StorageError&) {
+            }
+        }
+    }
+    void commit() {
+        c_.exec("COMMIT");
+        done_ = true;
+    }
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+class SqliteStorage : public Storage {
+public:
+    SqliteStorage(const std::string& path, int max_connections)
+        : path_(path), pool_([path] { return std::make_unique<Connection>(path); }, max_connections) {
+        auto c = pool_.take();
+        c->exec(schema);
+        {
+            Transaction t(*c);
+            auto counted = c->prepare("SELECT EXISTS (SELECT 1 FROM rank_counts) OR NOT EXISTS (SELECT 1 FROM entries)");
+            counted.step();
+            const bool recount_needed = !counted.integer(0);
+            counted.reset();
+            if (recount_needed) c->exec(recount);
+            t.commit();
+        }
+        writer_db_ = std::make_unique<Connection>(path);
+        writer_ = std::thread([this] { write_games(); });
+    }
+
+    bool ticket_used(const std::string& ticket_id) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT 1 FROM used_tickets WHERE id = ?1");
+        return s.bind(1, ticket_id).step();
+    }
+
+    bool name_taken_by_other(const std::string& claim, const std::string& player) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT player FROM names WHERE claim = ?1");
+        return s.bind(1, claim).step() && s.text(0) != player;
+    }
+
+    bool recording_posted(const std::string& recording_hash) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT 1 FROM entries WHERE recording_hash = ?1");
+        return s.bind(1, recording_hash).step();
+    }
+
+    void spend_ticket(const std::string& ticket_id, int64_t now) override {
+        auto c = pool_.take();
+        c->prepare("INSERT OR IGNORE INTO used_tickets (id, used_ms) VALUES (?1, ?2)")
+            .bind(1, ticket_id)
+            .bind(2, now)
+            .step();
+    }
+
+    Added add_game(const NewGame& g) override {
+        Pending p{&g, {}};
+        auto done = p.result.get_future();
+        {
+            std::lock_guard lock(queue_mutex_);
+            queue_.push_back(&p);
+        }
+        queue_ready_.notify_one();
+        Added added = done.get();
+        if (added.outcome != AddOutcome::added) return added;
+        auto c = pool_.take();
+        added.rank_all = rank_of(*c, "", g.score, added.id);
+        if (!g.day.empty()) added.rank_daily = rank_of(*c, g.day, g.score, added.id);
+        return added;
+    }
+
+    std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) override {
+        auto c = pool_.take();
+        // The places skipped are counted in the index alone; only the page's
+        // own rows are read.
+        static constexpr const char* queries[2][2] = {
+            {"SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
+             " FROM (SELECT id FROM entries ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id",
+             "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
+             " FROM (SELECT id FROM entries WHERE day = ?3 ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id"},
+            {"SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+             " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+             " FROM (SELECT id FROM entries ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id",
+             "SELECT e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day,"
+             " EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+             " FROM (SELECT id FROM entries WHERE day = ?3 ORDER BY score DESC, id LIMIT ?1 OFFSET ?2) AS page"
+             " JOIN entries e ON e.id = page.id ORDER BY e.score DESC, e.id"}};
+        auto s = c->prepare(queries[with_recordings][!day.empty()]);
+        s.bind(1, limit).bind(2, offset);
+        if (!day.empty()) s.bind(3, day);
+        std::vector<BoardEntry> entries;
+        while (s.step()) {
+            BoardEntry e;
+            e.rank = offset + static_cast<int64_t>(entries.size()) + 1;
+            e.id = s.integer(0);
+            e.name = s.text(1);
+            e.score = static_cast<int32_t>(s.integer(2));
+            e.level = static_cast<int16_t>(s.integer(3));
+            e.columns = static_cast<int32_t>(s.integer(4));
+            e.posted_ms = s.integer(5);
+            e.day = s.text(6);
+            e.has_recording = s.integer(7) != 0;
+            entries.push_back(std::move(e));
+        }
+        return entries;
+    }
+
+    std::vector<std::string> days(int limit) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT day FROM days ORDER BY day DESC LIMIT ?1");
+        s.bind(1, limit);
+        std::vector<std::string> out;
+        while (s.step()) out.push_back(s.text(0));
+        return out;
+    }
+
+    std::optional<std::string> recording(int64_t id) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT data FROM recordings WHERE entry_id = ?1");
+        if (!s.bind(1, id).step()) return std::nullopt;
+        return s.blob(0);
+    }
+
+    bool remove(int64_t id) override {
+        auto c = pool_.take();
+        Transaction t(*c);
+        int32_t score = 0;
+        std::string day;
+        {
+            auto entry = c->prepare("SELECT score, day FROM entries WHERE id = ?1");
+            if (!entry.bind(1, id).step()) return false;
+            score = static_cast<int32_t>(entry.integer(0));
+            day = entry.is_null(1) ? "" : entry.text(1);
+        }
+        c->prepare("DELETE FROM recordings WHERE entry_id = ?1").bind(1, id).step();
+        c->prepare("DELETE FROM entries WHERE id = ?1").bind(1, id).step();
+        count_rank(*c, "", score, id, -1);
+        if (!day.empty()) count_rank(*c, day, score, id, -1);
+        t.commit();
+        return true;
+    }
+
+    void maintain(int64_t now, int64_t keep_replays) override {
+        auto c = pool_.take();
+        // A ticket older than its lifetime is refused as expired anyway.
+        c->prepare("DELETE FROM used_tickets WHERE used_ms < ?1").bind(1, now - 2 * 24 * 3600 * 1000).step();
+        if (keep_replays <= 0) return;
+
+        auto last_kept = [&](const std::string& day) -> std::optional<Rank> {
+            auto s = c->prepare(day.empty()
+                                    ? "SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET ?1"
+                                    : "SELECT score, id FROM entries WHERE day = ?2 ORDER BY score DESC, id LIMIT 1 OFFSET ?1");
+            s.bind(1, keep_replays - 1);
+            if (!day.empty()) s.bind(2, day);
+            if (!s.step()) return std::nullopt;
+            return Rank{static_cast<int32_t>(s.integer(0)), s.integer(1)};
+        };
+        const auto all_last = last_kept("");
+        if (!all_last) return;
+        std::vector<KeptRecording> beyond;
+        {
+            auto s = c->prepare(
+                "SELECT e.score, e.id, e.day FROM recordings r JOIN entries e ON e.id = r.entry_id"
+                " WHERE e.score < ?1 OR (e.score = ?1 AND e.id > ?2)");
+            s.bind(1, all_last->score).bind(2, all_last->id);
+            while (s.step())
+                beyond.push_back({{static_cast<int32_t>(s.integer(0)), s.integer(1)}, s.is_null(2) ? "" : s.text(2)});
+        }
+        const auto drop = recordings_to_drop(beyond, last_kept);
+        Transaction t(*c);
+        for (int64_t id : drop) c->prepare("DELETE FROM recordings WHERE entry_id = ?1").bind(1, id).step();
+        t.commit();
+    }
+
+    std::string describe() const override { return "SQLite " + path_; }
+
+    ~SqliteStorage() override {
+        {
+            std::lock_guard lock(queue_mutex_);
+            stopping_ = true;
+        }
+        queue_ready_.notify_one();
+        writer_.join();
+    }
+
+private:
+    // A game waiting for the writer.
+    struct Pending {
+        const NewGame* game;
+        std::promise<Added> result;
+    };
+
+    // The one writer of games: each turn stores every game waiting in one
+    // transaction, so that one sync of the disk carries them all; a game
+    // that fails a check is rolled back to its own savepoint. Every game is
+    // answered only once its transaction is committed.
+    void write_games() {
+        Connection& c = *writer_db_;
+        for (;;) {
+            std::vector<Pending*> batch;
+            {
+                std::unique_lock lock(queue_mutex_);
+                queue_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                while (!queue_.empty() && batch.size() < max_batch) {
+                    batch.push_back(queue_.front());
+                    queue_.pop_front();
+                }
+            }
+            std::vector<Added> results(batch.size());
+            try {
+                Transaction t(c);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    c.exec("SAVEPOINT game");
+                    results[i] = insert(c, *batch[i]->game);
+                    c.exec(results[i].outcome == AddOutcome::added ? "RELEASE game" : "ROLLBACK TO game; RELEASE game");
+                }
+                t.commit();
+            } catch (...) {
+                for (Pending* p : batch) p->result.set_exception(std::current_exception());
+                continue;
+            }
+            for (size_t i = 0; i < batch.size(); ++i) batch[i]->result.set_value(results[i]);
+        }
+    }
+
+    static Added insert(Connection& c, const NewGame& g) {
+        c.prepare("INSERT OR IGNORE INTO used_tickets (id, used_ms) VALUES (?1, ?2)").bind(1, g.ticket_id).bind(2, g.posted_ms).step();
+        if (c.changes() == 0) return {AddOutcome::ticket_used};
+        c.prepare("INSERT OR IGNORE INTO names (claim, player) VALUES (?1, ?2)").bind(1, g.claim).bind(2, g.player).step();
+        {
+            auto owner = c.prepare("SELECT player FROM names WHERE claim = ?1");
+            if (owner.bind(1, g.claim).step() && owner.text(0) != g.player) return {AddOutcome::name_claimed};
+        }
+        {
+            auto posted = c.prepare("SELECT 1 FROM entries WHERE recording_hash = ?1");
+            if (posted.bind(1, g.recording_hash).step()) return {AddOutcome::recording_posted};
+        }
+        {
+            auto s = c.prepare(
+                "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms,"
+                " ticket, recording_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+            if (g.day.empty()) s.bind_null(1);
+            else s.bind(1, g.day);
+            s.bind(2, g.name).bind(3, g.claim).bind(4, g.player).bind(5, g.score).bind(6, g.level);
+            s.bind(7, g.columns).bind(8, static_cast<int64_t>(g.ticks)).bind(9, g.played_ms).bind(10, g.posted_ms);
+            s.bind(11, g.ticket_id).bind(12, g.recording_hash).step();
+        }
+        Added added;
+        added.id = c.last_id();
+        c.prepare("INSERT INTO recordings (entry_id, data) VALUES (?1, ?2)").bind(1, added.id).bind_blob(2, g.recording).step();
+        if (!g.day.empty()) c.prepare("INSERT OR IGNORE INTO days (day) VALUES (?1)").bind(1, g.day).step();
+        count_rank(c, "", g.score, added.id, 1);
+        if (!g.day.empty()) count_rank(c, g.day, g.score, added.id, 1);
+        return added;
+    }
+
+    static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
+        for (const int64_t width : {rank_coarse_width, rank_fine_width})
+            c.prepare("INSERT INTO rank_counts (board, width, bucket, stripe, n) VALUES (?1, ?2, ?3, ?4, ?5)"
+                      " ON CONFLICT (board, width, bucket, stripe) DO UPDATE SET n = rank_counts.n + ?5")
+                .bind(1, board)
+                .bind(2, width)
+                .bind(3, score / width)
+                .bind(4, id % rank_stripes)
+                .bind(5, by)
+                .step();
+    }
+
+    static constexpr size_t max_batch = 256;
+    // Summed from the counts of the coarse and the fine buckets above the
+    // entry's, then counted among the entries of its own fine bucket.
+    static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
+        auto s = c.prepare(
+            day.empty()
+                ? "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4 AND bucket > ?1 / ?4)"
+                  " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?5"
+                  "    AND bucket > ?1 / ?5 AND bucket < (?1 / ?4 + 1) * (?4 / ?5))"
+                  " + (SELECT COUNT(*) FROM entries"
+                  "    WHERE score >= ?1 / ?5 * ?5 AND score < ?1 / ?5 * ?5 + ?5 AND (score > ?1 OR (score = ?1 AND id < ?2)))"
+                  " + 1"
+                : "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4 AND bucket > ?1 / ?4)"
+                  " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?5"
+                  "    AND bucket > ?1 / ?5 AND bucket < (?1 / ?4 + 1) * (?4 / ?5))"
+                  " + (SELECT COUNT(*) FROM entries WHERE day = ?3"
+                  "    AND score >= ?1 / ?5 * ?5 AND score < ?1 / ?5 * ?5 + ?5 AND (score > ?1 OR (score = ?1 AND id < ?2)))"
+                  " + 1");
+        s.bind(1, score).bind(2, id).bind(3, day).bind(4, rank_coarse_width).bind(5, rank_fine_width);
+        s.step();
+        return s.integer(0);
+    }
+
+    std::string path_;
+    ConnectionPool<Connection> pool_;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_ready_;
+    std::deque<Pending*> queue_;
+    bool stopping_ = false;
+    std::unique_ptr<Connection> writer_db_;
+    std::thread writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> open_sqlite_storage(const std::string& path, int max_connections) {
+    return std::make_unique<SqliteStorage>(path, max_connections);
+}
+
+}  // namespace board

@@ -1,0 +1,79 @@
+#pragma once
+// The verifying workers: a process of their own, forked before the server
+// starts any thread, replays each recording in a fresh child process of its
+// own with limits on CPU time and memory, kills it at a wall-clock deadline
+// and runs at most `workers` of them at once. The server hands it games and
+// gets verdicts back on a socket; a full pool says so at once (the caller
+// answers 503), it never makes a request wait without bound.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+#include "board/verify.h"
+
+namespace board {
+
+struct WorkerLimits {
+    int workers = 1;             // replays at once
+    int queue = 32;              // games waiting for a worker beyond those
+    uint64_t max_ticks = VerifyLimits{}.max_ticks;
+    int cpu_seconds = 5;         // a replay's CPU time
+    int64_t memory_mb = 512;     // a replay's address space
+    int wall_seconds = 10;       // a replay's time on the clock
+};
+
+enum class WorkOutcome : uint8_t {
+    verdict,       // the replay ran to its end
+    time_limit,    // killed: CPU time or the wall-clock deadline
+    memory_limit,  // ran out of its memory
+    failed,        // the replay could not run (a malformed recording, a crash)
+};
+
+struct WorkResult {
+    WorkOutcome outcome = WorkOutcome::failed;
+    Verdict verdict;
+};
+
+class VerifierPool {
+public:
+    // Forks the workers' process; call it while the process has one thread.
+    // Throws std::runtime_error when it cannot.
+    explicit VerifierPool(const WorkerLimits& limits);
+    ~VerifierPool();
+    VerifierPool(const VerifierPool&) = delete;
+    VerifierPool& operator=(const VerifierPool&) = delete;
+
+    // Queues a recording's text; done is called once, on the pool's own
+    // thread, with the result. False, and done never called, when every
+    // worker is busy and the queue is full (or the workers are gone).
+    bool submit(const std::string& recording, std::function<void(WorkResult)> done);
+    // A fair wait before trying again when submit refused, in seconds.
+    int retry_after_seconds() const;
+    // Called once, on the pool's thread, if the workers' process ends.
+    void on_lost(std::function<void()> lost) { lost_ = std::move(lost); }
+    const WorkerLimits& limits() const { return limits_; }
+
+private:
+    void read_results();
+
+    WorkerLimits limits_;
+    pid_t supervisor_ = -1;
+    int socket_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;        // the pending calls
+    std::mutex write_mutex_;  // the socket's writing end
+    std::map<uint64_t, std::function<void(WorkResult)>> pending_;
+    uint64_t next_job_ = 1;
+    std::atomic<bool> alive_{true};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int64_t> mean_job_us_{20000};
+    std::function<void()> lost_;
+};
+
+}  // namespace board

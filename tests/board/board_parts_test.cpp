@@ -1,0 +1,283 @@
+// The board's parts on their own: tickets and their signature, names and
+// their claims and their HTML, the rate limit, the web folder's
+// containment, the secret file, the options, and the choice of recordings
+// --keep-replays drops.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "board/server/crypto.h"
+#include "board/server/daily.h"
+#include "board/server/dates.h"
+#include "board/server/names.h"
+#include "board/server/options.h"
+#include "board/server/rate_limit.h"
+#include "board/server/replay_keeping.h"
+#include "board/server/secret.h"
+#include "board/server/tickets.h"
+#include "board/server/web_folder.h"
+#include "board_fixture.h"
+
+namespace {
+
+using namespace board;
+namespace fs = std::filesystem;
+
+const std::string secret(32, 'k');
+
+Ticket sample_ticket() {
+    Ticket t;
+    t.id = "0123456789abcdef0123456789abcdef";
+    t.board = "all";
+    t.day = "2024-05-01";
+    t.calendar = 1714567890;
+    t.adapter = "vga";
+    t.issued_ms = 1714567890123;
+    return t;
+}
+
+TEST(BoardTickets, AGenuineTicketReadsBackWhole) {
+    const TicketSigner signer(secret);
+    Ticket back;
+    ASSERT_EQ(signer.decode(signer.encode(sample_ticket()), back), TicketCheck::genuine);
+    EXPECT_EQ(back.id, sample_ticket().id);
+    EXPECT_EQ(back.calendar, 1714567890);
+    EXPECT_EQ(back.issued_ms, 1714567890123);
+    EXPECT_EQ(back.board, "all");
+}
+
+// Any byte changed, a figure raised, another server's signature: refused.
+TEST(BoardTickets, EveryChangeOrAnotherSecretIsRefused) {
+    const TicketSigner signer(secret), other(std::string(32, 'x'));
+    const std::string text = signer.encode(sample_ticket());
+    Ticket t;
+    EXPECT_EQ(other.decode(text, t), TicketCheck::forged);
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string changed = text;
+        changed[i] = changed[i] == '1' ? '2' : '1';
+        EXPECT_NE(signer.decode(changed, t), TicketCheck::genuine) << "byte " << i;
+    }
+    std::string raised = text;
+    raised.replace(raised.find(".1714567890."), 12, ".1714567891.");
+    EXPECT_EQ(signer.decode(raised, t), TicketCheck::forged);
+    for (const std::string& junk : std::vector<std::string>{"", "t1", "t1........", std::string(300, 'a'), text + ".", "t2" + text.substr(2)})
+        EXPECT_NE(signer.decode(junk, t), TicketCheck::genuine) << junk;
+}
+
+TEST(BoardDaily, TheDailySecondIsOfItsDayTheSameForAllAndSecret) {
+    const DailySecond a(secret), b(secret), other(std::string(32, 'x'));
+    const int64_t start = *day_start_seconds("2024-05-01");
+    const int64_t s = a.of("2024-05-01");
+    EXPECT_GE(s, start);
+    EXPECT_LT(s, start + 86400);
+    EXPECT_EQ(s, b.of("2024-05-01"));
+    EXPECT_NE(s, other.of("2024-05-01"));
+    EXPECT_NE(a.of("2024-05-02") - 86400, s);
+}
+
+TEST(BoardDates, DaysAreRealDates) {
+    EXPECT_EQ(day_of(0), "1970-01-01");
+    EXPECT_EQ(iso8601(1714567890123), "2024-05-01T12:51:30Z");
+    EXPECT_EQ(day_start_seconds("2024-02-29"), 1709164800);
+    for (const char* bad : {"2023-02-29", "2024-13-01", "2024-1-01", "24-01-01", "2024-01-01x", "abcd-ef-gh", ""})
+        EXPECT_FALSE(day_start_seconds(bad)) << bad;
+}
+
+TEST(BoardNames, TheNameEntrysCharactersUpToTheTablesField) {
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"ALICE", true},
+        {std::string(39, 'x'), true},
+        {std::string(40, 'x'), false},
+        {std::string(200, 'x'), false},
+        {"<b>bold</b>", true},          // shown escaped, never as markup
+        {"'; DROP TABLE entries;--", true},  // kept as text
+        {"tab\there", false},
+        {std::string("nul\0byte", 8), false},
+        {"bell\a", false},
+        {"del\x7f", false},
+        {"caf\xc3\xa9", false},         // the name entry takes no é
+        {"", false},
+        {"   ", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(name_problem(c.name).empty(), c.ok) << c.name;
+}
+
+TEST(BoardNames, ClaimsIgnoreCaseAndSpacing) {
+    EXPECT_EQ(name_claim("  Alice   Cooper "), "alice cooper");
+    EXPECT_EQ(name_claim("ALICE COOPER"), name_claim("alice cooper"));
+    EXPECT_NE(name_claim("alice"), name_claim("alice2"));
+}
+
+TEST(BoardNames, NoMarkupOfANameReachesAPage) {
+    EXPECT_EQ(name_html("<script>alert(\"x\")</script> & 'y'"),
+              "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;y&#39;");
+    EXPECT_EQ(name_html("A~B"), "A~B");
+}
+
+TEST(BoardNames, PlayerKeysAreBoundedAndStoredAsHashes) {
+    EXPECT_TRUE(player_key_problem("0123456789abcdef").empty());
+    EXPECT_FALSE(player_key_problem("short").empty());
+    EXPECT_FALSE(player_key_problem(std::string(129, 'k')).empty());
+    EXPECT_FALSE(player_key_problem("with a space in it").empty());
+    EXPECT_EQ(player_hash("0123456789abcdef").size(), 64u);
+    EXPECT_EQ(player_hash("0123456789abcdef").find("0123456789abcdef"), std::string::npos);
+}
+
+TEST(BoardRateLimit, ABurstThenTheRate) {
+    RateLimiter limit(2, 5);
+    int allowed = 0;
+    for (int i = 0; i < 20; ++i) allowed += limit.allow("a", 1000);
+    EXPECT_EQ(allowed, 5);
+    EXPECT_TRUE(limit.allow("b", 1000)) << "another address has its own bucket";
+    EXPECT_FALSE(limit.allow("a", 1400));
+    EXPECT_TRUE(limit.allow("a", 1500));
+    EXPECT_GE(limit.retry_after_seconds("a", 1500), 1);
+}
+
+TEST(BoardRateLimit, TheTableOfAddressesIsBounded) {
+    RateLimiter limit(1, 2, 3);
+    for (const char* a : {"a", "b", "c"}) EXPECT_TRUE(limit.allow(a, 0));
+    EXPECT_FALSE(limit.allow("d", 0)) << "a full table of busy addresses takes no new one";
+    EXPECT_TRUE(limit.allow("d", 10000)) << "buckets that refilled are forgotten";
+}
+
+TEST(BoardRateLimit, AnIpv6SubscriberCountsByIts64) {
+    EXPECT_EQ(address_key("2001:db8:1:2:3:4:5:6"), address_key("2001:db8:1:2:ffff::1"));
+    EXPECT_NE(address_key("2001:db8:1:2::1"), address_key("2001:db8:1:3::1"));
+    EXPECT_EQ(address_key("::ffff:192.0.2.7"), "192.0.2.7");
+    EXPECT_EQ(address_key("192.0.2.7"), "192.0.2.7");
+}
+
+TEST(BoardWebFolder, OnlyFilesInsideTheFolderAreServed) {
+    const test_files::ScratchDir scratch("board-web");
+    fs::create_directories(scratch / "site/sub");
+    test_files::write_file(scratch / "site/index.html", "the page");
+    test_files::write_file(scratch / "site/sub/index.html", "the sub page");
+    test_files::write_file(scratch / "site/tovlak.wasm", "wasm");
+    test_files::write_file(scratch / "secret", "SECRET");
+    fs::create_symlink(scratch / "secret", scratch / "site/link");
+    mkfifo((scratch / "site/fifo").c_str(), 0600);
+    const WebFolder web((scratch / "site").string());
+
+    EXPECT_EQ(web.serve("/").body, "the page");
+    EXPECT_EQ(web.serve("/sub/").body, "the sub page");
+    EXPECT_EQ(web.serve("/tovlak.wasm").content_type, "application/wasm");
+    for (const char* climbing : {"/../secret", "/sub/../../secret", "/%2e%2e/secret", "/%2E%2E%2Fsecret", "/..%2fsecret",
+                                 "/link", "/fifo", "/missing", "/%00", "/%zz", "//etc/passwd", "/sub/..", "/..\\secret"}) {
+        const Response r = web.serve(climbing);
+        EXPECT_EQ(r.status, 404) << climbing;
+        EXPECT_EQ(r.body.find("SECRET"), std::string::npos) << climbing;
+    }
+}
+
+TEST(BoardSecret, MadeOnceWithMode0600AndRefusedWhenOthersMayReadIt) {
+    const test_files::ScratchDir scratch("board-secret");
+    const std::string path = (scratch / "secret").string();
+    const std::string made = load_or_create_secret(path);
+    EXPECT_EQ(made.size(), 32u);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    EXPECT_EQ(load_or_create_secret(path), made);
+
+    chmod(path.c_str(), 0644);
+    try {
+        load_or_create_secret(path);
+        ADD_FAILURE() << "a secret others may read was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).find(hex(made)), std::string::npos) << "the message shows the secret";
+    }
+    fs::remove(path);
+    fs::create_symlink(scratch / "elsewhere", path);
+    EXPECT_THROW(load_or_create_secret(path), std::runtime_error) << "a link in the secret's place is not followed";
+}
+
+TEST(BoardOptions, DefaultsListenOnTheLoopbackOnly) {
+    BoardOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_board_options({}, o, error)) << error;
+    EXPECT_EQ(o.listen, "127.0.0.1:8080");
+    EXPECT_EQ(o.play_time_scale, 1.0) << "the early-arrival check is whole by default";
+    EXPECT_EQ(o.keep_replays, 0);
+}
+
+TEST(BoardOptions, BadOptionsAreRefusedWithAMessage) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--workers", "0"}, {"--workers"}, {"--play-time-scale", "2"}, {"--play-time-scale", "-1"},
+             {"--rate", "x"}, {"--nonsense"}, {"stray"}, {"--remove", "0"}, {"--remove", "12x"},
+             {"--help=yes"}, {"--request-timeout", "5"}, {"--db="}, {"--config", "/nonexistent/board.conf"}}) {
+        BoardOptions o;
+        std::string error;
+        EXPECT_FALSE(parse_board_options(args, o, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(BoardOptions, AConfigurationFileSetsWhatTheCommandLineDoesNot) {
+    const test_files::ScratchDir scratch("board-config");
+    test_files::write_file(scratch / "board.conf", "# the service's settings\nlisten = 127.0.0.1:9090\nworkers = 3\n"
+                                                   "db = postgresql:///board?host=/run/postgresql\n");
+    BoardOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_board_options({"--workers=5", "--config", (scratch / "board.conf").string()}, o, error)) << error;
+    EXPECT_EQ(o.listen, "127.0.0.1:9090");
+    EXPECT_EQ(o.workers, 5);
+    EXPECT_EQ(o.db, "postgresql:///board?host=/run/postgresql");
+
+    test_files::write_file(scratch / "bad.conf", "listen = 127.0.0.1:9090\nremove = 3\n");
+    EXPECT_FALSE(parse_board_options({"--config", (scratch / "bad.conf").string()}, o, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+}
+
+// The service's command line and its settings file, as the package ships
+// them, are options the server takes, and listen on the loopback only.
+TEST(BoardOptions, TheServicesCommandAndSettingsAreTaken) {
+    std::string exec;
+    for (const auto& line : test_files::lines_of(test_files::read_file(test_files::source_path("debian/tovlak-board.service"))))
+        if (line.rfind("ExecStart=", 0) == 0) exec = line.substr(10);
+    std::vector<std::string> args;
+    std::istringstream words(exec);
+    for (std::string w; words >> w;)
+        args.push_back(w == "/etc/tovlak-board/tovlak-board.conf" ? test_files::source_path("debian/board/tovlak-board.conf").string() : w);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args[0], "/usr/bin/tovlak-board");
+    BoardOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_board_options(std::vector<std::string>(args.begin() + 1, args.end()), o, error)) << error;
+    EXPECT_EQ(o.listen, "127.0.0.1:8080");
+    EXPECT_EQ(o.data_dir, "/var/lib/tovlak-board");
+    EXPECT_TRUE(o.db.empty());
+}
+
+TEST(BoardKeepReplays, DroppedOnlyWhenBeyondEveryBoardsFirstN) {
+    // Beyond the all-time board's first N already; the day's N-th stands at
+    // score 500, id 7.
+    const std::vector<KeptRecording> beyond = {
+        {{600, 9}, "2024-05-01"},  // still in its day's first N
+        {{500, 7}, "2024-05-01"},  // its day's N-th itself
+        {{500, 8}, "2024-05-01"},  // same score, later: beyond
+        {{100, 3}, "2024-05-01"},
+        {{900, 4}, ""},            // on no daily board
+        {{100, 5}, "2024-05-02"},  // a day with no more than N
+    };
+    auto last_kept = [](const std::string& day) -> std::optional<Rank> {
+        if (day == "2024-05-01") return Rank{500, 7};
+        return std::nullopt;
+    };
+    EXPECT_EQ(recordings_to_drop(beyond, last_kept), (std::vector<int64_t>{8, 3, 4}));
+}
+
+TEST(BoardGames, AMadeGameEndsInAGameOver) {
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        const Verdict v = verify_replay(board_test::made_game(1000 + seed * 7, seed));
+        EXPECT_EQ(v.end, GameEnd::game_over) << seed;
+        EXPECT_GT(v.score, 0);
+    }
+}
+
+}  // namespace

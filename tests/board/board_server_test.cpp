@@ -1,0 +1,544 @@
+// The real tovlak-board over HTTP: a game recorded headless is accepted,
+// ranked and downloaded to the same trace; claimed figures are ignored;
+// bad submissions are refused with their status and message while the
+// server serves others; the operator's removal; the pages.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "board_fixture.h"
+#include "program/replay.h"
+
+namespace {
+
+using namespace board_test;
+using test_files::ScratchDir;
+
+struct Recorded {
+    std::string replay;  // the file the game wrote
+    std::string trace;   // its replay's trace
+    int32_t score = 0;
+};
+
+std::string replay_trace(const fs::path& file) {
+    return test_files::output_of(std::string(TOVLAK_BINARY) + " --replay " + test_files::quoted(file) + " --headless --trace");
+}
+
+int32_t score_of_trace(const std::string& trace) {
+    for (const auto& line : test_files::lines_of(trace)) {
+        int result = 0, score = 0, level = 0;
+        if (std::sscanf(line.c_str(), "end result %d score %d level %d", &result, &score, &level) == 3) return score;
+    }
+    return -1;
+}
+
+// A real game: the program run headless on the ticket's calendar second,
+// keys typed as a player would, the game written by --record.
+Recorded record_headless(const ScratchDir& scratch, int64_t calendar) {
+    test_files::write_file(scratch / "keys", "100 Enter\n1200 Up\n1900 Up\n2600 Space\n3300 Left\n5200 Down\n"
+                                             "6100 Space\n7000 Left\n9000 Up\n9600 Left\n");
+    // The game is over long before the run ends, in the attract cycle.
+    const auto run = test_files::run_command(std::string(TOVLAK_BINARY) + " --headless --until 300000 --calendar " +
+                                             std::to_string(calendar) + " --keys " + test_files::quoted(scratch / "keys") + " --record " +
+                                             test_files::quoted(scratch / "game.replay") + " --scores " +
+                                             test_files::quoted(scratch / "TOVLAK.SCR") + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    Recorded r;
+    r.replay = test_files::read_file(scratch / "game.replay");
+    r.trace = replay_trace(scratch / "game.replay");
+    r.score = score_of_trace(r.trace);
+    EXPECT_GT(r.score, 0) << r.trace;
+    return r;
+}
+
+TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) {
+    ScratchDir scratch("board-real");
+    BoardServer server(scratch / "data", {"--play-time-scale", "0"});
+    const TicketGot ticket = take_ticket(server.port());
+    ASSERT_EQ(ticket.status, 201);
+    const Recorded game = record_headless(scratch, ticket.calendar);
+
+    const HttpReply posted = post(server.port(), "/api/games", game_body(ticket.text, "ALICE", player_key(1), game.replay));
+    ASSERT_EQ(posted.status, 201) << posted.body;
+    const json answer = posted.body_json();
+    EXPECT_EQ(answer["score"], game.score);
+    EXPECT_EQ(answer["ranks"]["all"], 1);
+    EXPECT_FALSE(answer["ranks"].contains("daily"));
+    const std::string id = answer["id"];
+
+    const json board = get(server.port(), "/api/boards/all").body_json();
+    ASSERT_EQ(board["entries"].size(), 1u);
+    const json& entry = board["entries"][0];
+    EXPECT_EQ(entry["rank"], 1);
+    EXPECT_EQ(entry["name"], "ALICE");
+    EXPECT_EQ(entry["score"], game.score);
+    EXPECT_EQ(entry["id"], id);
+    EXPECT_EQ(entry["level"], answer["level"]);
+    EXPECT_EQ(entry["columns"], answer["columns"]);
+    EXPECT_EQ(entry["date"].get<std::string>().size(), 20u);
+
+    const HttpReply download = get(server.port(), "/api/games/" + id + "/replay");
+    ASSERT_EQ(download.status, 200);
+    test_files::write_file(scratch / "downloaded.replay", download.body);
+    EXPECT_EQ(replay_trace(scratch / "downloaded.replay"), game.trace);
+
+    // The page lists it, linking the game's page that plays it.
+    const HttpReply page = get(server.port(), "/board");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("ALICE"), std::string::npos);
+    EXPECT_NE(page.body.find(std::to_string(game.score)), std::string::npos);
+}
+
+TEST(BoardServer, ADailyGameEntersBothBoards) {
+    ScratchDir scratch("board-daily");
+    BoardServer server(scratch / "data", {"--play-time-scale", "0", "--web", scratch.path().string()});
+    const TicketGot first = take_ticket(server.port(), "daily"), second = take_ticket(server.port(), "daily");
+    ASSERT_EQ(first.status, 201);
+    EXPECT_EQ(first.calendar, second.calendar) << "the day's second is everyone's";
+    const HttpReply posted = post(server.port(), "/api/games",
+                                  game_body(first.text, "DAILY", player_key(1), text_of(made_game(first.calendar, 5))));
+    ASSERT_EQ(posted.status, 201) << posted.body;
+    EXPECT_EQ(posted.body_json()["ranks"]["daily"], 1);
+    const std::string today = board::day_of(board::now_ms());
+    const json daily = get(server.port(), "/api/boards/daily/" + today).body_json();
+    ASSERT_EQ(daily["entries"].size(), 1u);
+    EXPECT_EQ(daily["entries"][0]["name"], "DAILY");
+    EXPECT_EQ(whole_board(server.port()).size(), 1u);
+    const std::string page = get(server.port(), "/board").body;
+    EXPECT_NE(page.find("Today, " + today), std::string::npos);
+    EXPECT_NE(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"), std::string::npos);
+    EXPECT_EQ(get(server.port(), "/board/daily/" + today).status, 200);
+}
+
+TEST(BoardServer, AGameWithAKeyChangedGetsTheServersScoreNotTheOneClaimed) {
+    ScratchDir scratch("board-claim");
+    BoardServer server(scratch / "data", {"--play-time-scale", "0"});
+    // A long recorded game, on a ticket for its own second.
+    ReplayFile changed;
+    std::string error;
+    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_91_008.replay")), changed, error));
+    const board::Verdict original = board::verify_replay(changed);
+    ASSERT_EQ(original.end, board::GameEnd::game_over);
+    const std::string ticket = signed_ticket(scratch / "data", changed.calendar, changed.adapter);
+    // The first key whose change changes the game's score.
+    board::Verdict v;
+    bool found = false;
+    for (size_t i = 0; i < changed.keys.size() && !found; ++i) {
+        const int16_t was = changed.keys[i].code;
+        for (int16_t code : {200, 208, 32, 203}) {
+            if (code == was) continue;
+            changed.keys[i].code = code;
+            v = board::verify_replay(changed);
+            found = v.end == board::GameEnd::game_over && v.score != original.score;
+            if (found) break;
+        }
+        if (!found) changed.keys[i].code = was;
+    }
+    ASSERT_TRUE(found);
+
+    json body = game_body(ticket, "BOB", player_key(2), text_of(changed));
+    body["score"] = original.score;
+    body["level"] = 9;
+    body["columns"] = 99;
+    const HttpReply posted = post(server.port(), "/api/games", body);
+    ASSERT_EQ(posted.status, 201) << posted.body;
+    EXPECT_EQ(posted.body_json()["score"], v.score);
+    EXPECT_EQ(posted.body_json()["level"], v.level);
+    EXPECT_EQ(posted.body_json()["columns"], v.columns);
+    EXPECT_EQ(get(server.port(), "/api/boards/all").body_json()["entries"][0]["score"], v.score);
+}
+
+// A recording that waits at a level's banner for a key that comes after
+// 10^17 keyboard checks: a game built never to end.
+std::string forever_recording() {
+    ReplayFile r;
+    std::string error;
+    EXPECT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), r, error));
+    for (size_t k = 1; k < r.keys.size(); ++k) {
+        ReplayFile cut = r;
+        cut.keys.resize(k);
+        std::string trace;
+        play_replay(cut, trace);
+        if (trace.find("replay-exhausted") == std::string::npos) continue;
+        cut.keys.push_back({100'000'000'000'000'000ull, 13});
+        return text_of(cut);
+    }
+    ADD_FAILURE() << "no banner in the reference game";
+    return {};
+}
+
+// The server answers others while a bad submission is under way.
+class Bystander {
+public:
+    explicit Bystander(int port) : thread_([this, port] {
+          std::unique_lock lock(mutex_);
+          while (!stop_) {
+              lock.unlock();
+              const bool ok = get(port, "/api/boards/all").status == 200 && get(port, "/board").status == 200;
+              (ok ? served_ : failed_)++;
+              lock.lock();
+              wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; });
+          }
+      }) {}
+    ~Bystander() { finish(); }
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    int served() const { return served_; }
+    int failed() const { return failed_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::atomic<int> served_{0}, failed_{0};
+    std::thread thread_;
+};
+
+// A request that sends its body slowly, a byte at a time, or claims a
+// huge body and sends its start.
+HttpReply raw_request(int port, const std::string& head, const std::string& body, std::chrono::milliseconds per_byte,
+                      bool* dropped, std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    const int fd = connect_to(port);
+    if (fd < 0) return {};
+    bool closed = false;
+    send_all(fd, head, deadline);
+    if (per_byte.count() == 0) {
+        send_all(fd, body, deadline);
+    } else {
+        for (char c : body) {
+            if (!send_all(fd, std::string(1, c), deadline)) {
+                closed = true;
+                break;
+            }
+            // The pace of a client that sends a byte at a time; a close
+            // of the server's ends the wait at once.
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(per_byte.count())) > 0) {
+                closed = true;
+                break;
+            }
+        }
+    }
+    const std::string in = read_to_end(fd, deadline, &closed);
+    close(fd);
+    if (dropped) *dropped = closed && Clock::now() < deadline;
+    return parse_reply(in);
+}
+
+struct BadCase {
+    std::string what;
+    std::function<HttpReply()> send;
+    int status;
+    std::string message;  // a part of the error message
+};
+
+TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
+    ScratchDir scratch("board-bad");
+    fs::create_directories(scratch / "site");
+    test_files::write_file(scratch / "site/index.html", "the page");
+    BoardServer server(scratch / "data", {"--web", (scratch / "site").string(), "--request-timeout", "1500",
+                                          "--worker-cpu", "1", "--worker-wall", "4", "--rate", "100000", "--burst", "100000"});
+    const int port = server.port();
+    const std::string secret_text = test_files::read_file(scratch / "data/secret");
+    ASSERT_EQ(secret_text.size(), 65u);
+
+    const TicketGot a = take_ticket(port), b = take_ticket(port), c = take_ticket(port), spent = take_ticket(port);
+    const std::string good = text_of(made_game(a.calendar, 1));
+    auto submit = [port](const std::string& ticket, const std::string& name, const std::string& replay) {
+        return post(port, "/api/games", game_body(ticket, name, player_key(1), replay));
+    };
+    ReplayFile escaped = made_game(c.calendar, 2);
+    escaped.keys.insert(escaped.keys.begin() + 3, {escaped.keys[2].call_index + 1, 27});
+    ASSERT_EQ(board::verify_replay(escaped).end, board::GameEnd::escaped);
+    ReplayFile spent_game = made_game(spent.calendar, 3);
+    spent_game.keys.insert(spent_game.keys.begin() + 1, {spent_game.keys[0].call_index + 1, 27});
+    // A ticket spent by a game left with Esc.
+    ASSERT_EQ(submit(spent.text, "ESCAPER", text_of(spent_game)).status, 422);
+
+    std::string forged = a.text;
+    forged.replace(forged.find("." + std::to_string(a.calendar) + "."), std::to_string(a.calendar).size() + 2,
+                   "." + std::to_string(a.calendar + 1) + ".");
+    const std::string expired = signed_ticket(scratch / "data", a.calendar, "vga", board::now_ms() - 25 * 3600 * 1000);
+    ReplayFile smart;
+    std::string error;
+    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
+    const std::string forever_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter);
+    const std::string forever = forever_recording();
+    const std::string truncated = good.substr(0, good.rfind("key ") + 5);
+    const std::string game_head = "POST /api/games HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+
+    const std::vector<BadCase> cases = {
+        {"junk", [&] { return http(port, "POST", "/api/games", "this is not JSON"); }, 400, "JSON object"},
+        {"JSON nested too deep", [&] { return http(port, "POST", "/api/games", std::string(5000, '[') + std::string(5000, ']')); }, 400, "JSON object"},
+        {"a replay of junk", [&] { return submit(a.text, "JUNK", "hello, board"); }, 400, "recording is malformed"},
+        {"a truncated recording", [&] { return submit(a.text, "CUT", truncated); }, 400, "recording is malformed"},
+        {"a recording over 1 MiB", [&] { return submit(a.text, "BIG", good + std::string(1 << 20, '#')); }, 413, "larger than"},
+        {"100 MB",
+         [&] {
+             return raw_request(port, game_head + "Content-Length: 100000000\r\n\r\n", std::string(65536, ' '),
+                                std::chrono::milliseconds(0), nullptr, std::chrono::seconds(20));
+         },
+         413, "larger than"},
+        {"a forged ticket", [&] { return submit(forged, "FORGER", good); }, 400, "signature"},
+        {"a ticket of junk", [&] { return submit("t1.not.a.ticket", "FORGER", good); }, 400, "not one of this server's"},
+        {"an expired ticket", [&] { return submit(expired, "LATE", good); }, 400, "expired"},
+        {"a used ticket", [&] { return submit(spent.text, "REUSER", text_of(made_game(spent.calendar, 4))); }, 409, "already used"},
+        {"another ticket's seed", [&] { return submit(b.text, "SWAPPER", good); }, 422, "calendar second"},
+        {"a demonstration game", [&] {
+             ReplayFile demo = made_game(a.calendar, 1);
+             demo.demo = true;
+             return submit(a.text, "DEMO", text_of(demo));
+         }, 422, "demonstration"},
+        {"a game left with Esc", [&] { return submit(c.text, "QUITTER", text_of(escaped)); }, 422, "Esc"},
+        {"a game posted faster than it can be played", [&] { return submit(b.text, "SPEEDY", text_of(made_game(b.calendar, 1))); }, 422, "arrived"},
+        {"a name with control bytes", [&] { return submit(a.text, "BELL\a\x1b[2J", good); }, 400, "name"},
+        {"a name of 200 bytes", [&] { return submit(a.text, std::string(200, 'N'), good); }, 400, "longer than 39"},
+        {"an empty name", [&] { return submit(a.text, "   ", good); }, 400, "empty"},
+        {"a short player key", [&] { return post(port, "/api/games", game_body(a.text, "SHORTKEY", "key", good)); }, 400, "player key"},
+        {"a missing field", [&] { return post(port, "/api/games", {{"ticket", a.text}, {"name", "X"}, {"replay", good}}); }, 400, "player_key"},
+        {"a replay built to run for ever", [&] { return submit(forever_ticket, "FOREVER", forever); }, 422, "limit"},
+        {"a path that climbs out of the web folder", [&] { return get(port, "/../data/secret"); }, 404, "no such page"},
+        {"a climb spelt with escapes", [&] { return get(port, "/%2e%2e/data/secret"); }, 404, "no such page"},
+        {"a climb with an escaped slash", [&] { return get(port, "/..%2fdata%2fsecret"); }, 404, "no such page"},
+        {"an unknown board day", [&] { return get(port, "/api/boards/daily/2024-02-30"); }, 400, "YYYY-MM-DD"},
+        {"a limit too large", [&] { return get(port, "/api/boards/all?limit=100000"); }, 400, "limit"},
+        {"no such game", [&] { return get(port, "/api/games/999999/replay"); }, 404, "no recording"},
+        {"a removal over HTTP", [&] { return http(port, "DELETE", "/api/games/1"); }, 405, "takes"},
+        {"a ticket for no board", [&] { return post(port, "/api/tickets", {{"board", "weekly"}}); }, 400, "board"},
+    };
+
+    Bystander bystander(port);
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpReply r = c.send();
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_NE(r.error().find(c.message), std::string::npos) << r.body;
+        EXPECT_EQ(r.body.find(secret_text.substr(0, 64)), std::string::npos);
+    }
+
+    // A client that sends its request a byte at a time is dropped at the
+    // deadline, long before its request is whole.
+    bool dropped = false;
+    const auto slow_start = Clock::now();
+    const std::string slow_body = game_body(a.text, "SLOW", player_key(1), good).dump();
+    raw_request(port, game_head + "Content-Length: " + std::to_string(slow_body.size()) + "\r\n\r\n", slow_body,
+                std::chrono::milliseconds(100), &dropped, std::chrono::seconds(30));
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(Clock::now() - slow_start, std::chrono::seconds(10));
+    bystander.finish();
+    EXPECT_GT(bystander.served(), 0);
+    EXPECT_EQ(bystander.failed(), 0);
+
+    EXPECT_TRUE(whole_board(port).empty()) << "a refused game was stored";
+    EXPECT_EQ(server.log().find(secret_text.substr(0, 64)), std::string::npos) << "the log shows the secret";
+    // The tickets that were refused before their game was replayed, or for
+    // arriving too early, are still good.
+    const HttpReply later = submit(a.text, "ALICE", good);
+    EXPECT_EQ(later.status, 422) << later.body;
+    EXPECT_NE(later.error().find("arrived"), std::string::npos);
+}
+
+// A game that arrives too early keeps its ticket: the same game, later (a
+// server that does not wait for it here), is accepted.
+TEST(BoardServer, AGameThatArrivesTooEarlyKeepsItsTicket) {
+    ScratchDir scratch("board-early");
+    std::string body;
+    {
+        BoardServer strict(scratch / "data");
+        const TicketGot t = take_ticket(strict.port());
+        body = game_body(t.text, "EARLY", player_key(1), text_of(made_game(t.calendar, 9))).dump();
+        const HttpReply r = http(strict.port(), "POST", "/api/games", body);
+        EXPECT_EQ(r.status, 422);
+        EXPECT_NE(r.error().find("to play at its own pace"), std::string::npos) << r.body;
+    }
+    BoardServer relaxed(scratch / "data", {"--play-time-scale", "0"});
+    const HttpReply r = http(relaxed.port(), "POST", "/api/games", body);
+    EXPECT_EQ(r.status, 201) << r.body;
+}
+
+TEST(BoardServer, NamesWithMarkupOrSqlAreKeptAsTextAndShownSafely) {
+    ScratchDir scratch("board-names");
+    BoardServer server(scratch / "data", {"--play-time-scale", "0"});
+    const std::string markup = "<img src=x onerror=alert(1)>", sql = "x'); DROP TABLE entries;--";
+    for (const auto& [n, name] : std::vector<std::pair<int, std::string>>{{1, markup}, {2, sql}}) {
+        const TicketGot t = take_ticket(server.port());
+        const HttpReply r = post(server.port(), "/api/games", game_body(t.text, name, player_key(n), text_of(made_game(t.calendar, n))));
+        ASSERT_EQ(r.status, 201) << r.body;
+    }
+    const auto entries = whole_board(server.port());
+    ASSERT_EQ(entries.size(), 2u);
+    std::set<std::string> names;
+    for (const auto& e : entries) names.insert(e["name"].get<std::string>());
+    EXPECT_EQ(names, (std::set<std::string>{markup, sql}));
+    const HttpReply page = get(server.port(), "/board");
+    EXPECT_EQ(page.body.find("<img"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+    EXPECT_NE(page.header("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+}
+
+TEST(BoardServer, ANameBelongsToTheFirstPlayerKeyThatPostsIt) {
+    ScratchDir scratch("board-claims");
+    BoardServer server(scratch / "data", {"--play-time-scale", "0"});
+    auto submit = [&](const std::string& name, int key, uint32_t seed) {
+        const TicketGot t = take_ticket(server.port());
+        return post(server.port(), "/api/games", game_body(t.text, name, player_key(key), text_of(made_game(t.calendar, seed))));
+    };
+    EXPECT_EQ(submit("Carol", 1, 1).status, 201);
+    EXPECT_EQ(submit("Carol", 1, 2).status, 201) << "the name's own player posts again";
+    const HttpReply other = submit("  CAROL ", 2, 3);
+    EXPECT_EQ(other.status, 409);
+    EXPECT_NE(other.error().find("claimed"), std::string::npos);
+    EXPECT_EQ(submit("Dave", 2, 4).status, 201);
+}
+
+TEST(BoardServer, TooManyRequestsFromOneAddressAreRefusedWithATimeToWait) {
+    ScratchDir scratch("board-rate");
+    BoardServer server(scratch / "data", {"--rate", "1", "--burst", "5"});
+    int refused = 0;
+    HttpReply last;
+    for (int i = 0; i < 10; ++i) {
+        last = get(server.port(), "/api/boards/all");
+        refused += last.status == 429;
+    }
+    EXPECT_GE(refused, 4);
+    EXPECT_EQ(last.status, 429);
+    EXPECT_FALSE(last.header("Retry-After").empty());
+    EXPECT_NE(last.error().find("too many requests"), std::string::npos);
+}
+
+// Behind the reverse proxy it is told of, the limit is the client's the
+// proxy names; without one, a client cannot dodge the limit by naming
+// another address.
+TEST(BoardServer, TheLimitPerAddressTakesTheClientOfATrustedProxyOnly) {
+    ScratchDir scratch("board-proxy");
+    auto reads = [](int port, const std::string& client) {
+        int served = 0;
+        for (int i = 0; i < 6; ++i)
+            served += http(port, "GET", "/api/boards/all", "", std::chrono::seconds(20),
+                           "X-Forwarded-For: 198.51.100.9, " + client + "\r\n").status == 200;
+        return served;
+    };
+    {
+        BoardServer behind(scratch / "behind", {"--rate", "0.1", "--burst", "3", "--proxy", "127.0.0.1"});
+        EXPECT_EQ(reads(behind.port(), "203.0.113.5"), 3);
+        EXPECT_EQ(reads(behind.port(), "203.0.113.6"), 3) << "another client behind the proxy has its own limit";
+    }
+    BoardServer open(scratch / "open", {"--rate", "0.1", "--burst", "3"});
+    EXPECT_EQ(reads(open.port(), "203.0.113.5") + reads(open.port(), "203.0.113.6"), 3);
+}
+
+TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
+    ScratchDir scratch("board-busy");
+    BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--rate", "100000", "--burst", "100000"});
+    // A long real game, posted by many clients at once to a pool that
+    // replays one game at a time and lets none wait: those that find the
+    // worker busy are turned away at once, told when to come back. (Each
+    // replayed one arrives too early, which leaves its ticket as it was.)
+    ReplayFile game;
+    std::string error;
+    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_91_008.replay")), game, error));
+    const std::string body =
+        game_body(signed_ticket(scratch / "data", game.calendar, game.adapter), "BUSY", player_key(1), text_of(game)).dump();
+    std::mutex mutex;
+    HttpReply turned_away;
+    std::atomic<bool> seen{false};
+    int replayed = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 16; ++c)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 20 && !seen; ++i) {
+                const HttpReply r = http(server.port(), "POST", "/api/games", body);
+                std::lock_guard lock(mutex);
+                if (r.status == 503) {
+                    turned_away = r;
+                    seen = true;
+                    return;
+                }
+                replayed += r.status == 422;
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_GT(replayed, 0);
+    ASSERT_EQ(turned_away.status, 503) << "no client found the worker busy";
+    EXPECT_NE(turned_away.error().find("busy"), std::string::npos);
+    EXPECT_FALSE(turned_away.header("Retry-After").empty());
+    EXPECT_TRUE(turned_away.body_json()["retry_after"].is_number());
+}
+
+TEST(BoardServer, OnlyTheOperatorRemovesAnEntryFromTheCommandLine) {
+    ScratchDir scratch("board-remove");
+    std::string id;
+    {
+        BoardServer server(scratch / "data", {"--play-time-scale", "0"});
+        const TicketGot t = take_ticket(server.port());
+        const HttpReply r = post(server.port(), "/api/games", game_body(t.text, "CHEAT", player_key(1), text_of(made_game(t.calendar, 1))));
+        ASSERT_EQ(r.status, 201);
+        id = r.body_json()["id"];
+        EXPECT_EQ(http(server.port(), "DELETE", "/api/games/" + id).status, 405);
+    }
+    const std::string remove = std::string(TOVLAK_BOARD_BINARY) + " --data " + test_files::quoted(scratch / "data") + " --remove ";
+    EXPECT_EQ(test_files::run_command(remove + id + " 2>&1").status, 0);
+    const auto again = test_files::run_command(remove + id + " 2>&1");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.output.find("no entry " + id), std::string::npos);
+    BoardServer server(scratch / "data");
+    EXPECT_TRUE(whole_board(server.port()).empty());
+    EXPECT_EQ(get(server.port(), "/api/games/" + id + "/replay").status, 404);
+}
+
+TEST(BoardServer, TheHelpNamesEveryOptionAndABadOneIsRefused) {
+    const auto help = test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--listen", "--db", "--web", "--workers", "--keep-replays", "--remove", "--play-time-scale",
+                               "--config", "127.0.0.1:8080"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    const auto bad = test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --listen 127.0.0.1:99999 2>&1");
+    EXPECT_NE(bad.status, 0);
+    EXPECT_EQ(test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --bogus 2>&1").status, 2);
+}
+
+// Every option of --help is in the man page, which groff reads without a
+// warning.
+TEST(BoardServer, TheManPageNamesEveryOptionOfTheHelp) {
+    const std::string help = test_files::output_of(std::string(TOVLAK_BOARD_BINARY) + " --help");
+    const std::string man = test_files::read_file(test_files::source_path("data/tovlak-board.1"));
+    int options = 0;
+    for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        const size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        std::string option = help.substr(at, end - at), in_man;
+        for (char c : option) in_man += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(in_man), std::string::npos) << option;
+        ++options;
+    }
+    EXPECT_GT(options, 20);
+    const auto groff = test_files::run_command("groff -ww -man -z " + test_files::quoted(test_files::source_path("data/tovlak-board.1")) + " 2>&1");
+    EXPECT_EQ(groff.status, 0);
+    EXPECT_EQ(groff.output, "");
+}
+
+TEST(BoardServer, ASecretThatOthersMayReadStopsTheServer) {
+    ScratchDir scratch("board-secret");
+    fs::create_directories(scratch / "data");
+    test_files::write_file(scratch / "data/secret", std::string(64, 'a') + "\n");
+    fs::permissions(scratch / "data/secret", fs::perms(0644));
+    BoardServer server(scratch / "data", {}, false);
+    EXPECT_EQ(server.port(), 0);
+    EXPECT_EQ(server.stop(), 1);
+    EXPECT_NE(server.log().find("chmod 600"), std::string::npos) << server.log();
+    EXPECT_EQ(server.log().find(std::string(64, 'a')), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Each refusal of the board reaches the player as one clear line on the
+// hint line, and the page plays on: a game kept in the page's storage (as
+// one whose posting failed is kept) whose ticket the board has seen used,
+// one posted under a name another player's key claimed, and one that
+// arrives sooner after its ticket than it takes to play. What the board
+// may still take stays kept; what it has or will never take is dropped.
+'use strict';
+
+const t = require('./browser');
+const b = require('./board_server');
+
+const ownKey = 'c'.repeat(64);
+const cases = [
+  { what: 'used ticket', scale: 0, told: 'the game was posted before: the ticket was already used', keptAfter: 0 },
+  { what: 'name claimed', scale: 0, keptAfter: 1,
+    told: 'the game is not posted: the name is claimed by another player; it is kept: give another name after your ' +
+          'next game' },
+  { what: 'too early', scale: 1, keptAfter: 1,
+    told: /^the game is not posted yet: the game arrived [\d.]+ s after its ticket, but takes [\d.]+ s to play at its own pace; it is kept and tried again$/ },
+];
+
+b.withBoards(async ({ browser, work, start, tovlak }) => {
+  for (const c of cases) {
+    const board = await start(c.what.replace(/ /g, '-'), c.scale);
+    const ticket = await board.ticket();
+    const replay = b.recordedGame(tovlak, work, ticket);
+    if (c.what === 'used ticket') {
+      const posted = await board.post(ticket, 'Someone', 'a'.repeat(64), replay);
+      t.check(posted.status === 201, c.what + ': the first posting: ' + posted.text);
+    }
+    if (c.what === 'name claimed') {
+      const other = await board.ticket();
+      const posted = await board.post(other, 'Claimed', 'b'.repeat(64), b.recordedGame(tovlak, work, other));
+      t.check(posted.status === 201, c.what + ': the other player\'s posting: ' + posted.text);
+    }
+    const before = (await board.entries()).length;
+
+    const context = await browser.createBrowserContext();
+    const page = await t.openPage(context);
+    await b.keepInPage(page, board, { ticket, replay, player: { key: ownKey, name: 'Claimed' } });
+    await page.goto(board.origin + '/?time=virtual');
+    const line = await b.boardLine(page, c.told);
+    if (line) {
+      const state = await b.boardState(page);
+      const note = await page.$eval('#board-note', (n) => n.textContent);
+      const told = state.lines.filter((l) => l.startsWith(line.split(':')[0] + ':'));
+      t.check(note === line && !note.includes('\n') && told.length === 1,
+              c.what + ': the hint line shows "' + note + '", lines told ' + JSON.stringify(state.lines));
+      t.check(state.kept === c.keptAfter, c.what + ': ' + state.kept + ' games kept');
+      t.check((await board.entries()).length === before, c.what + ': the board took the game');
+      // The page plays on: a key starts a game, whose keys the game reads.
+      if (await t.pressKey(page, 'Space', 1)) await t.pressKey(page, 'ArrowUp', 2);
+      t.check(b.consoleProblems(page).length === 0, c.what + ': console: ' + JSON.stringify(b.consoleProblems(page)));
+      if (!process.exitCode) console.log(c.what + ': ' + line);
+    }
+    await context.close();
+    await board.stop();
+  }
+});
