@@ -490,11 +490,14 @@
   }
   function keepScores() {
     const table = scoreBytes();
-    keptSignature = scoreSignature();
+    const signature = scoreSignature();
+    keptSignature = signature;
     if (!storage || !table || table.length !== TovlakScores.fileSize) return Promise.resolve();
     saving = true;
     return TovlakScores.save(table, keptTable).then((kept) => {
-      tookTable(kept);
+      // A table dropped on the page while this save was on its way is kept
+      // on its own and stays in the page's files.
+      if (scoreSignature() === signature) tookTable(kept);
       page.scoresKept++;
       if (scoreNews) scoreNews.postMessage('kept');
     }, refuseStorage).finally(() => { saving = false; });

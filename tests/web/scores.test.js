@@ -50,4 +50,42 @@ t.inBrowser(async ({ browser, server }) => {
   fs.rmSync(downloads, { recursive: true, force: true });
   const others = page.consoleLines.filter((m) => m.type !== 'log');
   t.check(others.length === 0, 'console: ' + JSON.stringify(others));
+
+  // A table dropped while the page's own save is still on its way (a slow
+  // machine: the first pass saves the table it made) is the one that stays,
+  // in the page's files and in the browser's storage.
+  const context = await browser.createBrowserContext();
+  const slow = await t.openPage(context);
+  await slow.evaluateOnNewDocument(() => {
+    // Each save goes to storage at once; the page hears of it only when
+    // the test lets it.
+    window.heldSaves = [];
+    let scores;
+    Object.defineProperty(window, 'TovlakScores', {
+      configurable: true,
+      get: () => scores,
+      set: (v) => {
+        const save = v.save;
+        v.save = (...args) => {
+          const done = save.apply(v, args);
+          return new Promise((resolve, reject) => window.heldSaves.push(() => done.then(resolve, reject)));
+        };
+        scores = v;
+      },
+    });
+  });
+  await slow.goto(url);
+  if (await t.until(slow, () => window.heldSaves.length > 0, 20000, 'the first save')) {
+    await t.dropLowTable(slow);
+    const kept = await slow.evaluate(() => TovlakPage.scoresKept);
+    await slow.evaluate(() => window.heldSaves.splice(0).forEach((go) => go()));
+    await t.until(slow, (n) => TovlakPage.scoresKept > n, 10000, 'the held save to end', kept);
+    t.check(t.scoreEntries(await t.pageScoreFile(slow)).every((e) => e.score === 0),
+            'a save that ended after the drop put its table over the dropped one');
+    await slow.reload();
+    await t.until(slow, () => TovlakPage.firstFrameAt !== null, 20000, 'the first frame after reloading');
+    t.check(t.scoreEntries(await t.pageScoreFile(slow)).every((e) => e.score === 0),
+            'the dropped table is not the stored one');
+  }
+  await context.close();
 });
