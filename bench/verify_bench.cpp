@@ -2,11 +2,15 @@
 // with every pixel drawn for comparison: the "ticks" rate is ticks a
 // second on one core. BM_VerifyMemory shows what a worker's memory does
 // over many verdicts; BM_ParseReplay what reading the recording costs.
+// BM_ParseAndVerify is the two together, a worker's whole work on the
+// longest game. "one_mib" is the largest recording the board takes, the
+// longest game's keys over and over (the game ends with the first round).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +71,16 @@ void parse_game(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// What a worker does with a submission: read the recording, replay it.
+void parse_and_verify(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        ReplayFile replay;
+        std::string error;
+        if (!parse_replay(text, replay, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(board::verify_replay(replay));
+    }
+}
+
 long status_kb(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -90,6 +104,29 @@ void verify_memory(benchmark::State& state, const ReplayFile& replay) {
     state.counters["peak_rss_kb"] = static_cast<double>(status_kb("VmHWM:"));
 }
 
+// The game's header and its keys again and again, each round's calls after
+// the last one's, to the byte limit.
+Game one_mib_of(const Game& game) {
+    constexpr size_t limit = 1024 * 1024;
+    std::string text = "tovlak-replay 1\nadapter " + game.replay.adapter +
+                       "\ncalendar " + std::to_string(game.replay.calendar) + "\nmode " +
+                       (game.replay.demo ? "demo" : "game") + "\nhigh_score " +
+                       std::to_string(game.replay.high_score) + "\n";
+    const uint64_t round = game.replay.keys.back().call_index + 1;
+    for (uint64_t offset = 0;; offset += round)
+        for (const ReplayKey& k : game.replay.keys) {
+            const std::string line =
+                "key " + std::to_string(k.call_index + offset) + " " + std::to_string(k.code) + "\n";
+            if (text.size() + line.size() > limit) {
+                Game big{"one_mib", std::move(text), {}};
+                std::string error;
+                if (!parse_replay(big.text, big.replay, error)) std::abort();
+                return big;
+            }
+            text += line;
+        }
+}
+
 const bool registered = [] {
     static const std::vector<Game> games = stored_games();
     // The game of the most ticks.
@@ -107,12 +144,20 @@ const bool registered = [] {
                                      g.replay)
             ->Unit(benchmark::kMillisecond);
     }
-    if (longest) {
-        benchmark::RegisterBenchmark(("BM_ParseReplay/" + longest->name).c_str(), parse_game, longest->text)
+    for (const Game& g : games)
+        benchmark::RegisterBenchmark(("BM_ParseReplay/" + g.name).c_str(), parse_game, g.text)
             ->Unit(benchmark::kMillisecond);
+    if (longest) {
         benchmark::RegisterBenchmark(("BM_VerifyMemory/" + longest->name).c_str(), verify_memory, longest->replay)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1000);
+        static const Game big = one_mib_of(*longest);
+        benchmark::RegisterBenchmark("BM_ParseReplay/one_mib", parse_game, big.text)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Verify/one_mib", verify_game<board::verify_replay>, big.replay)
+            ->Unit(benchmark::kMillisecond);
+        for (const Game* g : {longest, &big})
+            benchmark::RegisterBenchmark(("BM_ParseAndVerify/" + g->name).c_str(), parse_and_verify, g->text)
+                ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

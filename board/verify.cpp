@@ -72,7 +72,7 @@ Verdict verdict_of(const ReplayFile& replay, int16_t result, int32_t columns, ui
 
 // Drawing only counts while it lives, whatever ends the replay.
 struct CountingOnly {
-    CountingOnly() { set_counting_only(true); }
+    explicit CountingOnly(VerifyHost& host) { set_counting_only(true, &host.time()); }
     ~CountingOnly() { set_counting_only(false); }
     CountingOnly(const CountingOnly&) = delete;
     CountingOnly& operator=(const CountingOnly&) = delete;
@@ -86,7 +86,7 @@ Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits, std:
     const uint64_t ticks_before = ticks_played();
     int16_t result;
     {
-        CountingOnly counting;
+        CountingOnly counting(host);
         // A break that ended the last game leaves the next one its own.
         arm_quit_program();
         result = play_replay_with(host, replay, trace_out);

@@ -37,7 +37,7 @@ bool VerifyHost::break_requested() {
     // The game asks at every tick (and at every pass of a wait for a key),
     // so it stops at the first tick past the limit, or the first look at
     // the console past the time allowed.
-    if (ticks_played() - first_tick_ > max_ticks_ || now_us_ > max_us_) over_limit_ = break_ = true;
+    if (ticks_played() - first_tick_ > max_ticks_ || time_.now_us() > max_us_) over_limit_ = break_ = true;
     if (tovlak::termination_signalled()) break_ = true;
     return break_ || ReplayHost::break_requested();
 }

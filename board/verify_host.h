@@ -18,8 +18,10 @@ public:
     // Ticks are counted from the core's tick count at construction.
     VerifyHost(const ReplayFile& replay, uint64_t max_ticks, int64_t max_us);
 
-    int64_t now_us() const { return now_us_; }
-    int64_t pixels_charged() const { return pixels_charged_; }
+    int64_t now_us() const { return time_.now_us(); }
+    int64_t pixels_charged() const { return time_.pixels_charged(); }
+    // The clock the counting-only drawing charges directly.
+    tovlak::VirtualDrawingTime& time() { return time_; }
     // The game was stopped for passing a limit.
     bool over_limit() const { return over_limit_; }
     // Columns completed so far: what each level's quota went down by, seen
@@ -28,17 +30,15 @@ public:
 
     void set_display_mode(tovlak::DisplayMode) override {}
     bool break_requested() override;
-    int64_t monotonic_us() override { return ++now_us_; }
+    int64_t monotonic_us() override {
+        time_.move_to(time_.now_us() + 1);
+        return time_.now_us();
+    }
     void idle_until_us(int64_t t) override {
-        if (!break_ && t > now_us_) now_us_ = t;
+        if (!break_) time_.move_to(t);
     }
     // The headless host's account: the time is spent once enough has gathered.
-    void charge_drawing(int pixels) override {
-        pixels_charged_ += pixels;
-        // Far enough ahead, the drawing's end is later than now.
-        if (drawing_.charge(now_us_ * 1000, pixels) >= tovlak::drawing_sleep_threshold_ns)
-            now_us_ = drawing_.due_ns() / 1000;
-    }
+    void charge_drawing(int pixels) override { time_.charge(pixels); }
     void set_tone(double) override {}
     void write_stdout(std::string_view) override {}
 
@@ -46,9 +46,7 @@ private:
     uint64_t first_tick_;
     uint64_t max_ticks_;
     int64_t max_us_;
-    int64_t now_us_ = 0;
-    tovlak::DrawingClock drawing_;
-    int64_t pixels_charged_ = 0;
+    tovlak::VirtualDrawingTime time_;
     bool break_ = false;
     bool over_limit_ = false;
     int16_t level_ = -1;

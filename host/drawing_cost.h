@@ -46,4 +46,58 @@ private:
     int64_t due_ns_ = 0;
 };
 
+// The headless host's virtual clock, to the microsecond, as drawing at the
+// period speed moves it: for a host that keeps no picture and charges every
+// operation as it comes (the board's verifier). The same account as
+// DrawingClock's with no lateness, kept so that an operation costs a
+// subtraction and a test: the drawing is never behind the clock, so all
+// that matters is the room left before it runs far enough ahead.
+class VirtualDrawingTime {
+public:
+    int64_t now_us() const { return now_us_; }
+    // Pixels the operations have reported so far.
+    int64_t pixels_charged() const { return pixels_; }
+    // Time moves on to t_us (never back) by itself: a clock reading, a sleep.
+    void move_to(int64_t t_us) {
+        if (t_us > now_us_) set_now(t_us);
+    }
+    // An operation that touched this many pixels. Figures of fewer than a
+    // thousand, nearly all of them, cost a product and a sum.
+    void charge(int pixels) {
+        if (static_cast<unsigned>(pixels) >= drawing_small_pixels) [[unlikely]]
+            return charge_large(pixels);
+        charge(pixels, drawing_call_ns + pixels * drawing_pixel_ns);
+    }
+
+private:
+    [[gnu::noinline]] void charge_large(int pixels) { charge(pixels, drawing_cost_ns(pixels)); }
+    void charge(int pixels, int64_t cost_ns) {
+        pixels_ += pixels;
+        room_ns_ -= cost_ns;
+        if (room_ns_ <= 0) [[unlikely]] spend();
+    }
+    // The drawing has run far enough ahead: the clock moves on to its end.
+    [[gnu::noinline]] void spend() { set_now(due_ns() / 1000); }
+    // When the drawing so far is done.
+    int64_t due_ns() const { return spent_at_ns_ - room_ns_; }
+    void set_now(int64_t t_us) {
+        int64_t due = due_ns();
+        now_us_ = t_us;
+        const int64_t now_ns = t_us * 1000;
+        // Drawing that was done before now starts afresh from now.
+        if (due < now_ns) due = now_ns;
+        spent_at_ns_ = now_ns + drawing_sleep_threshold_ns;
+        room_ns_ = spent_at_ns_ - due;
+    }
+
+    // room_ns_ is what the drawing may still take before it is done at
+    // spent_at_ns_ (now plus the threshold), when the clock moves on to its
+    // end. (Not beside pixels_: the compiler would make the two sums of an
+    // operation one, at a greater cost.)
+    int64_t room_ns_ = drawing_sleep_threshold_ns;
+    int64_t now_us_ = 0;
+    int64_t spent_at_ns_ = drawing_sleep_threshold_ns;
+    int64_t pixels_ = 0;
+};
+
 }  // namespace tovlak

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/drawing_cost.h"
 #include "host/framebuffer.h"
 #include "host/host.h"
 #include "platform/text_screen.h"
@@ -17,6 +18,9 @@ namespace {
 int16_t colour = 15;
 int cursor_x = 0, cursor_y = 0;
 bool counting = false;
+// Counting only, the clock the operations charge instead of the host, if
+// one was given.
+tovlak::VirtualDrawingTime* counted_time = nullptr;
 
 // The palette an EGA card loads with every mode change (0x00BBGGRR).
 constexpr uint32_t default_palette[16] = {
@@ -67,14 +71,30 @@ int line(int x0, int y0, int x1, int y1) {
     return n;
 }
 
+// An operation only counted: its time is charged, and the picture, as it
+// has not changed, keeps its version. Inlined: counting, it is half of
+// what the commonest operations do.
+[[gnu::always_inline]] inline void counted(int pixels) {
+    if (counted_time)
+        counted_time->charge(pixels);
+    else
+        tovlak::host().charge_drawing(pixels);
+}
+
 void finish(int pixels) {
+    if (counting) {
+        counted(pixels);
+        return;
+    }
     ++framebuffer.version;
     tovlak::host().charge_drawing(pixels);
 }
 
-// A box, its corners ordered; returns the pixels written. Not inlined: the
-// counting of a box needs none of its registers.
-[[gnu::noinline]] int rectangle(int16_t fill, int left, int top, int right, int bottom) {
+// A box, its corners in any order; returns the pixels written. Not
+// inlined: the counting of a box needs none of its registers.
+[[gnu::noinline]] int rectangle(int16_t fill, int x1, int y1, int x2, int y2) {
+    const int left = std::min(x1, x2), right = std::max(x1, x2);
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
     int n = 0;
     if (fill == fill_solid || right - left < 2 || bottom - top < 2) {
         // A border with no inside is the same as the filled box.
@@ -93,24 +113,47 @@ void finish(int pixels) {
 // clipping, worked out from a figure's ends instead of pixel by pixel.
 int clipped(int from, int to, int size) { return std::max(0, std::min(to, size - 1) - std::max(from, 0) + 1); }
 
-int count_line(int x0, int y0, int x1, int y1) {
+// Counting: each figure is charged the pixels it would write. Those partly
+// off the screen are not inlined, as the game's figures nearly always lie
+// on it; the figures on it are counted without a call.
+[[gnu::noinline]] void count_clipped_line(int x0, int y0, int x1, int y1) {
+    if (y0 == y1)
+        counted(y0 >= 0 && y0 < framebuffer.height ? clipped(std::min(x0, x1), std::max(x0, x1), framebuffer.width)
+                                                   : 0);
+    else
+        counted(line(x0, y0, x1, y1));
+}
+
+[[gnu::noinline]] void count_clipped_rectangle(int16_t fill, int left, int top, int right, int bottom) {
+    const auto& fb = framebuffer;
+    const int width = clipped(left, right, fb.width);
+    if (fill == fill_solid || right - left < 2 || bottom - top < 2)
+        return counted(clipped(top, bottom, fb.height) * width);
+    const int ends = (top >= 0 && top < fb.height) + (bottom >= 0 && bottom < fb.height);
+    const int sides = (left >= 0 && left < fb.width) + (right >= 0 && right < fb.width);
+    counted(width * ends + clipped(top + 1, bottom - 1, fb.height) * sides);
+}
+
+void count_line(int x0, int y0, int x1, int y1) {
     const auto w = static_cast<unsigned>(framebuffer.width), h = static_cast<unsigned>(framebuffer.height);
     // Both ends on the screen: the line lies on it whole, one pixel for
     // every step along its longer side.
     if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(x1) < w && static_cast<unsigned>(y0) < h &&
         static_cast<unsigned>(y1) < h)
-        return std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
-    if (y0 == y1) return static_cast<unsigned>(y0) < h ? clipped(std::min(x0, x1), std::max(x0, x1), w) : 0;
-    return line(x0, y0, x1, y1);
+        return counted(std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1);
+    count_clipped_line(x0, y0, x1, y1);
 }
 
-int count_rectangle(int16_t fill, int left, int top, int right, int bottom) {
+// The corners in any order; the game's come in order.
+void count_rectangle(int16_t fill, int left, int top, int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
     const auto& fb = framebuffer;
-    const int width = clipped(left, right, fb.width);
-    if (fill == fill_solid || right - left < 2 || bottom - top < 2) return clipped(top, bottom, fb.height) * width;
-    const int ends = (top >= 0 && top < fb.height) + (bottom >= 0 && bottom < fb.height);
-    const int sides = (left >= 0 && left < fb.width) + (right >= 0 && right < fb.width);
-    return width * ends + clipped(top + 1, bottom - 1, fb.height) * sides;
+    if ((left | top) < 0 || right >= fb.width || bottom >= fb.height)
+        return count_clipped_rectangle(fill, left, top, right, bottom);
+    // On the screen whole: a border with an inside is its four sides.
+    const int width = right - left + 1, height = bottom - top + 1;
+    counted(fill == fill_solid || width < 3 || height < 3 ? width * height : 2 * (width + height) - 4);
 }
 
 // Half-width (in doubled coordinates, same parity as `parity`) of the ellipse
@@ -171,7 +214,10 @@ void remap_palette(const uint32_t (&p)[16]) {
     ++framebuffer.version;
 }
 
-void set_counting_only(bool on) { counting = on; }
+void set_counting_only(bool on, tovlak::VirtualDrawingTime* time) {
+    counting = on;
+    counted_time = on ? time : nullptr;
+}
 bool counting_only() { return counting; }
 
 void clear_screen(int16_t) {
@@ -188,15 +234,15 @@ void line_to(int16_t x, int16_t y) {
     const int x0 = cursor_x, y0 = cursor_y;
     cursor_x = x;
     cursor_y = y;
-    finish(counting ? count_line(x0, y0, x, y) : line(x0, y0, x, y));
+    if (counting) return count_line(x0, y0, x, y);
+    finish(line(x0, y0, x, y));
 }
 
 void set_pixel(int16_t x, int16_t y) { finish(plot(x, y)); }
 
 void draw_rectangle(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    const int left = std::min(x1, x2), right = std::max(x1, x2);
-    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    finish(counting ? count_rectangle(fill, left, top, right, bottom) : rectangle(fill, left, top, right, bottom));
+    if (counting) return count_rectangle(fill, x1, y1, x2, y2);
+    finish(rectangle(fill, x1, y1, x2, y2));
 }
 
 void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace tovlak {
+class VirtualDrawingTime;
+}
+
 // Both graphics modes are this many pixels wide.
 constexpr int16_t screen_width = 640;
 
@@ -34,5 +38,8 @@ void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // host exactly how many pixels each would touch, and so take the same time,
 // but write none; the framebuffer keeps whatever it held. For a replay that
 // needs the game's course and its length, not its picture. Off by default.
-void set_counting_only(bool on);
+// With a time given, the operations charge it directly instead of the host:
+// the clock of the host in use, which the host's own charge_drawing also
+// charges (the text it writes).
+void set_counting_only(bool on, tovlak::VirtualDrawingTime* time = nullptr);
 bool counting_only();

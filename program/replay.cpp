@@ -13,6 +13,7 @@
 namespace tovlak {
 
 ReplayHost::ReplayHost(Host& inner, const ReplayFile& replay) : inner_(inner), calendar_(replay.calendar) {
+    feed_.reserve(replay.keys.size());
     for (const ReplayKey& key : replay.keys) feed_.add(key.call_index, key.code);
 }
 

@@ -1,22 +1,48 @@
 #include "program/replay_file.h"
 
+#include <array>
 #include <charconv>
-#include <sstream>
+#include <cstring>
+#include <string_view>
 
 #include "host/escaped_text.h"
 
 namespace {
-std::vector<std::string> split_words(const std::string& line) {
-    std::string text = line.substr(0, line.find('#'));
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    std::string w;
-    while (in >> w) words.push_back(w);
-    return words;
+// The words of one line before any '#', split at the C locale's white space
+// as a stream splits them. Only the first three are kept: no line has more.
+struct Words {
+    static constexpr size_t kept = 3;
+    std::string_view word[kept];
+    size_t count = 0;
+};
+
+// What a byte is to the words of a line: the C locale's white space, the
+// start of a comment, or a part of a word.
+enum ByteKind : unsigned char { word_byte, space_byte, comment_byte };
+constexpr auto byte_kinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kinds[c] = space_byte;
+    kinds['#'] = comment_byte;
+    return kinds;
+}();
+ByteKind kind_of(char c) { return byte_kinds[static_cast<unsigned char>(c)]; }
+
+void split_words(std::string_view line, Words& w) {
+    w.count = 0;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        while (p != end && kind_of(*p) == space_byte) ++p;
+        if (p == end || *p == '#') return;
+        const char* const start = p;
+        while (p != end && kind_of(*p) == word_byte) ++p;
+        if (w.count < Words::kept) w.word[w.count] = std::string_view(start, static_cast<size_t>(p - start));
+        ++w.count;
+    }
 }
 
 template <typename T>
-bool parse_number(const std::string& s, T& value) {
+bool parse_number(std::string_view s, T& value) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     return ec == std::errc() && end == s.data() + s.size();
 }
@@ -24,8 +50,6 @@ bool parse_number(const std::string& s, T& value) {
 
 bool parse_replay(const std::string& text, ReplayFile& replay, std::string& error) {
     replay = ReplayFile{};
-    std::istringstream in(text);
-    std::string line;
     int number = 0;
     bool header = false, have_adapter = false, have_calendar = false, have_mode = false, have_high_score = false;
     auto fail = [&](const std::string& why) {
@@ -33,50 +57,60 @@ bool parse_replay(const std::string& text, ReplayFile& replay, std::string& erro
         return false;
     };
 
-    while (std::getline(in, line)) {
+    // Line by line, as std::getline reads them: a last line without its
+    // '\n' still counts, an empty text has none.
+    Words w;
+    const char* p = text.data();
+    const char* const text_end = p + text.size();
+    while (p != text_end) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text_end - p)));
+        const char* const line_end = newline ? newline : text_end;
+        const std::string_view line(p, static_cast<size_t>(line_end - p));
+        p = newline ? newline + 1 : text_end;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> w = split_words(line);
-        if (w.empty()) continue;
+        // A '\r' ending the line is white space like any other.
+        split_words(line, w);
+        if (w.count == 0) continue;
         if (!header) {
-            if (w.size() != 2 || w[0] != "tovlak-replay") return fail("expected 'tovlak-replay 1'");
-            if (w[1] != "1") return fail("unsupported replay version '" + tovlak::escaped(w[1]) + "'");
+            if (w.count != 2 || w.word[0] != "tovlak-replay") return fail("expected 'tovlak-replay 1'");
+            if (w.word[1] != "1") return fail("unsupported replay version '" + tovlak::escaped(w.word[1]) + "'");
             header = true;
             continue;
         }
-        const std::string& what = w[0];
-        if (what == "adapter") {
+        const std::string_view what = w.word[0];
+        if (what == "key") {
+            ReplayKey k{};
+            int code = 0;
+            if (w.count != 3 || !parse_number(w.word[1], k.call_index) || !parse_number(w.word[2], code))
+                return fail("expected 'key CALL CODE'");
+            if (code < 1 || code > 255)
+                return fail("key code " + tovlak::escaped(w.word[2]) + " is outside 1 to 255");
+            if (!replay.keys.empty() && k.call_index < replay.keys.back().call_index)
+                return fail("key call " + tovlak::escaped(w.word[1]) + " comes before the previous key's call");
+            k.code = static_cast<int16_t>(code);
+            replay.keys.push_back(k);
+        } else if (what == "adapter") {
             if (have_adapter) return fail("second 'adapter' line");
-            if (w.size() != 2 || (w[1] != "vga" && w[1] != "ega" && w[1] != "cga"))
+            if (w.count != 2 || (w.word[1] != "vga" && w.word[1] != "ega" && w.word[1] != "cga"))
                 return fail("expected 'adapter vga', 'adapter ega' or 'adapter cga'");
-            replay.adapter = w[1];
+            replay.adapter = w.word[1];
             have_adapter = true;
         } else if (what == "calendar") {
             if (have_calendar) return fail("second 'calendar' line");
-            if (w.size() != 2 || !parse_number(w[1], replay.calendar) || replay.calendar < 0)
+            if (w.count != 2 || !parse_number(w.word[1], replay.calendar) || replay.calendar < 0)
                 return fail("expected 'calendar SECONDS'");
             have_calendar = true;
         } else if (what == "mode") {
             if (have_mode) return fail("second 'mode' line");
-            if (w.size() != 2 || (w[1] != "game" && w[1] != "demo"))
+            if (w.count != 2 || (w.word[1] != "game" && w.word[1] != "demo"))
                 return fail("expected 'mode game' or 'mode demo'");
-            replay.demo = w[1] == "demo";
+            replay.demo = w.word[1] == "demo";
             have_mode = true;
         } else if (what == "high_score") {
             if (have_high_score) return fail("second 'high_score' line");
-            if (w.size() != 2 || !parse_number(w[1], replay.high_score) || replay.high_score < 0)
+            if (w.count != 2 || !parse_number(w.word[1], replay.high_score) || replay.high_score < 0)
                 return fail("expected 'high_score POINTS'");
             have_high_score = true;
-        } else if (what == "key") {
-            ReplayKey k{};
-            int code = 0;
-            if (w.size() != 3 || !parse_number(w[1], k.call_index) || !parse_number(w[2], code))
-                return fail("expected 'key CALL CODE'");
-            if (code < 1 || code > 255) return fail("key code " + tovlak::escaped(w[2]) + " is outside 1 to 255");
-            if (!replay.keys.empty() && k.call_index < replay.keys.back().call_index)
-                return fail("key call " + tovlak::escaped(w[1]) + " comes before the previous key's call");
-            k.code = static_cast<int16_t>(code);
-            replay.keys.push_back(k);
         } else {
             return fail("unknown line '" + tovlak::escaped(what) + "'");
         }

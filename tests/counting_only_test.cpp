@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
+#include "host/drawing_cost.h"
 #include "host/framebuffer.h"
 #include "platform/text_screen.h"
 
@@ -83,21 +84,33 @@ protected:
         HeadlessTest::TearDown();
     }
 
-    // The pixels one figure charges from a fresh start, drawn or counted.
-    int64_t charged(const Figure& f, bool counting) {
+    // Drawn, counted with the host charged, or counted with a clock of
+    // the verifier's kind charged directly (the text the host is told of).
+    enum class Mode { drawn, counted, counted_on_a_clock };
+    void count(Mode mode) {
+        set_counting_only(mode != Mode::drawn, mode == Mode::counted_on_a_clock ? &clock_ : nullptr);
+    }
+    int64_t pixels_charged() { return host().pixels_charged() + clock_.pixels_charged(); }
+
+    // The pixels one figure charges from a fresh start.
+    int64_t charged(const Figure& f, Mode mode) {
         start(GetParam());
-        set_counting_only(counting);
-        const int64_t before = host().pixels_charged();
+        clock_ = {};
+        count(mode);
+        const int64_t before = pixels_charged();
         f.draw();
         set_counting_only(false);
-        return host().pixels_charged() - before;
+        return pixels_charged() - before;
     }
+
+    tovlak::VirtualDrawingTime clock_;
 };
 
 TEST_P(CountingOnly, ChargesWhatEachFigureDraws) {
     for (const Figure& f : figures) {
-        const int64_t drawn = charged(f, false);
-        EXPECT_EQ(charged(f, true), drawn) << f.name;
+        const int64_t drawn = charged(f, Mode::drawn);
+        EXPECT_EQ(charged(f, Mode::counted), drawn) << f.name;
+        EXPECT_EQ(charged(f, Mode::counted_on_a_clock), drawn) << f.name;
     }
 }
 
@@ -122,28 +135,31 @@ TEST_P(CountingOnly, WritesNoPixel) {
 // Every line from one point to each point around it: both ends on the
 // screen, where the count is worked out without walking the line.
 TEST_P(CountingOnly, ChargesEveryLineOfTheNeighbourhood) {
-    auto lengths = [&](bool counting) {
+    auto lengths = [&](Mode mode) {
         start(GetParam());
-        set_counting_only(counting);
+        count(mode);
         std::vector<int64_t> charged;
         for (int dy = -45; dy <= 45; ++dy)
             for (int dx = -45; dx <= 45; ++dx) {
-                const int64_t before = host().pixels_charged();
+                const int64_t before = pixels_charged();
                 line(320, 100, 320 + dx, 100 + dy);
-                charged.push_back(host().pixels_charged() - before);
+                charged.push_back(pixels_charged() - before);
             }
         set_counting_only(false);
         return charged;
     };
-    EXPECT_EQ(lengths(true), lengths(false));
+    const std::vector<int64_t> drawn = lengths(Mode::drawn);
+    EXPECT_EQ(lengths(Mode::counted), drawn);
+    EXPECT_EQ(lengths(Mode::counted_on_a_clock), drawn);
 }
 
 // Random figures of every kind anywhere in and around the screen, one
 // after another, text cursor and all.
 TEST_P(CountingOnly, ChargesRandomFiguresInAndAroundTheScreen) {
-    auto run = [&](bool counting) {
+    auto run = [&](Mode mode) {
         start(GetParam());
-        set_counting_only(counting);
+        clock_ = {};
+        count(mode);
         std::mt19937 random(2024);
         auto coordinate = [&](int low, int high) {
             return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
@@ -154,7 +170,7 @@ TEST_P(CountingOnly, ChargesRandomFiguresInAndAroundTheScreen) {
             auto x = [&] { return far ? coordinate(-32768, 32767) : coordinate(-120, 760); };
             auto y = [&] { return far ? coordinate(-32768, 32767) : coordinate(-120, 470); };
             const int16_t fill = i % 2 ? fill_solid : fill_border;
-            const int64_t before = host().pixels_charged();
+            const int64_t before = pixels_charged();
             switch (i % 6) {
             case 0: move_to(x(), y()); line_to(x(), y()); break;
             case 1: draw_rectangle(fill, x(), y(), x(), y()); break;
@@ -164,12 +180,14 @@ TEST_P(CountingOnly, ChargesRandomFiguresInAndAroundTheScreen) {
             case 4: set_text_position(coordinate(-2, 27), coordinate(-2, 82)); output_text("Tovs: 12\n"); break;
             case 5: set_text_position(coordinate(-2, 27), coordinate(-2, 82)); output_glyphs("NAME"); break;
             }
-            charged.push_back(host().pixels_charged() - before);
+            charged.push_back(pixels_charged() - before);
         }
         set_counting_only(false);
         return charged;
     };
-    EXPECT_EQ(run(true), run(false));
+    const std::vector<int64_t> drawn = run(Mode::drawn);
+    EXPECT_EQ(run(Mode::counted), drawn);
+    EXPECT_EQ(run(Mode::counted_on_a_clock), drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, CountingOnly, ::testing::Values(adapter_vga, adapter_cga),

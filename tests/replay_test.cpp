@@ -108,34 +108,81 @@ TEST(ReplayFile, WithoutAHighScoreLineTheHighScoreIsZero) {
     EXPECT_EQ(r.high_score, 0);
 }
 
-TEST(ReplayFile, MalformedFilesNameTheLine) {
+// Words are split at the C locale's white space (a carriage return inside a
+// line too), a '#' starts a comment wherever it stands, and the last line
+// needs no line end.
+TEST(ReplayFile, ReadsWhiteSpaceCommentsAndLineEndsOfEveryKind) {
+    using namespace std::string_literals;
+    ReplayFile r;
+    std::string error;
+    ASSERT_TRUE(parse_replay("\r\n  tovlak-replay\t1 \r\n#\nadapter\vega#cga\ncalendar\f007\r\nmode demo\n"
+                             "# \0 \xff bytes in a comment\nkey 0 1\r\nkey\r4\r\r255\n\nkey 18446744073709551615 97"s,
+                             r, error))
+        << error;
+    EXPECT_EQ(r.adapter, "ega");
+    EXPECT_EQ(r.calendar, 7);
+    EXPECT_TRUE(r.demo);
+    ASSERT_EQ(r.keys.size(), 3u);
+    EXPECT_EQ(r.keys[0].call_index, 0u);
+    EXPECT_EQ(r.keys[0].code, 1);
+    EXPECT_EQ(r.keys[1].call_index, 4u);
+    EXPECT_EQ(r.keys[1].code, 255);
+    EXPECT_EQ(r.keys[2].call_index, UINT64_MAX);
+    EXPECT_EQ(r.keys[2].code, 97);
+}
+
+TEST(ReplayFile, MalformedFilesSayWhichLineAndWhy) {
+    using namespace std::string_literals;
     const std::string head = "tovlak-replay 1\nadapter vga\ncalendar 5\nmode game\n";
-    struct Case { std::string text; std::string error_start; };
+    struct Case { std::string text; std::string error; };
     const Case cases[] = {
-        {"tovlak-replay 2\n", "line 1:"},
-        {"adapter vga\n", "line 1:"},
-        {"tovlak-replay 1\nadapter hercules\n", "line 2:"},
-        {"tovlak-replay 1\nadapter vga\ncalendar soon\n", "line 3:"},
-        {"tovlak-replay 1\nadapter vga\ncalendar -5\nmode game\n", "line 3:"},
-        {head + "mode play\n", "line 5:"},
-        {head + "key 10 200\nkey 9 200\n", "line 6:"},
-        {head + "key 10\n", "line 5:"},
-        {head + "key 10 0\n", "line 5:"},
-        {head + "key 10 256\n", "line 5:"},
-        {head + "key -1 200\n", "line 5:"},
-        {head + "jump 3\n", "line 5:"},
-        {head + "adapter ega\n", "line 5:"},
-        {head + "high_score -1\n", "line 5:"},
-        {head + "high_score 2147483648\n", "line 5:"},
-        {head + "high_score lots\n", "line 5:"},
-        {head + "high_score 5\nhigh_score 6\n", "line 6:"},
-        {"tovlak-replay 1\nadapter vga\ncalendar 5\n", "end of file"},
+        {"tovlak-replay 2\n", "line 1: unsupported replay version '2'"},
+        {"tovlak-replay 01\n", "line 1: unsupported replay version '01'"},
+        {"adapter vga\n", "line 1: expected 'tovlak-replay 1'"},
+        {"tovlak-replay 1 1\n", "line 1: expected 'tovlak-replay 1'"},
+        {"tovlak-replay#1\n", "line 1: expected 'tovlak-replay 1'"},
+        {"tovlak-replay\v1\fadapter\n", "line 1: expected 'tovlak-replay 1'"},
+        {"tovlak-replay 1\nadapter hercules\n", "line 2: expected 'adapter vga', 'adapter ega' or 'adapter cga'"},
+        {"tovlak-replay 1\nadapter VGA\n", "line 2: expected 'adapter vga', 'adapter ega' or 'adapter cga'"},
+        {"tovlak-replay 1\nadapter vga\ncalendar soon\n", "line 3: expected 'calendar SECONDS'"},
+        {"tovlak-replay 1\nadapter vga\ncalendar -5\nmode game\n", "line 3: expected 'calendar SECONDS'"},
+        {"tovlak-replay 1\nadapter vga\ncalendar 9223372036854775808\n", "line 3: expected 'calendar SECONDS'"},
+        {head + "mode play\n", "line 5: second 'mode' line"},
+        {"tovlak-replay 1\nadapter vga\ncalendar 5\nmode game#\nmode demo\n", "line 5: second 'mode' line"},
+        {head + "key 10 200\nkey 9 200\n", "line 6: key call 9 comes before the previous key's call"},
+        {head + "key 7 9\nkey 1\r\r2\n", "line 6: key call 1 comes before the previous key's call"},
+        {head + "key 10\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key 1 2 3\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key -1 200\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key +1 2\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key 1 +2\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key 1 0x1f\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key 18446744073709551616 2\n", "line 5: expected 'key CALL CODE'"},
+        {head + "key 7 9\nkey 6\x80 2\n", "line 6: expected 'key CALL CODE'"},
+        {head + "key 10 0\n", "line 5: key code 0 is outside 1 to 255"},
+        {head + "key 10 256\n", "line 5: key code 256 is outside 1 to 255"},
+        {head + "key 1 -5\n", "line 5: key code -5 is outside 1 to 255"},
+        {head + "jump 3\n", "line 5: unknown line 'jump'"},
+        {head + "tovlak-replay 1\n", "line 5: unknown line 'tovlak-replay'"},
+        {"tovlak-replay 1\n\0adapter vga\n"s, "line 2: unknown line '\\x00adapter'"},
+        {"tovlak-replay 1\n\x01\x7f\\\n", "line 2: unknown line '\\x01\\x7f\\\\'"},
+        {head + "adapter ega\n", "line 5: second 'adapter' line"},
+        {head + "high_score -1\n", "line 5: expected 'high_score POINTS'"},
+        {head + "high_score 2147483648\n", "line 5: expected 'high_score POINTS'"},
+        {head + "high_score lots\n", "line 5: expected 'high_score POINTS'"},
+        {head + "high_score 5\nhigh_score 6\n", "line 6: second 'high_score' line"},
+        {"", "end of file after line 0: missing 'tovlak-replay 1'"},
+        {"\n\n# nothing\n", "end of file after line 3: missing 'tovlak-replay 1'"},
+        {"tovlak-replay 1", "end of file after line 1: missing an 'adapter' line"},
+        {"tovlak-replay 1 # the version\n\n\n", "end of file after line 3: missing an 'adapter' line"},
+        {"tovlak-replay 1\nadapter vga\ncalendar 5\n", "end of file after line 3: missing a 'mode' line"},
+        {"tovlak-replay 1\r\nadapter vga\r\ncalendar 5\r\n", "end of file after line 3: missing a 'mode' line"},
     };
     for (const Case& c : cases) {
         ReplayFile r;
         std::string error;
         EXPECT_FALSE(parse_replay(c.text, r, error)) << c.text;
-        EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << c.text << " gave: " << error;
+        EXPECT_EQ(error, c.error) << c.text;
     }
 }
 
