@@ -8,6 +8,7 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "program/options.h"
 #include "program/record.h"
 #include "program/replay.h"
+#include "program/replay_file.h"
 #include "program/run_program_on.h"
 #include "program/startup.h"
 
@@ -51,6 +53,15 @@ EM_JS(void, page_board_game_ended, (const char* replay, int result), {
 // wants the player's name now.
 EM_JS(int, page_board_wants_name, (int key), { return TovlakPage.board.gameOver(key) ? 1 : 0; });
 EM_JS(void, page_board_named, (const char* name), { TovlakPage.board.named(UTF8ToString(name)); });
+
+// The largest recording the program reads, for the page, which fetches a
+// replay and refuses one larger before the program runs: one figure for
+// both. Called once the module is instantiated, before the runtime starts:
+// it needs nothing initialised.
+extern "C" EMSCRIPTEN_KEEPALIVE int tovlak_max_recording_bytes() {
+    static_assert(max_recording_bytes <= static_cast<size_t>(INT32_MAX));
+    return static_cast<int>(max_recording_bytes);
+}
 
 namespace {
 

@@ -84,6 +84,11 @@ TEST(BoardApi, AnAcceptedGameTellsItsRanks) {
     EXPECT_EQ(standing_line(p, "all"), "score 12,345: rank 17 on the all-time board");
     p.entries_all = 2345;
     EXPECT_EQ(standing_line(p, "all"), "score 12,345: rank 17 of 2,345 on the all-time board");
+    // The boards' sizes, as the board gives them with the ranks.
+    ASSERT_TRUE(parse_posted_game(R"({"id": "g42", "score": 12345, "level": 3, "columns": 20,
+                                      "ranks": {"all": 17, "daily": 3}, "entries": {"all": 2345, "daily": 1000}})",
+                                  p, error));
+    EXPECT_EQ(standing_line(p, "daily"), "score 12,345: rank 3 of 1,000 on today's board, rank 17 of 2,345 of all time");
     EXPECT_FALSE(parse_posted_game(R"({"id": "g42"})", p, error));
     EXPECT_FALSE(parse_posted_game("not json", p, error));
 
@@ -101,28 +106,58 @@ TEST(BoardApi, ARefusalShowsAsOneSafeLine) {
     EXPECT_LT(shown.size(), 200u);
 }
 
+// By the answer's reason, whatever its message says; by the status and the
+// message's words when there is no reason the game knows (an older board).
 TEST(BoardApi, RefusalsAreMetAsTheyMust) {
     struct Case {
         long status;
+        const char* reason;
         const char* message;
         Refusal expected;
     } cases[] = {
-        {409, "ticket already used", Refusal::already_there},
-        {409, "this recording is on the board already", Refusal::already_there},
-        {409, "the name 'Ann' belongs to another player", Refusal::name_taken},
-        {422, "the game arrived 3 s after its ticket, but takes 95 s to play at its own pace", Refusal::retry},
-        {422, "the game was left with Esc: only a game that ends in a game over is scored", Refusal::never},
-        {400, "the ticket has expired", Refusal::never},
-        {409, "the name is claimed by another player", Refusal::name_taken},
-        {409, "this recording was already posted", Refusal::already_there},
-        {422, "the game does not end in a game over", Refusal::never},
-        {400, "malformed recording", Refusal::never},
-        {413, "too large", Refusal::never},
-        {429, "too many requests", Refusal::retry},
-        {503, "all workers busy", Refusal::retry},
-        {500, "HTTP status 500", Refusal::retry},
+        {422, "too_early", "come back in a minute", Refusal::retry},
+        {409, "ticket_used", "that name's ticket was spent", Refusal::already_there},
+        {409, "already_posted", "seen it", Refusal::already_there},
+        {409, "name_claimed", "taken", Refusal::name_taken},
+        {422, "not_scored", "the game arrived without a game over", Refusal::never},
+        {422, "ticket_mismatch", "wrong seed", Refusal::never},
+        {400, "malformed", "bad", Refusal::never},
+        {400, "bad_ticket", "forged", Refusal::never},
+        {400, "ticket_expired", "too old", Refusal::never},
+        {413, "too_large", "big", Refusal::never},
+        {429, "too_many_requests", "slow down", Refusal::retry},
+        {503, "busy", "busy", Refusal::retry},
+        {503, "unavailable", "no database", Refusal::retry},
+        {500, "server_error", "oops", Refusal::retry},
+        {404, "not_found", "no such address", Refusal::retry},
+        // No reason, or one this game does not know.
+        {409, "", "ticket already used", Refusal::already_there},
+        {409, "", "this recording is on the board already", Refusal::already_there},
+        {409, "", "the name 'Ann' belongs to another player", Refusal::name_taken},
+        {422, "", "the game arrived 3 s after its ticket, but takes 95 s to play at its own pace", Refusal::retry},
+        {422, "", "the game was left with Esc: only a game that ends in a game over is scored", Refusal::never},
+        {400, "", "the ticket has expired", Refusal::never},
+        {409, "", "the name is claimed by another player", Refusal::name_taken},
+        {409, "", "this recording was already posted", Refusal::already_there},
+        {422, "", "the game does not end in a game over", Refusal::never},
+        {400, "", "malformed recording", Refusal::never},
+        {413, "", "too large", Refusal::never},
+        {429, "", "too many requests", Refusal::retry},
+        {503, "", "all workers busy", Refusal::retry},
+        {500, "", "HTTP status 500", Refusal::retry},
+        {422, "a_newer_word", "the game arrived too early", Refusal::retry},
+        {409, "a_newer_word", "the name is claimed", Refusal::name_taken},
     };
-    for (const Case& c : cases) EXPECT_EQ(classify_refusal(c.status, c.message), c.expected) << c.message;
+    for (const Case& c : cases)
+        EXPECT_EQ(classify_refusal(c.status, c.reason, c.message), c.expected) << c.reason << ": " << c.message;
+}
+
+TEST(BoardApi, AnErrorsReasonIsReadOnlyWhenItIsAWord) {
+    EXPECT_EQ(error_reason(R"({"error": "the game arrived early", "reason": "too_early"})"), "too_early");
+    for (const char* body : {R"({"error": "old board"})", R"({"error": "x", "reason": 7})", R"({"reason": "Too Early"})",
+                             R"({"reason": "too early"})", R"({"reason": ""})", "not json", R"(["too_early"])"})
+        EXPECT_EQ(error_reason(body), "") << body;
+    EXPECT_EQ(error_reason(R"({"reason": ")" + std::string(40, 'a') + R"("})"), "");
 }
 
 TEST(BoardApi, OnlyABoardsAddressIsTaken) {

@@ -279,7 +279,8 @@ TEST_F(BoardWindow, ADailyGamePlayedByKeysIsPostedAndRanked) {
     keys("Return");
     const std::string title = wait_for_title("on today's board");
     EXPECT_NE(title.find("TOVLAK - board: score "), std::string::npos) << title;
-    EXPECT_NE(title.find(": rank 1"), std::string::npos) << title;
+    // Where it stands, and among how many.
+    EXPECT_NE(title.find(": rank 1 of 1 on today's board, rank 1 of 1 of all time"), std::string::npos) << title;
     EXPECT_EQ(kept_count(), 0u) << "a posted game is kept no more";
 
     const json entries = board_entries();
@@ -318,6 +319,7 @@ TEST_F(BoardWindow, AGameKeptWhileTheBoardIsDownIsPostedOnceAtTheNextStart) {
     start_window();
     const std::string title = wait_for_title("on the all-time board");
     EXPECT_NE(title.find("TOVLAK - board: score "), std::string::npos) << title << "\n" << stderr_text();
+    EXPECT_NE(title.find(": rank 1 of 1 on the all-time board"), std::string::npos) << title;
     for (auto until = std::chrono::steady_clock::now() + 5s; kept_count() > 0 && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(kept_count(), 0u);

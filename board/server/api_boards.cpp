@@ -25,12 +25,16 @@ Response read_board(const Request& request, Services& s, const std::string& day)
     int64_t offset = 0, limit = default_board_limit;
     if (const auto v = query_value(request.query, "offset")) {
         const auto n = bounded_number(*v, max_board_offset);
-        if (!n) return error_response(400, "\"offset\" must be a whole number from 0 to " + std::to_string(max_board_offset));
+        if (!n)
+            return error_response(Reason::malformed,
+                                  "\"offset\" must be a whole number from 0 to " + std::to_string(max_board_offset));
         offset = *n;
     }
     if (const auto v = query_value(request.query, "limit")) {
         const auto n = bounded_number(*v, max_board_limit);
-        if (!n || *n == 0) return error_response(400, "\"limit\" must be a whole number from 1 to " + std::to_string(max_board_limit));
+        if (!n || *n == 0)
+            return error_response(Reason::malformed,
+                                  "\"limit\" must be a whole number from 1 to " + std::to_string(max_board_limit));
         limit = *n;
     }
     auto entries = nlohmann::ordered_json::array();
@@ -48,7 +52,7 @@ Response read_board(const Request& request, Services& s, const std::string& day)
 Response download_replay(Services& s, int64_t id) {
     const auto stored = s.storage.recording(id);
     const auto text = stored ? decompress_recording(*stored) : std::nullopt;
-    if (!text) return error_response(404, "no recording of game " + std::to_string(id) + " is kept");
+    if (!text) return error_response(Reason::not_found, "no recording of game " + std::to_string(id) + " is kept");
     Response r;
     r.content_type = "text/plain; charset=us-ascii";
     r.body = *text;

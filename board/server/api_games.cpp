@@ -33,7 +33,7 @@ std::string seconds_text(int64_t ms) {
 
 Response storage_failed(const StorageError& e) {
     std::cerr << "tovlak-board: " << e.what() << "\n";
-    return retry_response(503, "the database is not available", 5);
+    return retry_response(Reason::unavailable, "the database is not available", 5);
 }
 
 // The shortest time between a ticket and its game's arrival.
@@ -49,7 +49,7 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     // that came too early has not.
     auto refuse_spent = [&](const std::string& why) {
         s.storage.spend_ticket(ticket_id, now);
-        return error_response(422, why);
+        return error_response(Reason::not_scored, why);
     };
     switch (work.outcome) {
     case WorkOutcome::verdict: break;
@@ -73,8 +73,9 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     }
     const int64_t waited = now - sub.ticket.issued_ms;
     if (waited < shortest_arrival_ms(v.played_ms, s.settings.play_time_scale))
-        return error_response(422, "the game arrived " + seconds_text(waited) + " after its ticket, but takes " +
-                                       seconds_text(v.played_ms) + " to play at its own pace");
+        return error_response(Reason::too_early, "the game arrived " + seconds_text(waited) +
+                                                     " after its ticket, but takes " + seconds_text(v.played_ms) +
+                                                     " to play at its own pace");
 
     NewGame g;
     g.ticket_id = ticket_id;
@@ -93,65 +94,82 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     const Added added = s.storage.add_game(g);
     switch (added.outcome) {
     case AddOutcome::added: break;
-    case AddOutcome::ticket_used: return error_response(409, "the ticket was already used");
-    case AddOutcome::name_claimed: return error_response(409, "the name is claimed by another player");
-    case AddOutcome::recording_posted: return error_response(409, "this recording was already posted");
+    case AddOutcome::ticket_used: return error_response(Reason::ticket_used, "the ticket was already used");
+    case AddOutcome::name_claimed: return error_response(Reason::name_claimed, "the name is claimed by another player");
+    case AddOutcome::recording_posted:
+        return error_response(Reason::already_posted, "this recording was already posted");
     }
-    nlohmann::ordered_json ranks = {{"all", added.rank_all}};
-    if (!g.day.empty()) ranks["daily"] = added.rank_daily;
+    // Where the game stands on each board it entered, and how many entries
+    // that board holds with it.
+    nlohmann::ordered_json ranks = {{"all", added.rank_all}}, sizes = {{"all", added.entries_all}};
+    if (!g.day.empty()) {
+        ranks["daily"] = added.rank_daily;
+        sizes["daily"] = added.entries_daily;
+    }
     return json_response(201, {{"id", std::to_string(added.id)},
                                {"score", v.score},
                                {"level", v.level},
                                {"columns", v.columns},
-                               {"ranks", ranks}});
+                               {"ranks", ranks},
+                               {"entries", sizes}});
 }
 
 // The checks that need no replay; nullopt when the game goes on to a worker.
 std::optional<Response> check(const Request& request, Services& s, Submission& sub) {
     const auto body = parse_json_object(request.body);
-    if (!body) return error_response(400, "the body must be a JSON object with \"ticket\", \"name\", \"player_key\" and \"replay\"");
+    if (!body)
+        return error_response(
+            Reason::malformed,
+            "the body must be a JSON object with \"ticket\", \"name\", \"player_key\" and \"replay\"");
     std::string ticket, replay;
     const std::pair<const char*, std::string*> fields[] = {
         {"ticket", &ticket}, {"name", &sub.name}, {"player_key", &sub.player_key}, {"replay", &replay}};
     for (auto [field, into] : fields) {
         const auto it = body->find(field);
-        if (it == body->end() || !it->is_string()) return error_response(400, std::string("\"") + field + "\" must be a string");
+        if (it == body->end() || !it->is_string())
+            return error_response(Reason::malformed, std::string("\"") + field + "\" must be a string");
         *into = it->get<std::string>();
     }
     if (replay.size() > max_posted_recording_bytes)
-        return error_response(413, "the recording is larger than " + std::to_string(max_posted_recording_bytes) + " bytes");
+        return error_response(Reason::too_large,
+                              "the recording is larger than " + std::to_string(max_posted_recording_bytes) + " bytes");
 
     switch (s.tickets.decode(ticket, sub.ticket)) {
     case TicketCheck::genuine: break;
-    case TicketCheck::malformed: return error_response(400, "the ticket is not one of this server's");
-    case TicketCheck::forged: return error_response(400, "the ticket's signature is not this server's");
+    case TicketCheck::malformed: return error_response(Reason::bad_ticket, "the ticket is not one of this server's");
+    case TicketCheck::forged: return error_response(Reason::bad_ticket, "the ticket's signature is not this server's");
     }
     const int64_t now = s.clock();
-    if (now > sub.ticket.issued_ms + ticket_lifetime_ms) return error_response(400, "the ticket has expired");
-    if (sub.ticket.issued_ms > now + ticket_clock_skew_ms) return error_response(400, "the ticket is dated in the future");
-    if (auto why = name_problem(sub.name); !why.empty()) return error_response(400, why);
-    if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(400, why);
+    if (now > sub.ticket.issued_ms + ticket_lifetime_ms)
+        return error_response(Reason::ticket_expired, "the ticket has expired");
+    if (sub.ticket.issued_ms > now + ticket_clock_skew_ms)
+        return error_response(Reason::bad_ticket, "the ticket is dated in the future");
+    if (auto why = name_problem(sub.name); !why.empty()) return error_response(Reason::malformed, why);
+    if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(Reason::malformed, why);
 
     ReplayFile parsed;
     std::string error;
-    if (!parse_replay(replay, parsed, error)) return error_response(400, "the recording is malformed: " + error);
-    if (parsed.demo) return error_response(422, "a demonstration game is not scored");
+    if (!parse_replay(replay, parsed, error))
+        return error_response(Reason::malformed, "the recording is malformed: " + error);
+    if (parsed.demo) return error_response(Reason::not_scored, "a demonstration game is not scored");
     if (parsed.calendar != sub.ticket.calendar)
-        return error_response(422, "the recording's calendar second " + std::to_string(parsed.calendar) +
-                                       " is not its ticket's (" + std::to_string(sub.ticket.calendar) + ")");
+        return error_response(Reason::ticket_mismatch, "the recording's calendar second " +
+                                                           std::to_string(parsed.calendar) + " is not its ticket's (" +
+                                                           std::to_string(sub.ticket.calendar) + ")");
     if (parsed.adapter != sub.ticket.adapter)
-        return error_response(422, "the recording's adapter " + parsed.adapter + " is not its ticket's (" +
-                                       sub.ticket.adapter + ")");
+        return error_response(Reason::ticket_mismatch, "the recording's adapter " + parsed.adapter +
+                                                           " is not its ticket's (" + sub.ticket.adapter + ")");
     sub.recording = tovlak::format_replay(parsed);
     // One entry per game: the high score shown in its status bar does not
     // make a copy another game.
     parsed.high_score = 0;
     sub.recording_hash = hex(sha256(tovlak::format_replay(parsed)));
 
-    if (s.storage.ticket_used(sub.ticket.id)) return error_response(409, "the ticket was already used");
+    if (s.storage.ticket_used(sub.ticket.id)) return error_response(Reason::ticket_used, "the ticket was already used");
     if (s.storage.name_taken_by_other(name_claim(sub.name), player_hash(sub.player_key)))
-        return error_response(409, "the name is claimed by another player");
-    if (s.storage.recording_posted(sub.recording_hash)) return error_response(409, "this recording was already posted");
+        return error_response(Reason::name_claimed, "the name is claimed by another player");
+    if (s.storage.recording_posted(sub.recording_hash))
+        return error_response(Reason::already_posted, "this recording was already posted");
     return std::nullopt;
 }
 
@@ -165,7 +183,7 @@ void submit_game(const Request& request, Services& s, Responder respond) {
         return respond(storage_failed(e));
     } catch (const std::exception& e) {
         std::cerr << "tovlak-board: checking a game: " << e.what() << "\n";
-        return respond(error_response(500, "the server failed on this request"));
+        return respond(error_response(Reason::server_error, "the server failed on this request"));
     }
     const bool queued = s.pool.submit(sub->recording, [sub, &s, respond](WorkResult work) {
         s.post([sub, &s, respond, work] {
@@ -175,11 +193,11 @@ void submit_game(const Request& request, Services& s, Responder respond) {
                 respond(storage_failed(e));
             } catch (const std::exception& e) {
                 std::cerr << "tovlak-board: storing a game: " << e.what() << "\n";
-                respond(error_response(500, "the server failed on this request"));
+                respond(error_response(Reason::server_error, "the server failed on this request"));
             }
         });
     });
-    if (!queued) respond(retry_response(503, "all verifying workers are busy", s.pool.retry_after_seconds()));
+    if (!queued) respond(retry_response(Reason::busy, "all verifying workers are busy", s.pool.retry_after_seconds()));
 }
 
 }  // namespace board

@@ -11,14 +11,14 @@ namespace board {
 
 Response issue_ticket(const Request& request, Services& s) {
     const auto body = parse_json_object(request.body);
-    if (!body) return error_response(400, "the body must be a JSON object such as {\"board\": \"all\"}");
+    if (!body) return error_response(Reason::malformed, "the body must be a JSON object such as {\"board\": \"all\"}");
     const auto board = body->find("board");
     if (board == body->end() || !board->is_string() || (*board != "all" && *board != "daily"))
-        return error_response(400, "\"board\" must be \"all\" or \"daily\"");
+        return error_response(Reason::malformed, "\"board\" must be \"all\" or \"daily\"");
     std::string adapter = "vga";
     if (const auto a = body->find("adapter"); a != body->end()) {
         if (!a->is_string() || !is_adapter_name(a->get<std::string>()))
-            return error_response(400, "\"adapter\" must be \"vga\", \"ega\" or \"cga\"");
+            return error_response(Reason::malformed, "\"adapter\" must be \"vga\", \"ega\" or \"cga\"");
         adapter = a->get<std::string>();
     }
 

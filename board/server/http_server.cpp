@@ -37,10 +37,10 @@ public:
             read_request();
             break;
         case HttpServer::Admission::too_many:
-            refuse(retry_response(503, "the server has too many connections", 5));
+            refuse(retry_response(Reason::busy, "the server has too many connections", 5));
             break;
         case HttpServer::Admission::too_many_from_address:
-            refuse(retry_response(429, "too many connections from your address", 5));
+            refuse(retry_response(Reason::too_many_requests, "too many connections from your address", 5));
             break;
         }
     }
@@ -76,13 +76,14 @@ private:
         }
         const std::string client_key = address_key(client_);
         if (!server_.rate().allow(client_key, now_ms()))
-            return refuse(retry_response(429, "too many requests from your address",
+            return refuse(retry_response(Reason::too_many_requests, "too many requests from your address",
                                          server_.rate().retry_after_seconds(client_key, now_ms())));
         const std::string target(req.target());
         const std::string path = target.substr(0, target.find('?'));
         const size_t limit = server_.handler().body_limit(std::string(req.method_string()), path);
         if (parser_->content_length() && *parser_->content_length() > limit)
-            return refuse(error_response(413, "the request's body is larger than " + std::to_string(limit) + " bytes"));
+            return refuse(error_response(Reason::too_large,
+                                         "the request's body is larger than " + std::to_string(limit) + " bytes"));
         parser_->body_limit(limit);
         if (beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
@@ -133,13 +134,14 @@ private:
 
     void read_failed(beast::error_code ec) {
         if (ec == http::error::body_limit)
-            return refuse(error_response(413, "the request's body is larger than this server takes"));
-        if (ec == http::error::header_limit) return refuse(error_response(413, "the request's headers are too large"));
+            return refuse(error_response(Reason::too_large, "the request's body is larger than this server takes"));
+        if (ec == http::error::header_limit)
+            return refuse(error_response(Reason::too_large, "the request's headers are too large"));
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
             ec == asio::error::connection_reset || ec == asio::error::eof)
             return close();
         // Anything else the parser refused: not HTTP as this server reads it.
-        refuse(error_response(400, "the request is not well-formed HTTP/1.1"));
+        refuse(error_response(Reason::malformed, "the request is not well-formed HTTP/1.1"));
     }
 
     void write(Response r, bool last = false) {

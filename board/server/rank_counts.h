@@ -5,7 +5,8 @@
 // removed. A rank is the sum of the coarse buckets above the entry's, of the
 // fine buckets above its own within its coarse bucket, and a count of the
 // entries above it within its own fine bucket: a few rows and a few index
-// entries, however full the board. Each bucket's count is split over a few
+// entries, however full the board. The board's size is the sum of its
+// coarse buckets, read with the rank. Each bucket's count is split over a few
 // stripes (by entry id), so that games storing at once seldom wait for one
 // another's row.
 

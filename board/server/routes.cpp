@@ -14,7 +14,7 @@ namespace {
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 Response wrong_method(const char* allowed) {
-    Response r = error_response(405, std::string("this address takes ") + allowed + " only");
+    Response r = error_response(Reason::not_allowed, std::string("this address takes ") + allowed + " only");
     r.headers.emplace_back("Allow", allowed);
     return r;
 }
@@ -45,10 +45,10 @@ void Routes::handle(Request request, Responder respond) {
         respond(answer(request));
     } catch (const StorageError& e) {
         std::cerr << "tovlak-board: " << e.what() << "\n";
-        respond(retry_response(503, "the database is not available", 5));
+        respond(retry_response(Reason::unavailable, "the database is not available", 5));
     } catch (const std::exception& e) {
         std::cerr << "tovlak-board: " << r_what(request) << ": " << e.what() << "\n";
-        respond(error_response(500, "the server failed on this request"));
+        respond(error_response(Reason::server_error, "the server failed on this request"));
     }
 }
 
@@ -61,21 +61,22 @@ Response Routes::answer(const Request& r) {
         if (p == "/api/boards/all") return read_board(r, s_, "");
         if (starts_with(p, "/api/boards/daily/")) {
             const std::string day = p.substr(18);
-            if (!day_start_seconds(day)) return error_response(400, "a daily board is named by its date, YYYY-MM-DD");
+            if (!day_start_seconds(day))
+                return error_response(Reason::malformed, "a daily board is named by its date, YYYY-MM-DD");
             return read_board(r, s_, day);
         }
         if (starts_with(p, "/api/games/") && p.size() > 18 && p.compare(p.size() - 7, 7, "/replay") == 0) {
             const auto id = parse_entry_id(p.substr(11, p.size() - 18));
-            if (!id) return error_response(404, "no such game");
+            if (!id) return error_response(Reason::not_found, "no such game");
             return download_replay(s_, *id);
         }
-        return error_response(404, "no such address in the API");
+        return error_response(Reason::not_found, "no such address in the API");
     }
     if (!is_read(r.method)) return wrong_method("GET, HEAD");
     if (p == "/board" || p == "/board/") return all_time_page(r, s_);
     if (starts_with(p, "/board/daily/")) {
         const std::string day = p.substr(13);
-        if (!day_start_seconds(day)) return error_response(404, "no such day");
+        if (!day_start_seconds(day)) return error_response(Reason::not_found, "no such day");
         return daily_page(r, s_, day);
     }
     if (web_) return web_->serve(p);
@@ -87,7 +88,7 @@ Response Routes::answer(const Request& r) {
         moved.headers.emplace_back("Location", "/board");
         return moved;
     }
-    return error_response(404, "no such page");
+    return error_response(Reason::not_found, "no such page");
 }
 
 }  // namespace board

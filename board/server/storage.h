@@ -42,6 +42,10 @@ struct Added {
     int64_t id = 0;
     int64_t rank_all = 0;
     int64_t rank_daily = 0;  // 0 when the game is not on a daily board
+    // How many entries each board holds, counted with the game's rank (so
+    // never fewer than it).
+    int64_t entries_all = 0;
+    int64_t entries_daily = 0;  // 0 when the game is not on a daily board
 };
 
 struct BoardEntry {
@@ -67,7 +71,8 @@ public:
     // A ticket spent on a game that was replayed and refused.
     virtual void spend_ticket(const std::string& ticket_id, int64_t now_ms) = 0;
     // Stores the game, its recording, its name's claim and its ticket's use
-    // in one transaction, or nothing and says which check failed.
+    // in one transaction, or nothing and says which check failed; a game
+    // stored is told its rank and its boards' sizes.
     virtual Added add_game(const NewGame& game) = 0;
 
     // A board in rank order: the all-time board when day is "". Whether each

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <initializer_list>
 #include <map>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "board/server/connection_pool.h"
 #include "board/server/rank_counts.h"
@@ -239,8 +241,9 @@ public:
                 return added;
             }
             c.run("COMMIT");
-            added.rank_all = rank_of(c, "", g.score, added.id);
-            if (!g.day.empty()) added.rank_daily = rank_of(c, g.day, g.score, added.id);
+            std::tie(added.rank_all, added.entries_all) = standing_of(c, "", g.score, added.id);
+            if (!g.day.empty())
+                std::tie(added.rank_daily, added.entries_daily) = standing_of(c, g.day, g.score, added.id);
             return added;
         });
     }
@@ -409,9 +412,11 @@ private:
                   {board, width, int64_t{score} / width, id % rank_stripes, by});
     }
 
-    // Summed from the counts of the coarse and the fine buckets above the
-    // entry's, then counted among the entries of its own fine bucket.
-    static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
+    // The entry's rank, summed from the counts of the coarse and the fine
+    // buckets above the entry's, then counted among the entries of its own
+    // fine bucket; and the board's size, the sum of its coarse buckets. One
+    // statement reads both from one snapshot of the database.
+    static std::pair<int64_t, int64_t> standing_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
         const int64_t coarse = rank_coarse_width, fine = rank_fine_width;
         const int64_t fine_bucket = score / fine, coarse_bucket = score / coarse;
         const int64_t first_fine_above = fine_bucket + 1, first_fine_of_next = (coarse_bucket + 1) * (coarse / fine);
@@ -423,16 +428,18 @@ private:
                         "    AND bucket >= $6 AND bucket < $7)"
                         " + (SELECT COUNT(*) FROM entries WHERE score >= $8 AND score < $9"
                         "    AND (score > $1 OR (score = $1 AND id < $2)))"
-                        " + 1",
+                        " + 1,"
+                        " (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = '' AND width = $3)",
                         {score, id, coarse, coarse_bucket, fine, first_fine_above, first_fine_of_next, low, high})
                 : c.run("SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $3 AND bucket > $4)"
                         " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $5"
                         "    AND bucket >= $6 AND bucket < $7)"
                         " + (SELECT COUNT(*) FROM entries WHERE day = $10 AND score >= $8 AND score < $9"
                         "    AND (score > $1 OR (score = $1 AND id < $2)))"
-                        " + 1",
+                        " + 1,"
+                        " (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = $10 AND width = $3)",
                         {score, id, coarse, coarse_bucket, fine, first_fine_above, first_fine_of_next, low, high, day});
-        return r.integer(0, 0);
+        return {r.integer(0, 0), r.integer(0, 1)};
     }
 
     ConnectionPool<Connection> pool_;

@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "board/server/connection_pool.h"
 #include "board/server/rank_counts.h"
@@ -247,8 +249,9 @@ public:
         Added added = done.get();
         if (added.outcome != AddOutcome::added) return added;
         auto c = pool_.take();
-        added.rank_all = rank_of(*c, "", g.score, added.id);
-        if (!g.day.empty()) added.rank_daily = rank_of(*c, g.day, g.score, added.id);
+        std::tie(added.rank_all, added.entries_all) = standing_of(*c, "", g.score, added.id);
+        if (!g.day.empty())
+            std::tie(added.rank_daily, added.entries_daily) = standing_of(*c, g.day, g.score, added.id);
         return added;
     }
 
@@ -454,9 +457,11 @@ private:
     }
 
     static constexpr size_t max_batch = 256;
-    // Summed from the counts of the coarse and the fine buckets above the
-    // entry's, then counted among the entries of its own fine bucket.
-    static int64_t rank_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
+    // The entry's rank, summed from the counts of the coarse and the fine
+    // buckets above the entry's, then counted among the entries of its own
+    // fine bucket; and the board's size, the sum of its coarse buckets. One
+    // statement reads both from one snapshot of the database.
+    static std::pair<int64_t, int64_t> standing_of(Connection& c, const std::string& day, int32_t score, int64_t id) {
         auto s = c.prepare(
             day.empty()
                 ? "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4 AND bucket > ?1 / ?4)"
@@ -464,16 +469,18 @@ private:
                   "    AND bucket > ?1 / ?5 AND bucket < (?1 / ?4 + 1) * (?4 / ?5))"
                   " + (SELECT COUNT(*) FROM entries"
                   "    WHERE score >= ?1 / ?5 * ?5 AND score < ?1 / ?5 * ?5 + ?5 AND (score > ?1 OR (score = ?1 AND id < ?2)))"
-                  " + 1"
+                  " + 1,"
+                  " (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4)"
                 : "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4 AND bucket > ?1 / ?4)"
                   " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?5"
                   "    AND bucket > ?1 / ?5 AND bucket < (?1 / ?4 + 1) * (?4 / ?5))"
                   " + (SELECT COUNT(*) FROM entries WHERE day = ?3"
                   "    AND score >= ?1 / ?5 * ?5 AND score < ?1 / ?5 * ?5 + ?5 AND (score > ?1 OR (score = ?1 AND id < ?2)))"
-                  " + 1");
+                  " + 1,"
+                  " (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?3 AND width = ?4)");
         s.bind(1, score).bind(2, id).bind(3, day).bind(4, rank_coarse_width).bind(5, rank_fine_width);
         s.step();
-        return s.integer(0);
+        return {s.integer(0), s.integer(1)};
     }
 
     std::string path_;

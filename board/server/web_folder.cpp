@@ -32,7 +32,7 @@ const char* content_type_of(const std::string& path) {
     return "application/octet-stream";
 }
 
-Response not_found() { return error_response(404, "no such page"); }
+Response not_found() { return error_response(Reason::not_found, "no such page"); }
 }  // namespace
 
 std::optional<std::string> percent_decode_path(const std::string& path) {

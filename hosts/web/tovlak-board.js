@@ -153,10 +153,31 @@ window.TovlakBoard = (function () {
     return shown || 'HTTP status ' + answer.status;
   }
 
+  // The reason of an error answer ('too_early'), or '' when it gives none.
+  function errorReason(answer) {
+    const reason = answer.json && answer.json.reason;
+    return typeof reason === 'string' && /^[a-z_]{1,32}$/.test(reason) ? reason : '';
+  }
+
+  // The board's reasons, and how each is met, as the window meets them.
+  const meetReason = new Map([
+    // The one refusal of a game that leaves its ticket usable.
+    ['too_early', 'retry'], ['too_many_requests', 'retry'], ['busy', 'retry'], ['unavailable', 'retry'],
+    ['server_error', 'retry'],
+    // Not the board's address after all: kept while its ticket lives.
+    ['not_found', 'retry'], ['not_allowed', 'retry'],
+    ['name_claimed', 'name'], ['ticket_used', 'there'], ['already_posted', 'there'],
+    ['malformed', 'never'], ['bad_ticket', 'never'], ['ticket_expired', 'never'], ['ticket_mismatch', 'never'],
+    ['not_scored', 'never'], ['too_large', 'never'],
+  ]);
+
   // How a refusal of a posted game is met: 'retry' (not now: keep it),
   // 'name' (the name is another player's), 'there' (the ticket or the
-  // recording was used: the board has it) or 'never' (drop it).
-  function refusal(status, message) {
+  // recording was used: the board has it) or 'never' (drop it). Decided by
+  // the answer's reason; by its status and the words of its message only
+  // when it gives none the page knows (an older board).
+  function refusal(status, reason, message) {
+    if (meetReason.has(reason)) return meetReason.get(reason);
     const m = message.toLowerCase();
     if (status === 409) return m.includes('name') ? 'name' : 'there';
     // Too early is the one refusal of a game that leaves its ticket usable.
@@ -467,7 +488,7 @@ window.TovlakBoard = (function () {
       return true;
     }
     const message = errorMessage(answer);
-    switch (refusal(answer.status, message)) {
+    switch (refusal(answer.status, errorReason(answer), message)) {
       case 'retry':
         tell('the game is not posted yet: ' + message + '; it is kept and tried again');
         retryPostsLater();

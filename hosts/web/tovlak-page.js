@@ -12,9 +12,10 @@
   const scorePath = '/scores/TOVLAK.SCR';
   const recordPath = '/tmp/recorded.replay';
   const addressReplayPath = '/tmp/address.replay';
-  // The largest recording the program takes (its max_recording_bytes),
-  // far more than any real game records.
-  const maxRecordingBytes = 4 * 1024 * 1024;
+  // The largest recording the program takes, far more than any real game
+  // records: the program's own figure, which the module gives once it is
+  // instantiated (see preRun), before any replay is fetched.
+  let maxRecordingBytes = null;
   const stage = document.getElementById('stage');
   const screen = document.getElementById('screen');
   // A desynchronized canvas reaches the screen without the browser drawing
@@ -566,7 +567,7 @@
     refuseReplay('The replay ' + replayName + ' cannot be played: ' + why + '.');
   }
   const megabytes = (n) => (n / (1024 * 1024)).toFixed(n < 1024 * 1024 ? 1 : 0) + ' MB';
-  const tooLarge = 'it is larger than ' + megabytes(maxRecordingBytes) + ', more than any game records';
+  const tooLarge = () => 'it is larger than ' + megabytes(maxRecordingBytes) + ', more than any game records';
 
   // The progress of a long download, on the hint line while it lasts.
   const progressFrom = 256 * 1024;
@@ -594,7 +595,7 @@
     const length = Number(response.headers.get('Content-Length')) || 0;
     if (!response.headers.get('Content-Encoding') && length > maxRecordingBytes) {
       response.body.cancel().catch(() => {});
-      throw new Error(tooLarge);
+      throw new Error(tooLarge());
     }
     const reader = response.body.getReader();
     const chunks = [];
@@ -605,7 +606,7 @@
       total += value.length;
       if (total > maxRecordingBytes) {
         reader.cancel().catch(() => {});
-        throw new Error(tooLarge);
+        throw new Error(tooLarge());
       }
       chunks.push(value);
       if (total >= progressFrom) progress('Loading the replay ' + address + ': ' + megabytes(total) + '...');
@@ -626,8 +627,8 @@
     e.preventDefault();
     const file = e.dataTransfer && e.dataTransfer.files[0];
     if (!file) return;
-    if (file.size > maxRecordingBytes)
-      say('The file ' + file.name + ' was not read: ' + tooLarge + '.');
+    if (maxRecordingBytes === null) say('The file ' + file.name + ' was not read: the game is still loading.');
+    else if (file.size > maxRecordingBytes) say('The file ' + file.name + ' was not read: ' + tooLarge() + '.');
     else file.arrayBuffer().then((b) => takeFile(new Uint8Array(b), file.name));
   });
 
@@ -798,7 +799,11 @@
         .catch((err) => failed(err.message || String(err)));
       return {};
     },
+    // The module is instantiated by now, its runtime not yet started: the
+    // program's limit of a recording is read before the replay of the
+    // address is fetched.
     preRun: [() => {
+      maxRecordingBytes = Module._tovlak_max_recording_bytes();
       FS.mkdir('/scores');
       addRunDependency('scores');
       loadScores().finally(() => removeRunDependency('scores'));

@@ -1,6 +1,7 @@
 #include "program/board_client/api.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace tovlak::board {
 
@@ -152,7 +153,51 @@ std::string error_message(long status, const std::string& body) {
     return shown;
 }
 
-Refusal classify_refusal(long status, std::string_view message) {
+std::string error_reason(const std::string& body) {
+    auto doc = parse_object(body);
+    if (!doc) return "";
+    auto it = doc->find("reason");
+    if (it == doc->end() || !it->is_string()) return "";
+    const std::string& reason = it->get_ref<const std::string&>();
+    if (reason.empty() || reason.size() > 32) return "";
+    for (char c : reason)
+        if (!(c >= 'a' && c <= 'z') && c != '_') return "";
+    return reason;
+}
+
+namespace {
+// The board's reasons (its README), and how the game meets each.
+std::optional<Refusal> refusal_for_reason(std::string_view reason) {
+    static constexpr std::pair<std::string_view, Refusal> meant[] = {
+        // The one refusal of a game that leaves its ticket usable.
+        {"too_early", Refusal::retry},
+        {"too_many_requests", Refusal::retry},
+        {"busy", Refusal::retry},
+        {"unavailable", Refusal::retry},
+        {"server_error", Refusal::retry},
+        // Not the board's address after all: kept while its ticket lives.
+        {"not_found", Refusal::retry},
+        {"not_allowed", Refusal::retry},
+        {"name_claimed", Refusal::name_taken},
+        {"ticket_used", Refusal::already_there},
+        {"already_posted", Refusal::already_there},
+        {"malformed", Refusal::never},
+        {"bad_ticket", Refusal::never},
+        {"ticket_expired", Refusal::never},
+        {"ticket_mismatch", Refusal::never},
+        {"not_scored", Refusal::never},
+        {"too_large", Refusal::never},
+    };
+    for (const auto& [word, refusal] : meant)
+        if (word == reason) return refusal;
+    return std::nullopt;
+}
+}  // namespace
+
+Refusal classify_refusal(long status, std::string_view reason, std::string_view message) {
+    if (auto known = refusal_for_reason(reason)) return *known;
+    // An older board, or a reason this game does not know: the status, and
+    // the words of the message.
     if (status == 409) {
         if (contains(message, "name")) return Refusal::name_taken;
         return Refusal::already_there;

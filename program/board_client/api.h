@@ -52,11 +52,15 @@ enum class Refusal {
     already_there,  // the ticket or the recording was used: it is on the board already
     never,          // the board will never take it: drop it
 };
-Refusal classify_refusal(long status, std::string_view message);
+// Decided by the answer's reason; by its status and the words of its
+// message only when it gives none the client knows (an older board).
+Refusal classify_refusal(long status, std::string_view reason, std::string_view message);
 
 // The message of an error answer, safe to show: printable characters only,
 // at most one short line; the status alone when the answer says nothing.
 std::string error_message(long status, const std::string& body);
+// The reason of an error answer ("too_early"), or "" when it gives none.
+std::string error_reason(const std::string& body);
 
 // A name the board accepts: 1 to 39 of the name entry's characters, not
 // all blanks.

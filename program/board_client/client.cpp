@@ -260,7 +260,7 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
         return true;
     }
     const std::string message = error_message(answer.status, answer.body);
-    switch (classify_refusal(answer.status, message)) {
+    switch (classify_refusal(answer.status, error_reason(answer.body), message)) {
     case Refusal::retry:
         settings_.tell("the game is not posted yet: " + message + "; it is kept and tried again");
         retry_posts_later();

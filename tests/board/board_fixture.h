@@ -45,9 +45,11 @@ struct HttpReply {
     std::string headers;
     std::string body;
     json body_json() const { return json::parse(body, nullptr, false); }
-    std::string error() const {
+    std::string error() const { return text_field("error"); }
+    std::string reason() const { return text_field("reason"); }
+    std::string text_field(const char* key) const {
         const json j = body_json();
-        return j.is_object() && j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : "";
+        return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : "";
     }
     std::string header(const std::string& name) const {
         std::string lower_headers = headers, lower_name = name + ":";

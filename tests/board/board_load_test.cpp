@@ -214,7 +214,9 @@ TEST(BoardPostgres, TwoServersOnOneDatabaseSeeEachOthersGamesAtTheNextRequest) {
     // A ticket of one server is good at the other, and good once.
     const TicketGot t2 = take_ticket(one.port());
     const json body = game_body(t2.text, "TWO", player_key(2), text_of(made_game(t2.calendar, 2)));
-    EXPECT_EQ(post(two.port(), "/api/games", body).status, 201);
+    const HttpReply p2 = post(two.port(), "/api/games", body);
+    EXPECT_EQ(p2.status, 201);
+    EXPECT_EQ(p2.body_json()["entries"]["all"], 2) << "the board's size counts the other server's game: " << p2.body;
     EXPECT_EQ(post(one.port(), "/api/games", body).status, 409);
     EXPECT_EQ(whole_board(one.port()).size(), 2u);
     // The name claimed at one is claimed at the other.

@@ -1,5 +1,5 @@
 // The board's parts on their own: tickets and their signature, names and
-// their claims and their HTML, the rate limit, the web folder's
+// their claims and their HTML, the error answers' reasons, the rate limit, the web folder's
 // containment, the secret file, the options, and the choice of recordings
 // --keep-replays drops.
 
@@ -7,9 +7,12 @@
 
 #include <sys/stat.h>
 
+#include <set>
+
 #include "board/server/crypto.h"
 #include "board/server/daily.h"
 #include "board/server/dates.h"
+#include "board/server/json_reply.h"
 #include "board/server/names.h"
 #include "board/server/options.h"
 #include "board/server/rate_limit.h"
@@ -126,6 +129,33 @@ TEST(BoardNames, PlayerKeysAreBoundedAndStoredAsHashes) {
     EXPECT_FALSE(player_key_problem("with a space in it").empty());
     EXPECT_EQ(player_hash("0123456789abcdef").size(), 64u);
     EXPECT_EQ(player_hash("0123456789abcdef").find("0123456789abcdef"), std::string::npos);
+}
+
+// Every reason of an error answer is a distinct word under its own status,
+// the one the README's table of errors and the man page give it.
+TEST(BoardErrors, EachReasonIsDocumentedWithItsStatus) {
+    const std::string readme = test_files::read_file(test_files::source_path("README.md"));
+    const std::string man = test_files::read_file(test_files::source_path("data/tovlak-board.1"));
+    std::set<std::string> names;
+    for (int r = 0; r <= static_cast<int>(Reason::unavailable); ++r) {
+        const Reason reason = static_cast<Reason>(r);
+        const std::string name = reason_name(reason), status = std::to_string(reason_status(reason));
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names.insert(name).second) << "twice";
+        const Response answer = error_response(reason, "a message");
+        EXPECT_EQ(answer.status, reason_status(reason));
+        EXPECT_EQ(nlohmann::json::parse(answer.body), nlohmann::json({{"error", "a message"}, {"reason", name}}));
+        // Its row of the README's table: "| 409 | `ticket_used`, ... | ... |".
+        bool in_row = false;
+        for (const std::string& line : test_files::lines_of(readme)) {
+            const std::string start = "| " + status + " | ";
+            if (line.rfind(start, 0) != 0) continue;
+            const std::string reasons = line.substr(start.size(), line.find(" | ", start.size()) - start.size());
+            in_row = in_row || reasons.find("`" + name + "`") != std::string::npos;
+        }
+        EXPECT_TRUE(in_row);
+        EXPECT_NE(man.find(".B " + name + "\n(" + status), std::string::npos);
+    }
 }
 
 TEST(BoardRateLimit, ABurstThenTheRate) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -70,6 +71,7 @@ TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) 
     EXPECT_EQ(answer["score"], game.score);
     EXPECT_EQ(answer["ranks"]["all"], 1);
     EXPECT_FALSE(answer["ranks"].contains("daily"));
+    EXPECT_EQ(answer["entries"], json({{"all", 1}}));
     const std::string id = answer["id"];
 
     const json board = get(server.port(), "/api/boards/all").body_json();
@@ -88,6 +90,13 @@ TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) 
     test_files::write_file(scratch / "downloaded.replay", download.body);
     EXPECT_EQ(replay_trace(scratch / "downloaded.replay"), game.trace);
 
+    // The same recording again, on a ticket of its own for the same second.
+    const HttpReply again =
+        post(server.port(), "/api/games",
+             game_body(signed_ticket(scratch / "data", ticket.calendar), "ALICE", player_key(1), game.replay));
+    EXPECT_EQ(again.status, 409) << again.body;
+    EXPECT_EQ(again.reason(), "already_posted") << again.body;
+
     // The page lists it, linking the game's page that plays it.
     const HttpReply page = get(server.port(), "/board");
     EXPECT_EQ(page.status, 200);
@@ -105,6 +114,7 @@ TEST(BoardServer, ADailyGameEntersBothBoards) {
                                   game_body(first.text, "DAILY", player_key(1), text_of(made_game(first.calendar, 5))));
     ASSERT_EQ(posted.status, 201) << posted.body;
     EXPECT_EQ(posted.body_json()["ranks"]["daily"], 1);
+    EXPECT_EQ(posted.body_json()["entries"], json({{"all", 1}, {"daily", 1}}));
     const std::string today = board::day_of(board::now_ms());
     const json daily = get(server.port(), "/api/boards/daily/" + today).body_json();
     ASSERT_EQ(daily["entries"].size(), 1u);
@@ -115,6 +125,52 @@ TEST(BoardServer, ADailyGameEntersBothBoards) {
     EXPECT_NE(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"), std::string::npos);
     EXPECT_EQ(get(server.port(), "/board/daily/" + today).status, 200);
 }
+
+// The answer to a game says where it stands on each board it entered and
+// how many entries that board then holds, from either database: the
+// all-time board's games, then the day's.
+class BoardAnswer : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BoardAnswer, TellsEachBoardsRankAndSize) {
+    ScratchDir scratch("board-answer");
+    std::unique_ptr<PostgresCluster> cluster;
+    std::vector<std::string> args = {"--play-time-scale", "0"};
+    if (GetParam() == "postgres") {
+        cluster = std::make_unique<PostgresCluster>();
+        ASSERT_TRUE(cluster->ready());
+        args.insert(args.end(), {"--db", cluster->database("board")});
+    }
+    BoardServer server(scratch / "data", args);
+    // Where the entry stands on a board as read back.
+    auto place_on = [&](const std::string& board, const std::string& id) {
+        const auto entries = whole_board(server.port(), board);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i]["id"] == id) return static_cast<int64_t>(i + 1);
+        return int64_t{0};
+    };
+    const std::string daily = "daily/" + board::day_of(board::now_ms());
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        const bool is_daily = n > 3;
+        const TicketGot t = take_ticket(server.port(), is_daily ? "daily" : "all");
+        const HttpReply r = post(server.port(), "/api/games",
+                                 game_body(t.text, "PLAYER " + std::to_string(n), player_key(n),
+                                           text_of(made_game(t.calendar, static_cast<uint32_t>(n * 7)))));
+        ASSERT_EQ(r.status, 201) << r.body;
+        const json answer = r.body_json();
+        const std::string id = answer["id"];
+        json ranks = {{"all", place_on("all", id)}}, sizes = {{"all", n}};
+        if (is_daily) {
+            ranks["daily"] = place_on(daily, id);
+            sizes["daily"] = n - 3;
+        }
+        EXPECT_EQ(answer["ranks"], ranks) << r.body;
+        EXPECT_EQ(answer["entries"], sizes) << r.body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoardAnswer, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
 
 TEST(BoardServer, AGameWithAKeyChangedGetsTheServersScoreNotTheOneClaimed) {
     ScratchDir scratch("board-claim");
@@ -242,6 +298,7 @@ struct BadCase {
     std::string what;
     std::function<HttpReply()> send;
     int status;
+    std::string reason;
     std::string message;  // a part of the error message
 };
 
@@ -281,43 +338,43 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     const std::string game_head = "POST /api/games HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
 
     const std::vector<BadCase> cases = {
-        {"junk", [&] { return http(port, "POST", "/api/games", "this is not JSON"); }, 400, "JSON object"},
-        {"JSON nested too deep", [&] { return http(port, "POST", "/api/games", std::string(5000, '[') + std::string(5000, ']')); }, 400, "JSON object"},
-        {"a replay of junk", [&] { return submit(a.text, "JUNK", "hello, board"); }, 400, "recording is malformed"},
-        {"a truncated recording", [&] { return submit(a.text, "CUT", truncated); }, 400, "recording is malformed"},
-        {"a recording over 1 MiB", [&] { return submit(a.text, "BIG", good + std::string(1 << 20, '#')); }, 413, "larger than"},
+        {"junk", [&] { return http(port, "POST", "/api/games", "this is not JSON"); }, 400, "malformed", "JSON object"},
+        {"JSON nested too deep", [&] { return http(port, "POST", "/api/games", std::string(5000, '[') + std::string(5000, ']')); }, 400, "malformed", "JSON object"},
+        {"a replay of junk", [&] { return submit(a.text, "JUNK", "hello, board"); }, 400, "malformed", "recording is malformed"},
+        {"a truncated recording", [&] { return submit(a.text, "CUT", truncated); }, 400, "malformed", "recording is malformed"},
+        {"a recording over 1 MiB", [&] { return submit(a.text, "BIG", good + std::string(1 << 20, '#')); }, 413, "too_large", "larger than"},
         {"100 MB",
          [&] {
              return raw_request(port, game_head + "Content-Length: 100000000\r\n\r\n", std::string(65536, ' '),
                                 std::chrono::milliseconds(0), nullptr, std::chrono::seconds(20));
          },
-         413, "larger than"},
-        {"a forged ticket", [&] { return submit(forged, "FORGER", good); }, 400, "signature"},
-        {"a ticket of junk", [&] { return submit("t1.not.a.ticket", "FORGER", good); }, 400, "not one of this server's"},
-        {"an expired ticket", [&] { return submit(expired, "LATE", good); }, 400, "expired"},
-        {"a used ticket", [&] { return submit(spent.text, "REUSER", text_of(made_game(spent.calendar, 4))); }, 409, "already used"},
-        {"another ticket's seed", [&] { return submit(b.text, "SWAPPER", good); }, 422, "calendar second"},
+         413, "too_large", "larger than"},
+        {"a forged ticket", [&] { return submit(forged, "FORGER", good); }, 400, "bad_ticket", "signature"},
+        {"a ticket of junk", [&] { return submit("t1.not.a.ticket", "FORGER", good); }, 400, "bad_ticket", "not one of this server's"},
+        {"an expired ticket", [&] { return submit(expired, "LATE", good); }, 400, "ticket_expired", "expired"},
+        {"a used ticket", [&] { return submit(spent.text, "REUSER", text_of(made_game(spent.calendar, 4))); }, 409, "ticket_used", "already used"},
+        {"another ticket's seed", [&] { return submit(b.text, "SWAPPER", good); }, 422, "ticket_mismatch", "calendar second"},
         {"a demonstration game", [&] {
              ReplayFile demo = made_game(a.calendar, 1);
              demo.demo = true;
              return submit(a.text, "DEMO", text_of(demo));
-         }, 422, "demonstration"},
-        {"a game left with Esc", [&] { return submit(c.text, "QUITTER", text_of(escaped)); }, 422, "Esc"},
-        {"a game posted faster than it can be played", [&] { return submit(b.text, "SPEEDY", text_of(made_game(b.calendar, 1))); }, 422, "arrived"},
-        {"a name with control bytes", [&] { return submit(a.text, "BELL\a\x1b[2J", good); }, 400, "name"},
-        {"a name of 200 bytes", [&] { return submit(a.text, std::string(200, 'N'), good); }, 400, "longer than 39"},
-        {"an empty name", [&] { return submit(a.text, "   ", good); }, 400, "empty"},
-        {"a short player key", [&] { return post(port, "/api/games", game_body(a.text, "SHORTKEY", "key", good)); }, 400, "player key"},
-        {"a missing field", [&] { return post(port, "/api/games", {{"ticket", a.text}, {"name", "X"}, {"replay", good}}); }, 400, "player_key"},
-        {"a replay built to run for ever", [&] { return submit(forever_ticket, "FOREVER", forever); }, 422, "limit"},
-        {"a path that climbs out of the web folder", [&] { return get(port, "/../data/secret"); }, 404, "no such page"},
-        {"a climb spelt with escapes", [&] { return get(port, "/%2e%2e/data/secret"); }, 404, "no such page"},
-        {"a climb with an escaped slash", [&] { return get(port, "/..%2fdata%2fsecret"); }, 404, "no such page"},
-        {"an unknown board day", [&] { return get(port, "/api/boards/daily/2024-02-30"); }, 400, "YYYY-MM-DD"},
-        {"a limit too large", [&] { return get(port, "/api/boards/all?limit=100000"); }, 400, "limit"},
-        {"no such game", [&] { return get(port, "/api/games/999999/replay"); }, 404, "no recording"},
-        {"a removal over HTTP", [&] { return http(port, "DELETE", "/api/games/1"); }, 405, "takes"},
-        {"a ticket for no board", [&] { return post(port, "/api/tickets", {{"board", "weekly"}}); }, 400, "board"},
+         }, 422, "not_scored", "demonstration"},
+        {"a game left with Esc", [&] { return submit(c.text, "QUITTER", text_of(escaped)); }, 422, "not_scored", "Esc"},
+        {"a game posted faster than it can be played", [&] { return submit(b.text, "SPEEDY", text_of(made_game(b.calendar, 1))); }, 422, "too_early", "arrived"},
+        {"a name with control bytes", [&] { return submit(a.text, "BELL\a\x1b[2J", good); }, 400, "malformed", "name"},
+        {"a name of 200 bytes", [&] { return submit(a.text, std::string(200, 'N'), good); }, 400, "malformed", "longer than 39"},
+        {"an empty name", [&] { return submit(a.text, "   ", good); }, 400, "malformed", "empty"},
+        {"a short player key", [&] { return post(port, "/api/games", game_body(a.text, "SHORTKEY", "key", good)); }, 400, "malformed", "player key"},
+        {"a missing field", [&] { return post(port, "/api/games", {{"ticket", a.text}, {"name", "X"}, {"replay", good}}); }, 400, "malformed", "player_key"},
+        {"a replay built to run for ever", [&] { return submit(forever_ticket, "FOREVER", forever); }, 422, "not_scored", "limit"},
+        {"a path that climbs out of the web folder", [&] { return get(port, "/../data/secret"); }, 404, "not_found", "no such page"},
+        {"a climb spelt with escapes", [&] { return get(port, "/%2e%2e/data/secret"); }, 404, "not_found", "no such page"},
+        {"a climb with an escaped slash", [&] { return get(port, "/..%2fdata%2fsecret"); }, 404, "not_found", "no such page"},
+        {"an unknown board day", [&] { return get(port, "/api/boards/daily/2024-02-30"); }, 400, "malformed", "YYYY-MM-DD"},
+        {"a limit too large", [&] { return get(port, "/api/boards/all?limit=100000"); }, 400, "malformed", "limit"},
+        {"no such game", [&] { return get(port, "/api/games/999999/replay"); }, 404, "not_found", "no recording"},
+        {"a removal over HTTP", [&] { return http(port, "DELETE", "/api/games/1"); }, 405, "not_allowed", "takes"},
+        {"a ticket for no board", [&] { return post(port, "/api/tickets", {{"board", "weekly"}}); }, 400, "malformed", "board"},
     };
 
     Bystander bystander(port);
@@ -325,6 +382,7 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
         SCOPED_TRACE(c.what);
         const HttpReply r = c.send();
         EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.reason(), c.reason) << r.body;
         EXPECT_NE(r.error().find(c.message), std::string::npos) << r.body;
         EXPECT_EQ(r.body.find(secret_text.substr(0, 64)), std::string::npos);
     }
@@ -348,6 +406,7 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     // arriving too early, are still good.
     const HttpReply later = submit(a.text, "ALICE", good);
     EXPECT_EQ(later.status, 422) << later.body;
+    EXPECT_EQ(later.reason(), "too_early") << later.body;
     EXPECT_NE(later.error().find("arrived"), std::string::npos);
 }
 
@@ -362,6 +421,7 @@ TEST(BoardServer, AGameThatArrivesTooEarlyKeepsItsTicket) {
         body = game_body(t.text, "EARLY", player_key(1), text_of(made_game(t.calendar, 9))).dump();
         const HttpReply r = http(strict.port(), "POST", "/api/games", body);
         EXPECT_EQ(r.status, 422);
+        EXPECT_EQ(r.reason(), "too_early") << r.body;
         EXPECT_NE(r.error().find("to play at its own pace"), std::string::npos) << r.body;
     }
     BoardServer relaxed(scratch / "data", {"--play-time-scale", "0"});
@@ -400,6 +460,7 @@ TEST(BoardServer, ANameBelongsToTheFirstPlayerKeyThatPostsIt) {
     EXPECT_EQ(submit("Carol", 1, 2).status, 201) << "the name's own player posts again";
     const HttpReply other = submit("  CAROL ", 2, 3);
     EXPECT_EQ(other.status, 409);
+    EXPECT_EQ(other.reason(), "name_claimed") << other.body;
     EXPECT_NE(other.error().find("claimed"), std::string::npos);
     EXPECT_EQ(submit("Dave", 2, 4).status, 201);
 }
@@ -416,6 +477,7 @@ TEST(BoardServer, TooManyRequestsFromOneAddressAreRefusedWithATimeToWait) {
     EXPECT_GE(refused, 4);
     EXPECT_EQ(last.status, 429);
     EXPECT_FALSE(last.header("Retry-After").empty());
+    EXPECT_EQ(last.reason(), "too_many_requests") << last.body;
     EXPECT_NE(last.error().find("too many requests"), std::string::npos);
 }
 
@@ -473,6 +535,7 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     for (auto& t : clients) t.join();
     EXPECT_GT(replayed, 0);
     ASSERT_EQ(turned_away.status, 503) << "no client found the worker busy";
+    EXPECT_EQ(turned_away.reason(), "busy") << turned_away.body;
     EXPECT_NE(turned_away.error().find("busy"), std::string::npos);
     EXPECT_FALSE(turned_away.header("Retry-After").empty());
     EXPECT_TRUE(turned_away.body_json()["retry_after"].is_number());

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <tuple>
@@ -66,6 +67,13 @@ TEST_P(BoardStorage, GamesAreRankedByScoreThenByWhoCameFirst) {
     EXPECT_EQ(b.rank_daily, 1);
     EXPECT_EQ(c.rank_daily, 2);
     EXPECT_EQ(a.rank_daily, 0);
+    // Each board's size as the game was stored.
+    EXPECT_EQ(a.entries_all, 1);
+    EXPECT_EQ(b.entries_all, 2);
+    EXPECT_EQ(c.entries_all, 3);
+    EXPECT_EQ(a.entries_daily, 0);
+    EXPECT_EQ(b.entries_daily, 1);
+    EXPECT_EQ(c.entries_daily, 2);
 
     const auto all = storage_->board("", 0, 10, true);
     ASSERT_EQ(all.size(), 3u);
@@ -85,9 +93,9 @@ TEST_P(BoardStorage, GamesAreRankedByScoreThenByWhoCameFirst) {
     EXPECT_EQ(decompress_recording(*storage_->recording(a.id)), "the recording of game 1");
 }
 
-// Ranks come from counts by score bucket: they agree with a count of the
-// entries above, across buckets, with ties, after removals, and once the
-// counts are made again from the entries alone.
+// Ranks and the boards' sizes come from counts by score bucket: they agree
+// with a count of the entries, across buckets, with ties, after removals,
+// and once the counts are made again from the entries alone.
 TEST_P(BoardStorage, RanksAreThoseOfACountOfTheEntriesAbove) {
     std::mt19937 random(7);
     std::vector<std::tuple<int32_t, int64_t, std::string>> stored;  // score, id, day
@@ -104,8 +112,11 @@ TEST_P(BoardStorage, RanksAreThoseOfACountOfTheEntriesAbove) {
         ASSERT_EQ(a.outcome, AddOutcome::added);
         stored.emplace_back(score, a.id, day);
         EXPECT_EQ(a.rank_all, expected_rank(score, a.id, "")) << "score " << score;
+        EXPECT_EQ(a.entries_all, static_cast<int64_t>(stored.size()));
         if (!day.empty()) {
             EXPECT_EQ(a.rank_daily, expected_rank(score, a.id, day)) << "score " << score;
+            EXPECT_EQ(a.entries_daily, std::count_if(stored.begin(), stored.end(),
+                                                     [&](const auto& e) { return std::get<2>(e) == day; }));
         }
     };
     for (int n = 1; n <= 150; ++n) add(n);

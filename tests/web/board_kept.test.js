@@ -70,7 +70,7 @@ b.withBoards(async ({ browser, start }) => {
   front.hold = false;
   page = await t.openPage(context);
   await page.goto(front.origin + '/?time=virtual');
-  const line = await b.boardLine(page, /^score [\d,]+: rank 1 on the all-time board$/);
+  const line = await b.boardLine(page, /^score [\d,]+: rank 1 of 1 on the all-time board$/);
   const entries = await board.entries();
   t.check(line && entries.length === 1 && entries[0].name === 'Keeper', 'after the closed tab: ' + JSON.stringify(await b.boardState(page)) +
           JSON.stringify(entries) + ' ' + line);

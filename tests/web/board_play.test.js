@@ -98,13 +98,13 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
             'at the table\'s name entry: ' + JSON.stringify(early));
     await page.keyboard.type('Local Hero');
     await page.keyboard.press('Enter');
-    const line = await giveBoardName(page, 'Ann Player', /^score [\d,]+: rank 1 on the all-time board$/);
+    const line = await giveBoardName(page, 'Ann Player', /^score [\d,]+: rank 1 of 1 on the all-time board$/);
     const entries = await board.entries();
     const state = await b.boardState(page);
     if (t.check(line && entries.length === 1, 'the board after the game: ' + JSON.stringify(entries) + ' ' + line)) {
       const [entry] = entries;
       t.check(entry.name === 'Ann Player' && line === 'score ' + entry.score.toLocaleString('en-US') +
-              ': rank 1 on the all-time board', 'the entry ' + JSON.stringify(entry) + ' and the line ' + line);
+              ': rank 1 of 1 on the all-time board', 'the entry ' + JSON.stringify(entry) + ' and the line ' + line);
       const note = await page.$eval('#board-note', (n) => n.textContent);
       t.check(note === line + ' \u00b7 watch', 'the hint line shows ' + note);
       t.check(state.kept === 0 && state.name === 'Ann Player', 'the page keeps ' + JSON.stringify(state));
@@ -146,7 +146,7 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
           /all-time game/.test(dailyText), 'the hint line of the daily game: ' + dailyText);
   await second.close();
   if (await playByKeys(first)) {
-    const line = await giveBoardName(first, 'Bea Daily', /^score [\d,]+: rank 1 on today's board, rank \d+ of all time$/);
+    const line = await giveBoardName(first, 'Bea Daily', /^score [\d,]+: rank 1 of 1 on today's board, rank [12] of 2 of all time$/);
     const daily = await board.entries('daily/' + b.today());
     if (t.check(line && daily.length === 1 && daily[0].name === 'Bea Daily',
                 'the daily board: ' + JSON.stringify(daily) + ' ' + line))

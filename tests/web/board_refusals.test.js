@@ -4,6 +4,9 @@
 // one posted under a name another player's key claimed, and one that
 // arrives sooner after its ticket than it takes to play. What the board
 // may still take stays kept; what it has or will never take is dropped.
+// The page goes by the answer's reason whatever its message says, and by
+// the status and the message's words only when there is no reason (an
+// older board): answers given in front of a board in other words.
 'use strict';
 
 const t = require('./browser');
@@ -19,7 +22,48 @@ const cases = [
     told: /^the game is not posted yet: the game arrived [\d.]+ s after its ticket, but takes [\d.]+ s to play at its own pace; it is kept and tried again$/ },
 ];
 
+// Answers to a posting whose words would mislead a reading of the message.
+const reworded = [
+  { what: 'too early, said otherwise', keptAfter: 1,
+    answer: { status: 422, body: { error: 'not yet: come back later', reason: 'too_early' } },
+    told: 'the game is not posted yet: not yet: come back later; it is kept and tried again' },
+  { what: 'a used ticket, in words of a name', keptAfter: 0,
+    answer: { status: 409, body: { error: "that name's ticket was spent", reason: 'ticket_used' } },
+    told: "the game was posted before: that name's ticket was spent" },
+  { what: 'no scored game, in words of arriving', keptAfter: 0,
+    answer: { status: 422, body: { error: 'the game arrived without a game over', reason: 'not_scored' } },
+    told: 'the board refuses the game: the game arrived without a game over' },
+  { what: "an older board's name claimed", keptAfter: 1,
+    answer: { status: 409, body: { error: 'the name is claimed by another player' } },
+    told: 'the game is not posted: the name is claimed by another player; it is kept: give another name after your ' +
+          'next game' },
+];
+
 b.withBoards(async ({ browser, work, start, tovlak }) => {
+  const reasons = await start('reasons');
+  const front = await b.frontOf(reasons);
+  try {
+    for (const c of reworded) {
+      front.answer = c.answer;
+      const context = await browser.createBrowserContext();
+      const page = await t.openPage(context);
+      await b.keepInPage(page, reasons, { ticket: await reasons.ticket(), replay: 'tovlak-replay 1\n',
+                                          player: { key: ownKey, name: 'Reworded' } }, front.origin);
+      await page.goto(front.origin + '/?time=virtual');
+      const line = await b.boardLine(page, c.told);
+      const state = await b.boardState(page);
+      if (t.check(line === c.told, c.what + ': the lines told ' + JSON.stringify(state.lines))) {
+        t.check(state.kept === c.keptAfter, c.what + ': ' + state.kept + ' games kept');
+        t.check(b.consoleProblems(page).length === 0, c.what + ': console: ' + JSON.stringify(b.consoleProblems(page)));
+        if (!process.exitCode) console.log(c.what + ': ' + line);
+      }
+      await context.close();
+    }
+  } finally {
+    front.close();
+    await reasons.stop();
+  }
+
   for (const c of cases) {
     const board = await start(c.what.replace(/ /g, '-'), c.scale);
     const ticket = await board.ticket();

@@ -51,7 +51,7 @@ const players = ['Vera Stone', 'Max Keller', 'Ida Brandt', 'Otto Lind', 'Lena Fo
     await t.until(page, () => TovlakPage.waitingForKey, 20000, 'the board name prompt');
     await page.keyboard.type('Web Player');
     await page.keyboard.press('Enter');
-    await b.boardLine(page, /^score [\d,]+: rank \d+ on today's board/);
+    await b.boardLine(page, /^score [\d,]+: rank \d+ of [\d,]+ on today's board/);
     // The title page that follows is complete well within its ten seconds.
     await t.until(page, (start) => performance.now() > start + 2000, 10000, 'the title page',
                   await page.evaluate(() => performance.now()));

@@ -114,13 +114,21 @@ class Board {
 
 // A web server in front of a board, passing every request on, but while
 // hold is set taking postings of games and answering none of them, as a
-// board does whose answer is slow to come; held counts them. A board that
-// is not there leaves the request unanswered too, its connection closed.
+// board does whose answer is slow to come; held counts them. While answer
+// ({ status, body }) is set it answers postings of games itself with that.
+// A board that is not there leaves the request unanswered too, its
+// connection closed.
 function frontOf(board) {
   const front = http.createServer((req, res) => {
     if (front.hold && req.method === 'POST' && req.url === '/api/games') {
       ++front.held;
       req.resume();
+      return;
+    }
+    if (front.answer && req.method === 'POST' && req.url === '/api/games') {
+      req.resume();
+      res.writeHead(front.answer.status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+      res.end(JSON.stringify(front.answer.body));
       return;
     }
     const onward = http.request({ host: '127.0.0.1', port: board.port, method: req.method, path: req.url,
