@@ -6,6 +6,7 @@
 #include "board/verify_host.h"
 #include "game/constants.h"
 #include "game/game_state.h"
+#include "game/play_loop.h"
 #include "game/trace.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/graphics.h"
@@ -60,7 +61,9 @@ Verdict verdict_of(const ReplayFile& replay, int16_t result, int32_t columns, ui
     else if (result == replay_interrupted)
         v.end = GameEnd::unfinished;
     else if (result == key_escape)
-        v.end = GameEnd::escaped;
+        // A banner that ran out of keys ends the game as Esc does, but the
+        // player never left it.
+        v.end = level_banner_gave_up() ? GameEnd::unfinished : GameEnd::escaped;
     else if (replay.demo)
         v.end = GameEnd::demonstration;
     else if (game.rest_state == rest_overflow)

@@ -28,6 +28,7 @@ bool gave_up = false;
 }  // namespace
 
 bool level_banner_gave_up() { return gave_up; }
+void forget_level_banner() { gave_up = false; }
 
 void show_level_banner() {
     gave_up = false;

@@ -101,6 +101,7 @@ int16_t play_game() {
     int16_t key = 0;
     game.tovlaks_in_hand = 0;
     game.rest_state = rest_moving;
+    forget_level_banner();
     seed_from_calendar();
     // Evenly among all but the last piece: no game opens announcing See Thru.
     game.next_piece = random_below(piece_count - 1);

@@ -156,12 +156,14 @@ TEST(Verify, VerdictIsTheRecordedGamesEnd) {
         int32_t columns;
     };
     const Case cases[] = {
+        // Its keys end at a banner; that marks nothing on the game left with
+        // Esc after it.
+        {"smart_77_001.replay", board::GameEnd::unfinished, 7},
         {"escape_ega.replay", board::GameEnd::escaped, 0},
         {"every_key.replay", board::GameEnd::game_over, 0},
         {"demo_900.replay", board::GameEnd::demonstration, 0},
         {"demo_905.replay", board::GameEnd::demonstration, 0},
         {"smart_77_000.replay", board::GameEnd::escaped, 34},
-        {"smart_77_001.replay", board::GameEnd::escaped, 7},
         {"smart_77_002.replay", board::GameEnd::game_over, 23},
         {"smart_77_003.replay", board::GameEnd::game_over, 2},
         {"smart_91_003.replay", board::GameEnd::game_over, 49},
