@@ -71,13 +71,16 @@ void parse_game(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// What a worker does with a submission: read the recording, replay it.
+// What a worker does with a submission: read the recording, replay it with
+// its trace (the game's identity on the boards).
 void parse_and_verify(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         ReplayFile replay;
         std::string error;
         if (!parse_replay(text, replay, error)) state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(board::verify_replay(replay));
+        std::string trace;
+        benchmark::DoNotOptimize(board::verify_replay(replay, {}, &trace));
+        benchmark::DoNotOptimize(trace.data());
     }
 }
 

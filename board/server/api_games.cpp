@@ -22,7 +22,6 @@ struct Submission {
     Ticket ticket;
     std::string name, player_key;
     std::string recording;  // the recording as the server writes it
-    std::string recording_hash;
 };
 
 std::string seconds_text(int64_t ms) {
@@ -60,11 +59,7 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     const Verdict& v = work.verdict;
     switch (v.end) {
     case GameEnd::game_over: break;
-    case GameEnd::escaped:
-        // The verdict says so too of a recording whose keys run out at a
-        // level's banner.
-        return refuse_spent("the game ends without a game over (left with Esc, or its keys end at a level's banner): "
-                            "it is not scored");
+    case GameEnd::escaped: return refuse_spent("the game was left with Esc: it is not scored");
     case GameEnd::unfinished: return refuse_spent("the recording ends before its game is over");
     case GameEnd::over_limit:
         return refuse_spent("the game runs past the verifier's limits (" + std::to_string(s.pool.limits().max_ticks) +
@@ -89,7 +84,9 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     g.ticks = v.ticks;
     g.played_ms = v.played_ms;
     g.posted_ms = now;
-    g.recording_hash = sub.recording_hash;
+    // One entry per game: a copy whose keys change nothing the game does
+    // (keys after its end, Enter in play, another adapter) is the same game.
+    g.recording_hash = hex(sha256(std::to_string(sub.ticket.calendar) + "\n" + work.trace_digest));
     g.recording = compress_recording(sub.recording);
     const Added added = s.storage.add_game(g);
     switch (added.outcome) {
@@ -97,7 +94,7 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     case AddOutcome::ticket_used: return error_response(Reason::ticket_used, "the ticket was already used");
     case AddOutcome::name_claimed: return error_response(Reason::name_claimed, "the name is claimed by another player");
     case AddOutcome::recording_posted:
-        return error_response(Reason::already_posted, "this recording was already posted");
+        return error_response(Reason::already_posted, "this game is already on the board");
     }
     // Where the game stands on each board it entered, and how many entries
     // that board holds with it.
@@ -160,16 +157,10 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
         return error_response(Reason::ticket_mismatch, "the recording's adapter " + parsed.adapter +
                                                            " is not its ticket's (" + sub.ticket.adapter + ")");
     sub.recording = tovlak::format_replay(parsed);
-    // One entry per game: the high score shown in its status bar does not
-    // make a copy another game.
-    parsed.high_score = 0;
-    sub.recording_hash = hex(sha256(tovlak::format_replay(parsed)));
 
     if (s.storage.ticket_used(sub.ticket.id)) return error_response(Reason::ticket_used, "the ticket was already used");
     if (s.storage.name_taken_by_other(name_claim(sub.name), player_hash(sub.player_key)))
         return error_response(Reason::name_claimed, "the name is claimed by another player");
-    if (s.storage.recording_posted(sub.recording_hash))
-        return error_response(Reason::already_posted, "this recording was already posted");
     return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ enum class Reason {
     not_found,          // 404
     not_allowed,        // 405: the address takes another method
     ticket_used,        // 409
-    already_posted,     // 409: the same recording is on the board
+    already_posted,     // 409: the same game is on the board
     name_claimed,       // 409: the name is another player key's
     too_large,          // 413: the body, the recording or the headers
     ticket_mismatch,    // 422: the recording's seed or adapter is not its ticket's

@@ -31,7 +31,9 @@ struct NewGame {
     uint64_t ticks = 0;
     int64_t played_ms = 0;
     int64_t posted_ms = 0;
-    std::string recording_hash;  // of the game's keys and seed, one entry each
+    // Of the game as it played (its seed and its trace), one entry each:
+    // keys that change nothing do not make a copy another game.
+    std::string recording_hash;
     std::string recording;       // the recording's text, compressed
 };
 
@@ -67,7 +69,6 @@ public:
     // Quick refusals before a game is replayed; add_game checks them again.
     virtual bool ticket_used(const std::string& ticket_id) = 0;
     virtual bool name_taken_by_other(const std::string& claim, const std::string& player) = 0;
-    virtual bool recording_posted(const std::string& recording_hash) = 0;
     // A ticket spent on a game that was replayed and refused.
     virtual void spend_ticket(const std::string& ticket_id, int64_t now_ms) = 0;
     // Stores the game, its recording, its name's claim and its ticket's use

@@ -214,12 +214,6 @@ public:
         });
     }
 
-    bool recording_posted(const std::string& recording_hash) override {
-        return with([&](Connection& c) {
-            return c.run("SELECT 1 FROM entries WHERE recording_hash = $1", {recording_hash}).rows() > 0;
-        });
-    }
-
     void spend_ticket(const std::string& ticket_id, int64_t now) override {
         with([&](Connection& c) {
             c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {ticket_id, now});

@@ -224,12 +224,6 @@ public:
         return s.bind(1, claim).step() && s.text(0) != player;
     }
 
-    bool recording_posted(const std::string& recording_hash) override {
-        auto c = pool_.take();
-        auto s = c->prepare("SELECT 1 FROM entries WHERE recording_hash = ?1");
-        return s.bind(1, recording_hash).step();
-    }
-
     void spend_ticket(const std::string& ticket_id, int64_t now) override {
         auto c = pool_.take();
         c->prepare("INSERT OR IGNORE INTO used_tickets (id, used_ms) VALUES (?1, ?2)")

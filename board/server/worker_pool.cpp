@@ -118,7 +118,8 @@ void VerifierPool::read_results() {
             done = std::move(it->second);
             pending_.erase(it);
         }
-        done(WorkResult{reply.outcome, reply.verdict});
+        done(WorkResult{reply.outcome, reply.verdict,
+                        std::string(reinterpret_cast<const char*>(reply.trace_digest), sizeof reply.trace_digest)});
     }
     std::map<uint64_t, std::function<void(WorkResult)>> orphans;
     {

@@ -38,6 +38,7 @@ enum class WorkOutcome : uint8_t {
 struct WorkResult {
     WorkOutcome outcome = WorkOutcome::failed;
     Verdict verdict;
+    std::string trace_digest;  // SHA-256 of the replay's trace, 32 raw bytes
 };
 
 class VerifierPool {

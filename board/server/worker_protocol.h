@@ -18,6 +18,7 @@ struct JobReply {
     uint64_t job;
     WorkOutcome outcome;
     Verdict verdict;
+    unsigned char trace_digest[32];
     int64_t elapsed_us;
 };
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "board/server/crypto.h"
 #include "board/server/worker_protocol.h"
 #include "program/replay_file.h"
 
@@ -93,7 +94,10 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
         ReplayFile replay;
         std::string error;
         if (!parse_replay(job.recording, replay, error)) _exit(exit_unreadable);
-        reply.verdict = verify_replay(replay, VerifyLimits{limits.max_ticks});
+        std::string trace;
+        reply.verdict = verify_replay(replay, VerifyLimits{limits.max_ticks}, &trace);
+        const std::string digest = sha256(trace);
+        std::memcpy(reply.trace_digest, digest.data(), sizeof reply.trace_digest);
         reply.outcome = WorkOutcome::verdict;
     } catch (const std::bad_alloc&) {
         _exit(exit_out_of_memory);

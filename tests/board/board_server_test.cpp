@@ -96,6 +96,32 @@ TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) 
              game_body(signed_ticket(scratch / "data", ticket.calendar), "ALICE", player_key(1), game.replay));
     EXPECT_EQ(again.status, 409) << again.body;
     EXPECT_EQ(again.reason(), "already_posted") << again.body;
+    // Copies that differ only in what changes nothing the game does are the
+    // same game too.
+    ReplayFile original;
+    std::string error;
+    ASSERT_TRUE(parse_replay(game.replay, original, error)) << error;
+    ASSERT_GE(original.keys.size(), 3u);
+    struct Copy {
+        const char* what;
+        std::function<void(ReplayFile&)> change;
+    };
+    const Copy copies[] = {
+        {"another best score in its status bar", [](ReplayFile& r) { r.high_score += 1000; }},
+        {"a key after its end", [](ReplayFile& r) { r.keys.push_back({100'000'000'000'000ull, 32}); }},
+        {"Enter in play", [](ReplayFile& r) { r.keys.insert(r.keys.begin() + 2, {r.keys[1].call_index, 13}); }},
+    };
+    for (const Copy& c : copies) {
+        ReplayFile copy = original;
+        c.change(copy);
+        const std::string text = text_of(copy);
+        ASSERT_NE(text, game.replay) << c.what;
+        const HttpReply reply =
+            post(server.port(), "/api/games",
+                 game_body(signed_ticket(scratch / "data", ticket.calendar), "ALICE", player_key(1), text));
+        EXPECT_EQ(reply.status, 409) << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.reason(), "already_posted") << c.what;
+    }
 
     // The page lists it, linking the game's page that plays it.
     const HttpReply page = get(server.port(), "/board");
