@@ -8,7 +8,9 @@
 // --games made posts short games made for each ticket's second (a ticket
 // asked of the server for each); --games DIR posts the recorded games of DIR
 // that end in a game over, each on a ticket signed here with the server's
-// secret for the game's own second, made distinct by a key after its end.
+// secret for the game's own second. The board takes a game only once, so
+// each post changes some of the game's last keys: another game of about the
+// same length (the mean length of a sample of them is printed).
 // --rate paces the posts (in all, a second); without it each client posts
 // as soon as its last post is answered.
 //
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <csignal>
 #include <atomic>
 #include <chrono>
@@ -145,6 +148,28 @@ struct Options {
     int pid = 0;
 };
 
+std::string trace_of(const ReplayFile& r) {
+    std::string trace;
+    (void)board::verify_replay(r, {}, &trace);
+    return trace;
+}
+
+// The game without the keys it never reads (those typed after its end): the
+// shortest run of its first keys that plays it to the same trace.
+ReplayFile played_keys_only(ReplayFile r) {
+    const std::string whole = trace_of(r);
+    size_t low = 0, high = r.keys.size();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        ReplayFile cut = r;
+        cut.keys.resize(mid);
+        if (trace_of(cut) == whole) high = mid;
+        else low = mid + 1;
+    }
+    r.keys.resize(high);
+    return r;
+}
+
 // Recorded games that end in a game over.
 std::vector<ReplayFile> load_games(const std::string& dir) {
     std::vector<ReplayFile> games;
@@ -156,9 +181,44 @@ std::vector<ReplayFile> load_games(const std::string& dir) {
         ReplayFile r;
         std::string error;
         if (!parse_replay(text.str(), r, error) || r.demo) continue;
-        if (board::verify_replay(r).end == board::GameEnd::game_over) games.push_back(r);
+        if (board::verify_replay(r).end == board::GameEnd::game_over) games.push_back(played_keys_only(r));
     }
     return games;
+}
+
+// A recorded game with some of the last keys it reads changed, picked by the
+// post's number: another game from there on (pieces turn or move a row where
+// they did not), about as long. Most keys, changed alone, change nothing the
+// game does, so it takes many to make another game; a few posts are still
+// the same game as an earlier one, refused after their replay.
+ReplayFile variant(const std::vector<ReplayFile>& recorded, uint64_t post) {
+    static constexpr int16_t codes[] = {200, 208, 32};  // Up, Down, Space
+    constexpr size_t last_keys = 300, changed = 64;
+    ReplayFile game = recorded[post % recorded.size()];
+    auto& keys = game.keys;
+    std::mt19937_64 random(post);
+    const size_t from = keys.size() - std::min(last_keys, keys.size());
+    for (size_t n = 0; n < changed; ++n) {
+        auto& key = keys[from + random() % (keys.size() - from)];
+        int16_t code;
+        do code = codes[random() % 3];
+        while (code == key.code);
+        key.code = code;
+    }
+    return game;
+}
+
+// The mean ticks of the recorded games, and of the first variants of each.
+void print_lengths(const std::vector<ReplayFile>& recorded) {
+    constexpr uint64_t sample = 20;
+    double played = 0, posted = 0;
+    for (const ReplayFile& r : recorded) played += static_cast<double>(board::verify_replay(r).ticks);
+    for (uint64_t post = 0; post < sample * recorded.size(); ++post)
+        posted += static_cast<double>(board::verify_replay(variant(recorded, post)).ticks);
+    const double n = static_cast<double>(recorded.size());
+    std::printf("games posted: %.0f ticks on average (%.0f variants), the recorded games %.0f; ", posted / (n * sample),
+                n * sample, played / n);
+    std::fflush(stdout);
 }
 
 ReplayFile made_game(int64_t calendar, uint32_t seed) {
@@ -250,11 +310,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         signer = std::make_unique<board::TicketSigner>(*secret);
+        print_lengths(recorded);
     }
 
     std::mutex mutex;
     std::vector<double> latencies_ms;
     std::atomic<long> accepted{0}, refused{0}, busy{0}, failed{0};
+    std::map<std::string, long> refusals;  // by reason
     const auto start = Clock::now();
     const auto stop = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
     const auto interval = o.rate > 0 ? std::chrono::duration<double>(o.clients / o.rate) : std::chrono::duration<double>(0);
@@ -273,9 +335,7 @@ int main(int argc, char** argv) {
                 }
                 std::string ticket, replay;
                 if (signer) {
-                    ReplayFile game = recorded[(c + n) % recorded.size()];
-                    // After the game's end: read by nothing, but another recording.
-                    game.keys.push_back({1'000'000'000'000ull + static_cast<uint64_t>(c) * 1'000'000'000 + n, 13});
+                    const ReplayFile game = variant(recorded, n * static_cast<uint64_t>(o.clients) + static_cast<uint64_t>(c));
                     board::Ticket t;
                     t.id = board::hex(board::random_bytes(16));
                     t.board = "all";
@@ -311,7 +371,9 @@ int main(int argc, char** argv) {
                     failed++;
                 } else {
                     refused++;
-                    if (refused < 3) std::cerr << "refused: " << r.status << " " << r.body;
+                    const json j = json::parse(r.body, nullptr, false);
+                    std::lock_guard lock(mutex);
+                    ++refusals[j.is_object() && j.contains("reason") ? j["reason"].get<std::string>() : std::to_string(r.status)];
                 }
             }
             std::lock_guard lock(mutex);
@@ -332,6 +394,7 @@ int main(int argc, char** argv) {
     std::printf("accepted %ld in %.1f s: %.1f a second; latency p50 %.1f ms p99 %.1f ms max %.1f ms; busy %ld refused %ld failed %ld",
                 accepted.load(), elapsed, accepted / elapsed, pct(0.5), pct(0.99), latencies_ms.empty() ? 0.0 : latencies_ms.back(),
                 busy.load(), refused.load(), failed.load());
+    for (const auto& [reason, count] : refusals) std::printf(" (%s %ld)", reason.c_str(), count);
     if (o.pid > 0) {
         std::printf("; server memory (kB)");
         for (long kb : memory) std::printf(" %ld", kb);

@@ -84,9 +84,11 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     g.ticks = v.ticks;
     g.played_ms = v.played_ms;
     g.posted_ms = now;
-    // One entry per game: a copy whose keys change nothing the game does
-    // (keys after its end, Enter in play, another adapter) is the same game.
-    g.recording_hash = hex(sha256(std::to_string(sub.ticket.calendar) + "\n" + work.trace_digest));
+    // One entry per game, known by its trace: a copy whose keys change
+    // nothing the game does (keys after its end, Enter in play, another
+    // adapter), or that plays on a second giving the same pieces, is the
+    // same game.
+    g.recording_hash = hex(work.trace_digest);
     g.recording = compress_recording(sub.recording);
     const Added added = s.storage.add_game(g);
     switch (added.outcome) {

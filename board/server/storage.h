@@ -31,8 +31,8 @@ struct NewGame {
     uint64_t ticks = 0;
     int64_t played_ms = 0;
     int64_t posted_ms = 0;
-    // Of the game as it played (its seed and its trace), one entry each:
-    // keys that change nothing do not make a copy another game.
+    // The SHA-256 of the game's trace, one entry each: keys that change
+    // nothing do not make a copy another game.
     std::string recording_hash;
     std::string recording;       // the recording's text, compressed
 };

@@ -110,6 +110,8 @@ TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) 
         {"another best score in its status bar", [](ReplayFile& r) { r.high_score += 1000; }},
         {"a key after its end", [](ReplayFile& r) { r.keys.push_back({100'000'000'000'000ull, 32}); }},
         {"Enter in play", [](ReplayFile& r) { r.keys.insert(r.keys.begin() + 2, {r.keys[1].call_index, 13}); }},
+        // The pieces come in the order of the second modulo 2048.
+        {"a second that gives the same pieces", [](ReplayFile& r) { r.calendar += 2048; }},
     };
     for (const Copy& c : copies) {
         ReplayFile copy = original;
@@ -118,7 +120,7 @@ TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) 
         ASSERT_NE(text, game.replay) << c.what;
         const HttpReply reply =
             post(server.port(), "/api/games",
-                 game_body(signed_ticket(scratch / "data", ticket.calendar), "ALICE", player_key(1), text));
+                 game_body(signed_ticket(scratch / "data", copy.calendar), "ALICE", player_key(1), text));
         EXPECT_EQ(reply.status, 409) << c.what << ": " << reply.body;
         EXPECT_EQ(reply.reason(), "already_posted") << c.what;
     }
