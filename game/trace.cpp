@@ -1,6 +1,7 @@
 #include "game/trace.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 #include "game/arena.h"
 #include "game/constants.h"
@@ -8,13 +9,17 @@
 
 namespace {
 std::string* sink = nullptr;
-char line[160];
 uint64_t ticks = 0;
 
-void emit() {
-    sink->append(line);
-    sink->push_back('\n');
+// Lines are written straight into the sink, numbers as printf's %d writes
+// them: the board's workers write a trace for every game they verify.
+void put(std::string_view text) { sink->append(text); }
+void put(long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    sink->append(digits, end);
 }
+void end_line() { sink->push_back('\n'); }
 }  // namespace
 
 void set_trace_sink(std::string* out) { sink = out; }
@@ -24,43 +29,70 @@ uint64_t ticks_played() { return ticks; }
 
 void trace_level_start() {
     if (!sink) return;
-    std::snprintf(line, sizeof line, "level %d quota %d tovs %d", game.level, game.columns_to_fill,
-                  game.tovlaks_in_hand);
-    emit();
+    put("level ");
+    put(game.level);
+    put(" quota ");
+    put(game.columns_to_fill);
+    put(" tovs ");
+    put(game.tovlaks_in_hand);
+    end_line();
 }
 
 void trace_piece() {
     if (!sink) return;
-    std::snprintf(line, sizeof line, "piece row %d col %d score %ld quota %d tovs %d next %d rest %d",
-                  game.piece_row, game.piece_col, static_cast<long>(game.score), game.columns_to_fill,
-                  game.tovlaks_in_hand, game.next_piece, game.rest_state);
-    emit();
+    put("piece row ");
+    put(game.piece_row);
+    put(" col ");
+    put(game.piece_col);
+    put(" score ");
+    put(static_cast<long>(game.score));
+    put(" quota ");
+    put(game.columns_to_fill);
+    put(" tovs ");
+    put(game.tovlaks_in_hand);
+    put(" next ");
+    put(game.next_piece);
+    put(" rest ");
+    put(game.rest_state);
+    end_line();
 }
 
 void trace_action(const char* name, int16_t key) {
     if (!sink) return;
-    std::snprintf(line, sizeof line, "action %s key %d score %ld quota %d rest %d", name, key,
-                  static_cast<long>(game.score), game.columns_to_fill, game.rest_state);
-    emit();
+    put("action ");
+    put(name);
+    put(" key ");
+    put(key);
+    put(" score ");
+    put(static_cast<long>(game.score));
+    put(" quota ");
+    put(game.columns_to_fill);
+    put(" rest ");
+    put(game.rest_state);
+    end_line();
 }
 
 void trace_game_end(int16_t result) {
     if (!sink) return;
-    std::snprintf(line, sizeof line, "end result %d score %ld level %d", result, static_cast<long>(game.score),
-                  game.level);
-    emit();
-    sink->append("arena\n");
+    put("end result ");
+    put(result);
+    put(" score ");
+    put(static_cast<long>(game.score));
+    put(" level ");
+    put(game.level);
+    end_line();
+    put("arena\n");
     for (int r = 1; r <= field_rows; ++r) {
         for (int c = 1; c <= last_completable_column; ++c) {
-            std::snprintf(line, sizeof line, c == 1 ? "%d" : " %d", cell(r, c));
-            sink->append(line);
+            if (c > 1) put(" ");
+            put(cell(r, c));
         }
-        sink->push_back('\n');
+        end_line();
     }
 }
 
 void trace_note(const char* text) {
     if (!sink) return;
-    sink->append(text);
-    sink->push_back('\n');
+    put(text);
+    end_line();
 }
