@@ -24,6 +24,18 @@ async function slamUntil(page, done) {
   return t.until(page, done, 20000, 'the game to end');
 }
 
+// A key in the attract cycle starts a game, except in the self-playing
+// game while an action piece runs or a piece comes to rest, where the game
+// drops what was typed; in virtual time that game takes most of the
+// cycle, so Space is pressed until started() holds.
+async function startGame(page, started) {
+  for (let tries = 0; tries < 20; ++tries) {
+    if (!(await t.pressKey(page, 'Space', 1))) return false;
+    if (await page.waitForFunction(started, { timeout: 2000, polling: 50 }).then(() => true, () => false)) return true;
+  }
+  return t.until(page, started, 1000, 'a game started by Space');
+}
+
 b.withBoards(async ({ browser, start }) => {
   let board = await start('board');
   const front = await b.frontOf(board);
@@ -40,7 +52,7 @@ b.withBoards(async ({ browser, start }) => {
   // The next game: no ticket in hand, its seed from the clock.
   await t.until(page, () => TovlakPage.board.lines.length > 0 && !TovlakPage.waitingForKey, 20000, 'the attract cycle');
   if (await b.boardLine(page, / does not answer /)) {
-    await t.pressKey(page, 'Space', 1);
+    await startGame(page, () => TovlakPage.board.lines.some((l) => l.startsWith('no ticket from the board in hand: ')));
     await b.boardLine(page, 'no ticket from the board in hand: this game has its seed from the clock and is not posted');
     await t.pressKey(page, 'ArrowUp', 2);
   }
