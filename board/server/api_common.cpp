@@ -16,7 +16,7 @@ std::optional<nlohmann::json> parse_json_object(const std::string& body) {
 }
 
 std::optional<int64_t> parse_entry_id(const std::string& text) {
-    if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
+    if (text.empty() || text.size() > 18 || text[0] < '1' || text[0] > '9') return std::nullopt;
     int64_t id = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

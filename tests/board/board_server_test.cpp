@@ -401,6 +401,7 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
         {"an unknown board day", [&] { return get(port, "/api/boards/daily/2024-02-30"); }, 400, "malformed", "YYYY-MM-DD"},
         {"a limit too large", [&] { return get(port, "/api/boards/all?limit=100000"); }, 400, "malformed", "limit"},
         {"no such game", [&] { return get(port, "/api/games/999999/replay"); }, 404, "not_found", "no recording"},
+        {"a game id with a sign", [&] { return get(port, "/api/games/-1/replay"); }, 404, "not_found", "no such game"},
         {"a removal over HTTP", [&] { return http(port, "DELETE", "/api/games/1"); }, 405, "not_allowed", "takes"},
         {"a ticket for no board", [&] { return post(port, "/api/tickets", {{"board", "weekly"}}); }, 400, "malformed", "board"},
     };
