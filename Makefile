@@ -34,7 +34,7 @@ deps-test:
 	@bash scripts/install-deps.sh run test deb web board
 
 deps-fuzz:
-	@bash scripts/install-deps.sh run fuzz
+	@bash scripts/install-deps.sh run fuzz board
 
 deps-deb:
 	@bash scripts/install-deps.sh run deb board
