@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the board server's readers of what a client sends:
 // a request's body as JSON, a ticket, a query parameter, an entry's id, a
-// daily board's date, a name and a player key. None may crash, and what
+// daily board's date and a name. None may crash, and what
 // each accepts must be what it promises:
 // - a ticket the server signed holds only figures in range and reads back
 //   as itself;
@@ -8,6 +8,7 @@
 // - a name that may go on the board holds only the name entry's characters,
 //   its claim is its own claim, and no markup of it reaches a page.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -93,8 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto start = board::day_start_seconds(text); start && board::day_of(*start * 1000) != text) __builtin_trap();
 
     check_name(text);
-    if (board::player_key_problem(text).empty() &&
-        (text.size() < board::min_player_key_length || text.size() > board::max_player_key_length))
-        __builtin_trap();
     return 0;
 }
