@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,18 @@ inline ReplayFile made_game(int64_t calendar, uint32_t seed, int keys = 12) {
 }
 
 inline std::string text_of(const ReplayFile& r) { return tovlak::format_replay(r); }
+
+// A made game that plays unlike each game of played (their traces, to which
+// its own is added): on a second that deals the same pieces, two games'
+// keys may happen to do the same, and the board takes the later for a copy.
+inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, std::set<std::string>& played) {
+    for (;; ++seed) {
+        ReplayFile game = made_game(calendar, seed);
+        std::string trace;
+        board::verify_replay(game, {}, &trace);
+        if (played.insert(trace).second) return game;
+    }
+}
 
 // A ticket signed with the server's own secret (read from its data folder)
 // for a game the test chose: an old one, or one for a recorded game's

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "board_fixture.h"
@@ -35,16 +36,30 @@ struct Accepted {
 struct Burst {
     std::mutex mutex;
     std::vector<Accepted> accepted;
+    // The seconds of the burst's games, modulo 2048: two games on seconds
+    // that deal the same pieces may play alike, and the board takes the
+    // second for a copy of the first.
+    std::set<int64_t> pieces_taken;
     std::atomic<int> duplicates_refused{0}, unexpected{0}, unanswered{0};
     std::vector<std::string> problems;
 };
+
+// A ticket whose second deals pieces no other game of the burst has.
+TicketGot take_distinct_ticket(int port, Burst& burst, Clock::time_point deadline) {
+    for (;;) {
+        TicketGot t = take_ticket(port);
+        if (t.status != 201 || Clock::now() > deadline) return t;
+        std::lock_guard lock(burst.mutex);
+        if (burst.pieces_taken.insert(t.calendar % 2048).second) return t;
+    }
+}
 
 // Client c posts its games one after another, each twice; stops when the
 // server stops answering, or at the deadline.
 void run_client(int port, int c, Burst& burst, Clock::time_point deadline) {
     const std::string name = "CLIENT " + std::to_string(c);
     for (int g = 0; g < games_per_client && Clock::now() < deadline; ++g) {
-        const TicketGot t = take_ticket(port);
+        const TicketGot t = take_distinct_ticket(port, burst, deadline);
         if (t.status != 201) {
             burst.unanswered += t.status == 0;
             if (t.status == 0) return;

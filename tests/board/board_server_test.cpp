@@ -177,13 +177,14 @@ TEST_P(BoardAnswer, TellsEachBoardsRankAndSize) {
         return int64_t{0};
     };
     const std::string daily = "daily/" + board::day_of(board::now_ms());
+    std::set<std::string> played;
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const bool is_daily = n > 3;
         const TicketGot t = take_ticket(server.port(), is_daily ? "daily" : "all");
         const HttpReply r = post(server.port(), "/api/games",
                                  game_body(t.text, "PLAYER " + std::to_string(n), player_key(n),
-                                           text_of(made_game(t.calendar, static_cast<uint32_t>(n * 7)))));
+                                           text_of(game_unlike(t.calendar, static_cast<uint32_t>(n * 7), played))));
         ASSERT_EQ(r.status, 201) << r.body;
         const json answer = r.body_json();
         const std::string id = answer["id"];
