@@ -22,13 +22,13 @@ constexpr std::chrono::milliseconds closing_grace = 1500ms;
 // A ticket's answer or a posted game's answer: small JSON documents.
 constexpr size_t answer_limit = 16 * 1024;
 
-std::chrono::seconds longer(std::chrono::seconds backoff) {
+std::string board_words(BoardKind kind) { return kind == BoardKind::daily ? "today's board" : "the all-time board"; }
+}  // namespace
+
+std::chrono::seconds longer_backoff(std::chrono::seconds backoff) {
     if (backoff.count() == 0) return first_backoff;
     return std::min(backoff * 2, longest_backoff);
 }
-
-std::string board_words(BoardKind kind) { return kind == BoardKind::daily ? "today's board" : "the all-time board"; }
-}  // namespace
 
 BoardClient::BoardClient(ClientSettings settings)
     : settings_(std::move(settings)),
@@ -186,14 +186,14 @@ void BoardClient::fetch_ticket() {
     }
     std::lock_guard lock(mutex_);
     if (adapter_refused_) return;
-    ticket_backoff_ = longer(ticket_backoff_);
+    ticket_backoff_ = longer_backoff(ticket_backoff_);
     want_ticket_ = true;
     next_ticket_try_ = Clock::now() + ticket_backoff_;
 }
 
 void BoardClient::retry_posts_later() {
     std::lock_guard lock(mutex_);
-    post_backoff_ = longer(post_backoff_);
+    post_backoff_ = longer_backoff(post_backoff_);
     want_post_ = true;
     next_post_try_ = Clock::now() + post_backoff_;
 }

@@ -34,6 +34,10 @@ struct ClientSettings {
     std::function<void(const std::string&)> log;
 };
 
+// The wait before the next try at a board that did not answer, after a
+// wait of `backoff` (zero: the first): doubling from 15 s up to 5 minutes.
+std::chrono::seconds longer_backoff(std::chrono::seconds backoff);
+
 class BoardClient {
 public:
     explicit BoardClient(ClientSettings settings);

@@ -114,6 +114,11 @@ TEST(BoardNames, ClaimsIgnoreCaseAndSpacing) {
     EXPECT_EQ(name_claim("  Alice   Cooper "), "alice cooper");
     EXPECT_EQ(name_claim("ALICE COOPER"), name_claim("alice cooper"));
     EXPECT_NE(name_claim("alice"), name_claim("alice2"));
+    // Every letter, the first and the last of the alphabet too.
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const std::string upper = std::string("ZED") + c, lower = std::string("zed") + char(c - 'A' + 'a');
+        EXPECT_EQ(name_claim(upper), name_claim(lower)) << upper;
+    }
 }
 
 TEST(BoardNames, NoMarkupOfANameReachesAPage) {

@@ -358,6 +358,8 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     forged.replace(forged.find("." + std::to_string(a.calendar) + "."), std::to_string(a.calendar).size() + 2,
                    "." + std::to_string(a.calendar + 1) + ".");
     const std::string expired = signed_ticket(scratch / "data", a.calendar, "vga", board::now_ms() - 25 * 3600 * 1000);
+    const std::string ahead = signed_ticket(scratch / "data", a.calendar, "vga", board::now_ms() + 30 * 1000);
+    const std::string far_ahead = signed_ticket(scratch / "data", a.calendar, "vga", board::now_ms() + 6 * 60 * 1000);
     ReplayFile smart;
     std::string error;
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
@@ -383,6 +385,15 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
         {"an expired ticket", [&] { return submit(expired, "LATE", good); }, 400, "ticket_expired", "expired"},
         {"a used ticket", [&] { return submit(spent.text, "REUSER", text_of(made_game(spent.calendar, 4))); }, 409, "ticket_used", "already used"},
         {"another ticket's seed", [&] { return submit(b.text, "SWAPPER", good); }, 422, "ticket_mismatch", "calendar second"},
+        {"another adapter than its ticket's", [&] {
+             ReplayFile cga = made_game(a.calendar, 1);
+             cga.adapter = "cga";
+             return submit(a.text, "SWAPPER", text_of(cga));
+         }, 422, "ticket_mismatch", "adapter"},
+        // Another server on the same database may run a little fast: its
+        // ticket goes on to the replay (and here arrives too early).
+        {"a ticket dated 30 s ahead", [&] { return submit(ahead, "AHEAD", good); }, 422, "too_early", "arrived"},
+        {"a ticket dated 6 minutes ahead", [&] { return submit(far_ahead, "AHEAD", good); }, 400, "bad_ticket", "future"},
         {"a demonstration game", [&] {
              ReplayFile demo = made_game(a.calendar, 1);
              demo.demo = true;
@@ -396,6 +407,9 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
         {"a short player key", [&] { return post(port, "/api/games", game_body(a.text, "SHORTKEY", "key", good)); }, 400, "malformed", "player key"},
         {"a missing field", [&] { return post(port, "/api/games", {{"ticket", a.text}, {"name", "X"}, {"replay", good}}); }, 400, "malformed", "player_key"},
         {"a replay built to run for ever", [&] { return submit(forever_ticket, "FOREVER", forever); }, 422, "not_scored", "limit"},
+        // Stopped at the verifier's limit, it spent its ticket: it cannot
+        // be posted again and again, each time costing a worker its limit.
+        {"that replay again on its ticket", [&] { return submit(forever_ticket, "FOREVER", forever); }, 409, "ticket_used", "already used"},
         {"a path that climbs out of the web folder", [&] { return get(port, "/../data/secret"); }, 404, "not_found", "no such page"},
         {"a climb spelt with escapes", [&] { return get(port, "/%2e%2e/data/secret"); }, 404, "not_found", "no such page"},
         {"a climb with an escaped slash", [&] { return get(port, "/..%2fdata%2fsecret"); }, 404, "not_found", "no such page"},
@@ -569,6 +583,87 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     EXPECT_NE(turned_away.error().find("busy"), std::string::npos);
     EXPECT_FALSE(turned_away.header("Retry-After").empty());
     EXPECT_TRUE(turned_away.body_json()["retry_after"].is_number());
+}
+
+// The processes the server started (its verifying workers).
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = test_files::read_file(e.path() / "stat");
+        // pid (comm) state ppid ...: the name may hold spaces and brackets.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// With one worker and no queue, of two games that arrive while the worker
+// is held, one waits for it and the other is told at once to come back, and
+// soon: the pool's games take milliseconds, so the wait is a second or so.
+TEST(BoardServer, AGameBeyondTheWorkersAndTheQueueIsToldBusyAtOnce) {
+    ScratchDir scratch("board-one-more");
+    BoardServer server(scratch / "data", {"--workers", "1", "--queue", "0", "--rate", "100000", "--burst", "100000"});
+    const std::vector<pid_t> workers = children_of(server.pid());
+    ASSERT_FALSE(workers.empty()) << "no verifying workers";
+    for (pid_t w : workers) kill(w, SIGSTOP);
+    std::mutex mutex;
+    std::condition_variable answer;
+    std::vector<HttpReply> replies;
+    std::vector<std::thread> posts;
+    for (int n = 1; n <= 2; ++n)
+        posts.emplace_back([&, n] {
+            const TicketGot t = take_ticket(server.port());
+            HttpReply r = post(server.port(), "/api/games",
+                               game_body(t.text, "HELD", player_key(n), text_of(made_game(t.calendar, n))));
+            std::lock_guard lock(mutex);
+            replies.push_back(std::move(r));
+            answer.notify_all();
+        });
+    size_t before_release = 0;
+    {
+        std::unique_lock lock(mutex);
+        answer.wait_for(lock, std::chrono::seconds(20), [&] { return !replies.empty(); });
+        before_release = replies.size();
+    }
+    for (pid_t w : workers) kill(w, SIGCONT);
+    for (auto& t : posts) t.join();
+    ASSERT_EQ(before_release, 1u) << "both games waited for the one worker";
+    const HttpReply& busy = replies[0];
+    EXPECT_EQ(busy.status, 503) << busy.body;
+    EXPECT_EQ(busy.reason(), "busy") << busy.body;
+    const std::string wait = busy.header("Retry-After");
+    ASSERT_FALSE(wait.empty());
+    EXPECT_GE(std::stoi(wait), 1);
+    EXPECT_LE(std::stoi(wait), 5) << "seconds to wait, for a worker whose games take milliseconds";
+    EXPECT_EQ(busy.body_json()["retry_after"], std::stoi(wait));
+    EXPECT_EQ(replies[1].status, 422) << "the held game was replayed (and arrived too early): " << replies[1].body;
+}
+
+// An address holds at most its bound of connections; one closed makes room
+// for the next.
+TEST(BoardServer, AnAddressHoldsNoMoreConnectionsThanItsBound) {
+    ScratchDir scratch("board-per-address");
+    BoardServer server(scratch / "data", {"--connections-per-address", "3", "--rate", "100000", "--burst", "100000"});
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(connect_to(server.port()));
+    for (int fd : idle) ASSERT_GE(fd, 0);
+    const HttpReply refused = get(server.port(), "/api/boards/all");
+    EXPECT_EQ(refused.status, 429) << refused.body;
+    EXPECT_EQ(refused.reason(), "too_many_requests") << refused.body;
+    EXPECT_NE(refused.error().find("too many connections"), std::string::npos) << refused.body;
+    close(idle.back());
+    idle.pop_back();
+    // The server sees the close when it reads it.
+    HttpReply served;
+    for (int i = 0; i < 200 && served.status != 200; ++i) served = get(server.port(), "/api/boards/all");
+    EXPECT_EQ(served.status, 200) << "two held, the third is served: " << served.body;
+    for (int fd : idle) close(fd);
 }
 
 TEST(BoardServer, OnlyTheOperatorRemovesAnEntryFromTheCommandLine) {

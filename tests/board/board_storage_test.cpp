@@ -208,10 +208,14 @@ TEST_P(BoardStorage, KeepReplaysKeepsTheRecordingsOfEachBoardsFirstN) {
 }
 
 TEST_P(BoardStorage, UsedTicketsAreForgottenOnceTheyHaveExpired) {
+    const int64_t day = 24 * 3600 * 1000;
     storage_->spend_ticket("old", 1000);
-    storage_->spend_ticket("new", 3 * 24 * 3600 * 1000);
-    storage_->maintain(3 * 24 * 3600 * 1000 + 1, 0);
+    // Spent an hour ago: its ticket lives for a day yet, and stays spent.
+    storage_->spend_ticket("hour", 3 * day - 3600 * 1000);
+    storage_->spend_ticket("new", 3 * day);
+    storage_->maintain(3 * day + 1, 0);
     EXPECT_FALSE(storage_->ticket_used("old"));
+    EXPECT_TRUE(storage_->ticket_used("hour"));
     EXPECT_TRUE(storage_->ticket_used("new"));
 }
 
