@@ -21,6 +21,7 @@
 #include "platform/text_screen.h"
 #include "platform/video.h"
 #include "program/board_client/api.h"
+#include "program/board_client/client.h"
 #include "program/board_client/kept_games.h"
 #include "program/board_client/name_prompt.h"
 #include "program/board_client/player_key.h"
@@ -283,6 +284,16 @@ TEST(KeptGames, ADeadTicketIsOnlyJudgedWithADaysMargin) {
     EXPECT_TRUE(long_expired("2026-12-27T02:00:00Z", expiry + 25 * 3600));
     EXPECT_TRUE(long_expired("2026-12-27T02:00:00.123+00:00", expiry + 25 * 3600));
     EXPECT_FALSE(long_expired("tomorrow", expiry + 1000 * 3600));
+}
+
+// A board down for hours is tried again at most every five minutes, never
+// less and less often.
+TEST(BoardClientRetries, WaitLongerEachTimeUpToFiveMinutes) {
+    using std::chrono::seconds;
+    std::vector<long> waits;
+    seconds wait{0};
+    for (int i = 0; i < 12; ++i) waits.push_back((wait = longer_backoff(wait)).count());
+    EXPECT_EQ(waits, (std::vector<long>{15, 30, 60, 120, 240, 300, 300, 300, 300, 300, 300, 300}));
 }
 
 TEST(PlayerKey, IsMadeOnceForTheOwnerAlone) {

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <mutex>
 
 #include "headless_fixture.h"
 #include "program/score_location.h"
@@ -18,6 +22,23 @@
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+
+// The files this process has flushed to the disk, by inode: fsync is taken
+// over here (the executable's own definition comes before the C library's)
+// and passed on, so a test can see what a save flushed before it renamed.
+namespace {
+std::mutex synced_mutex;
+std::vector<ino_t> synced_files;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        std::lock_guard lock(synced_mutex);
+        synced_files.push_back(st.st_ino);
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -291,6 +312,35 @@ TEST_F(ScoreFileTest, FailedSaveAtAnyStepLeavesTheOldFile) {
         EXPECT_EQ(read_bytes(file_), old_file);
         EXPECT_TRUE(strays().empty()) << "no temporary file is left";
     }
+}
+
+// The new table's bytes are on the disk before its file takes the old one's
+// name: a power cut after the rename never leaves an empty or torn table.
+TEST_F(ScoreFileTest, TheNewFileIsFlushedBeforeItReplacesTheOldOne) {
+    write_bytes(file_, fixture_bytes());
+    static fs::path folder;
+    static bool flushed_before_rename;
+    folder = dir_;
+    flushed_before_rename = false;
+    {
+        std::lock_guard lock(synced_mutex);
+        synced_files.clear();
+    }
+    score_save_step_hook = [](ScoreSaveStep s) {
+        if (s != ScoreSaveStep::rename) return true;
+        // The temporary file is the folder's only other file.
+        for (const auto& e : fs::directory_iterator(folder)) {
+            struct stat st {};
+            if (e.path().filename() == "TOVLAK.SCR" || ::stat(e.path().c_str(), &st) != 0) continue;
+            std::lock_guard lock(synced_mutex);
+            for (ino_t inode : synced_files) flushed_before_rename |= inode == st.st_ino;
+        }
+        return true;
+    };
+    HighScoreTable table = default_high_scores;
+    std::strcpy(table.entries[0].name, "Flushed");
+    ASSERT_TRUE(write_high_score_file(file_.c_str(), table));
+    EXPECT_TRUE(flushed_before_rename) << "the new file was renamed before its bytes were flushed";
 }
 
 TEST_F(ScoreFileTest, SaveKilledAtAnyStepLeavesTheOldOrTheNewFile) {
