@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -323,6 +325,65 @@ HttpReply raw_request(int port, const std::string& head, const std::string& body
     return parse_reply(in);
 }
 
+// The parent of a process; 0 when there is no such process.
+pid_t parent_of(pid_t pid) {
+    // Read as the process may end meanwhile: an error is no parent.
+    char text[512] = {};
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    const std::string stat(text, static_cast<size_t>(n));
+    // pid (comm) state ppid ...: the name may hold spaces and brackets.
+    const size_t close = stat.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return 0;
+    return ppid;
+}
+
+// The processes a process started.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    // Processes come and go while the folder is read.
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos &&
+            parent_of(std::stoi(name)) == parent)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A post whose replay is held where it runs: each process the server's
+// workers start from now on is stopped as soon as it is seen (the ids
+// given after the newest are watched), until the post is answered; the
+// verifier's clock runs on.
+HttpReply post_with_replay_held(int port, pid_t server, const json& body) {
+    const std::vector<pid_t> supervisors = children_of(server);
+    const pid_t newest = std::stoi(test_files::read_file("/proc/sys/kernel/ns_last_pid"));
+    std::atomic<bool> answered{false};
+    HttpReply reply;
+    std::jthread poster([&] {
+        reply = post(port, "/api/games", body);
+        answered = true;
+    });
+    for (pid_t worker : supervisors)
+        for (pid_t w : children_of(worker)) kill(w, SIGSTOP);
+    std::set<pid_t> stopped;
+    while (!answered)
+        for (pid_t pid = newest + 1; pid <= newest + 64; ++pid)
+            if (!stopped.count(pid) &&
+                std::find(supervisors.begin(), supervisors.end(), parent_of(pid)) != supervisors.end()) {
+                kill(pid, SIGSTOP);
+                stopped.insert(pid);
+            }
+    poster.join();
+    return reply;
+}
+
 struct BadCase {
     std::string what;
     std::function<HttpReply()> send;
@@ -336,7 +397,7 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     fs::create_directories(scratch / "site");
     test_files::write_file(scratch / "site/index.html", "the page");
     BoardServer server(scratch / "data", {"--web", (scratch / "site").string(), "--request-timeout", "1500",
-                                          "--worker-cpu", "1", "--worker-wall", "4", "--rate", "100000", "--burst", "100000"});
+                                          "--worker-cpu", "1", "--worker-wall", "2", "--rate", "100000", "--burst", "100000"});
     const int port = server.port();
     const std::string secret_text = test_files::read_file(scratch / "data/secret");
     ASSERT_EQ(secret_text.size(), 65u);
@@ -365,6 +426,7 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
     const std::string forever_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter);
     const std::string forever = forever_recording();
+    std::string held_ticket;
     const std::string truncated = good.substr(0, good.rfind("key ") + 5);
     const std::string game_head = "POST /api/games HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
 
@@ -410,6 +472,16 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
         // Stopped at the verifier's limit, it spent its ticket: it cannot
         // be posted again and again, each time costing a worker its limit.
         {"that replay again on its ticket", [&] { return submit(forever_ticket, "FOREVER", forever); }, 409, "ticket_used", "already used"},
+        {"a replay held past the verifier's time limit", [&] {
+             // Caught before it ends (a worker may finish first): on a fresh ticket each try.
+             HttpReply r;
+             for (int i = 0; i < 20 && r.error().find("time limit") == std::string::npos; ++i) {
+                 held_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter);
+                 r = post_with_replay_held(port, server.pid(), game_body(held_ticket, "HELD", player_key(1), forever));
+             }
+             return r;
+         }, 422, "not_scored", "time limit"},
+        {"that replay again on its ticket", [&] { return submit(held_ticket, "HELD", forever); }, 409, "ticket_used", "already used"},
         {"a path that climbs out of the web folder", [&] { return get(port, "/../data/secret"); }, 404, "not_found", "no such page"},
         {"a climb spelt with escapes", [&] { return get(port, "/%2e%2e/data/secret"); }, 404, "not_found", "no such page"},
         {"a climb with an escaped slash", [&] { return get(port, "/..%2fdata%2fsecret"); }, 404, "not_found", "no such page"},
@@ -583,24 +655,6 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     EXPECT_NE(turned_away.error().find("busy"), std::string::npos);
     EXPECT_FALSE(turned_away.header("Retry-After").empty());
     EXPECT_TRUE(turned_away.body_json()["retry_after"].is_number());
-}
-
-// The processes the server started (its verifying workers).
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> children;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = test_files::read_file(e.path() / "stat");
-        // pid (comm) state ppid ...: the name may hold spaces and brackets.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        int ppid = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-            children.push_back(std::stoi(name));
-    }
-    return children;
 }
 
 // With one worker and no queue, of two games that arrive while the worker
