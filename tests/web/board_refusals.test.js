@@ -33,6 +33,15 @@ const reworded = [
   { what: 'no scored game, in words of arriving', keptAfter: 0,
     answer: { status: 422, body: { error: 'the game arrived without a game over', reason: 'not_scored' } },
     told: 'the board refuses the game: the game arrived without a game over' },
+  // A kept game's ticket past its expiry: the board's clock may differ from
+  // the browser's, so the board still judges it for a day; after that the
+  // page drops it without asking.
+  { what: 'a ticket that expired an hour ago', keptAfter: 1, expiredHoursAgo: 1,
+    answer: { status: 422, body: { error: 'not yet: come back later', reason: 'too_early' } },
+    told: 'the game is not posted yet: not yet: come back later; it is kept and tried again' },
+  { what: 'a ticket that expired 25 hours ago', keptAfter: 0, expiredHoursAgo: 25,
+    answer: { status: 422, body: { error: 'not yet: come back later', reason: 'too_early' } },
+    told: /^a kept game is dropped: its ticket expired on / },
   { what: "an older board's name claimed", keptAfter: 1,
     answer: { status: 409, body: { error: 'the name is claimed by another player' } },
     told: 'the game is not posted: the name is claimed by another player; it is kept: give another name after your ' +
@@ -47,12 +56,14 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
       front.answer = c.answer;
       const context = await browser.createBrowserContext();
       const page = await t.openPage(context);
-      await b.keepInPage(page, reasons, { ticket: await reasons.ticket(), replay: 'tovlak-replay 1\n',
+      const ticket = await reasons.ticket();
+      if (c.expiredHoursAgo) ticket.expires = new Date(Date.now() - c.expiredHoursAgo * 3600 * 1000).toISOString();
+      await b.keepInPage(page, reasons, { ticket, replay: 'tovlak-replay 1\n',
                                           player: { key: ownKey, name: 'Reworded' } }, front.origin);
       await page.goto(front.origin + '/?time=virtual');
       const line = await b.boardLine(page, c.told);
       const state = await b.boardState(page);
-      if (t.check(line === c.told, c.what + ': the lines told ' + JSON.stringify(state.lines))) {
+      if (t.check(typeof c.told === 'string' ? line === c.told : c.told.test(line || ''), c.what + ': the lines told ' + JSON.stringify(state.lines))) {
         t.check(state.kept === c.keptAfter, c.what + ': ' + state.kept + ' games kept');
         t.check(b.consoleProblems(page).length === 0, c.what + ': console: ' + JSON.stringify(b.consoleProblems(page)));
         if (!process.exitCode) console.log(c.what + ': ' + line);
