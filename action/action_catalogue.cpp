@@ -28,6 +28,7 @@ const ActionPiece action_pieces[action_piece_count] = {
     {.name = "Stamper", .roll = {86, 88}, .run = run_stamper, .image = draw_stamper, .colour = colour_green,
      .steps = &stamper_steps,
      .page = {.title_column = 35,
+              // "easly" is the game's own spelling, kept as it was (QUIRKS.md).
               .description = {"Fills those wide open spaces quickly and easly",
                               "with such a wonderfully colored piece ($$$)"},
               .heap_colour = 0, .image_row_offset = 0, .last_frame_column = 4,

@@ -102,7 +102,8 @@ void cram_column(int16_t row, int16_t col) {
 
 // In the tick that leaves column 1 the Stuffer keeps its row, so the cell it
 // crams around is the empty one it stood in. Moving would cram around an
-// untested cell, and a block there would be copied up and down the column.
+// untested cell, and a block there would be copied up and down the column:
+// a fault of the game as first written, mended here (QUIRKS.md).
 static void stuffer_blocked(ActionRun& run) {
     test_blocked(run);
     if (run.col == 0) run.up_blocked = run.down_blocked = -1;

@@ -21,6 +21,9 @@ void empty_keyboard() {
     while (key_waiting()) read_key();
 }
 
+// Only the calendar second's low 11 bits seed the deal, so there are 2,048
+// deals and games 2,048 seconds apart get the same pieces; kept as the game
+// had it, since replays and the board's tickets rely on it (QUIRKS.md).
 void seed_from_calendar() {
     int64_t t = calendar_seconds() & 2047;
     seed_random(static_cast<uint16_t>((-17 * t) & 0xFFFF));

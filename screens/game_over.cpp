@@ -59,6 +59,7 @@ int16_t run_game_over() {
 
     if (game.score <= high_scores.entries[9].score) {
         show_high_scores();
+        // The game's own words, capital L and five dots (QUIRKS.md).
         write_at(21, 28, "Better Luck next time.....");
         return wait_key_seconds(15);
     }

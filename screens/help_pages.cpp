@@ -31,6 +31,7 @@ constexpr const char* help_boxes[help_box_count][6] = {
     {
         "       ┌────────────────────────┤ What Scores ├─────────────────────────┐  ",
         "       │  Placing a piece in the arena scores : #Blocks x [Level + 10]  │  ",
+        // "scroes" is the game's own spelling, kept as it was (QUIRKS.md).
         "       │  Completing a column in the arena scroes       :  500 x Level  │  ",
         "       │  Completing extra columns in the arena scores  : 1000 x Level  │  ",
         "       │  Super Piece in a completed column scores      :  150 x Level  │  ",
