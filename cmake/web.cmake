@@ -40,7 +40,7 @@ tovlak_rule_layers()
 # timed replay.
 tovlak_layer(tovlak_program DIRS program SEES screens action game platform host hosts/web
   EXCLUDE "program/(main|window_main|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
-target_link_libraries(tovlak_program PUBLIC tovlak_screens tovlak_host_web)
+target_link_libraries(tovlak_program PUBLIC tovlak_rules tovlak_host_web)
 
 # Of the window's board client the page takes only the prompt for the
 # player's board name, typed on the game's screen as the window asks it;

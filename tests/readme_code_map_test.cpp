@@ -1,7 +1,7 @@
 // The README's code map names every folder that holds code, and each folder
 // it names exists: a move that forgets the map fails here. Its table of
 // layers is what the build makes: each library's include path holds the
-// folders and headers the table gives it and nothing else of the tree.
+// folders the table gives it and nothing else of the tree.
 
 #include <gtest/gtest.h>
 
@@ -60,17 +60,17 @@ std::set<std::string> folders_in_code_map() {
 
 struct MapLayer {
     std::set<std::string> folders;  // its own, compiled into it
-    std::set<std::string> seen;     // its own, those below it and the headers above it
+    std::set<std::string> seen;     // its own and those below it
 };
 
 std::map<std::string, MapLayer> layers_in_map(const std::string& readme) {
     std::map<std::string, MapLayer> layers;
     for (const auto& row : table_rows(readme, "### Layers")) {
-        if (row.size() < 4) continue;
+        if (row.size() < 3) continue;
         MapLayer& layer = layers[*names_in(row[0]).begin()];
         layer.folders = names_in(row[1]);
         layer.seen = layer.folders;
-        for (size_t i = 2; i < 4; ++i) layer.seen.merge(names_in(row[i]));
+        layer.seen.merge(names_in(row[2]));
     }
     return layers;
 }
@@ -174,7 +174,7 @@ TEST(ReadmeCodeMap, NamesEveryFolderOfCodeAndOnlyFoldersThatExist) {
 TEST(ReadmeCodeMap, EveryLayerSeesWhatTheMapGivesItAndNothingElse) {
     const auto map = layers_in_map(test_files::read_file(source_dir / "README.md"));
     ASSERT_GE(map.size(), 9u) << "no table of layers in README.md";
-    ASSERT_TRUE(map.count("tovlak_game")) << "the rules' folders are layers of their own";
+    ASSERT_TRUE(map.count("tovlak_rules")) << "the rules are a layer of their own";
     ASSERT_TRUE(fs::is_directory(layers_dir)) << layers_dir;
     for (const std::string& d : differences(map, layers_dir, source_dir)) ADD_FAILURE() << d;
 }
@@ -195,14 +195,14 @@ TEST(ReadmeCodeMap, TheLayerCheckFindsEachKindOfDifference) {
         fs::create_symlink(tree / h, root / h);
     }
     test_files::write_file(built / "tovlak_game.layer", "root " + root.string() + "\ndirs game\nsees platform host\n" +
-                                                            "headers screens/status_bar.h\ninclude-path " +
-                                                            root.string() + ";/usr/include;" + tree.string() + "\n");
+                                                            "include-path " + root.string() + ";/usr/include;" +
+                                                            tree.string() + "\n");
     test_files::write_file(built / "tovlak_extra.layer", "root " + (built / "tovlak_extra").string() + "\n");
 
     const std::string readme =
-        "### Layers\n\n| Library | Folders | Sees below | Headers above |\n|---|---|---|---|\n"
-        "| `tovlak_game` | `game/` | `platform/` | `screens/status_bar.h`, `screens/title_sequence.h` |\n"
-        "| `tovlak_missing` | `missing/` | | |\n";
+        "### Layers\n\n| Library | Folders | Sees below |\n|---|---|---|\n"
+        "| `tovlak_game` | `game/` | `platform/`, `screens/status_bar.h`, `screens/title_sequence.h` |\n"
+        "| `tovlak_missing` | `missing/` | |\n";
     const std::vector<std::string> expected = {
         "the build makes tovlak_extra, which the map does not name",
         "tovlak_game's include path holds host, which the map does not give it",
