@@ -104,8 +104,5 @@ private:
     bool mid_extended_ = false;  // read the 0 of an extended key, its scan code follows
 };
 
-// Text of a replay file, as parse_replay reads it.
-std::string format_replay(const ReplayFile& replay);
-
 
 }  // namespace tovlak

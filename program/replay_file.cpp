@@ -126,3 +126,18 @@ bool parse_replay(const std::string& text, ReplayFile& replay, std::string& erro
     }
     return true;
 }
+
+namespace tovlak {
+
+std::string format_replay(const ReplayFile& replay) {
+    std::string text = "tovlak-replay 1\n";
+    text += "adapter " + replay.adapter + "\n";
+    text += "calendar " + std::to_string(replay.calendar) + "\n";
+    text += replay.demo ? "mode demo\n" : "mode game\n";
+    text += "high_score " + std::to_string(replay.high_score) + "\n";
+    for (const ReplayKey& k : replay.keys)
+        text += "key " + std::to_string(k.call_index) + " " + std::to_string(k.code) + "\n";
+    return text;
+}
+
+}  // namespace tovlak

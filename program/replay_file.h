@@ -36,3 +36,8 @@ struct ReplayFile {
 // Parses the text; on a malformed line fills error ("line N: ...") and
 // returns false.
 bool parse_replay(const std::string& text, ReplayFile& replay, std::string& error);
+
+namespace tovlak {
+// Text of a replay file, as parse_replay reads it.
+std::string format_replay(const ReplayFile& replay);
+}  // namespace tovlak
