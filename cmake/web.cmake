@@ -14,7 +14,7 @@ include(cmake/layers.cmake)
 set(web_flags -fexceptions)
 add_compile_options(${web_flags})
 
-tovlak_layer(tovlak_host DIRS host EXCLUDE "host/(png_writer|shell_runner|window_config)\\.cpp$")
+tovlak_layer(tovlak_host DIRS host EXCLUDE "host/(png_writer|shell_runner)\\.cpp$")
 tovlak_layer(tovlak_host_web DIRS hosts/web SEES host)
 target_link_libraries(tovlak_host_web PUBLIC tovlak_host)
 tovlak_layer(tovlak_platform DIRS platform SEES host)
@@ -39,7 +39,7 @@ tovlak_rule_layers()
 # The program without its native entry points, the headless replays and the
 # timed replay.
 tovlak_layer(tovlak_program DIRS program SEES screens action game platform host hosts/web
-  EXCLUDE "program/(main|window_main|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
+  EXCLUDE "program/(main|window_main|window_config|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
 target_link_libraries(tovlak_program PUBLIC tovlak_rules tovlak_host_web)
 
 # Of the window's board client the page takes only the prompt for the

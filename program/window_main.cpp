@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/signals.h"
-#include "host/window_config.h"
+#include "program/window_config.h"
 #include "hosts/sdl/sdl_host.h"
 #include "program/board_client/api.h"
 #include "program/board_client/session.h"

@@ -27,7 +27,7 @@
 #include "game/constants.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
-#include "host/window_config.h"
+#include "program/window_config.h"
 #include "platform/text_screen.h"
 #include "program/score_location.h"
 #include "program/startup.h"

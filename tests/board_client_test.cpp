@@ -26,7 +26,7 @@
 #include "program/board_client/name_prompt.h"
 #include "program/board_client/player_key.h"
 #include "program/options.h"
-#include "host/window_config.h"
+#include "program/window_config.h"
 #include "program/record.h"
 #include "program/replay.h"
 #include "program/startup.h"

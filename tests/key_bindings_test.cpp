@@ -6,7 +6,7 @@
 
 #include "host/key_bindings.h"
 #include "host/pc_scan_codes.h"
-#include "host/window_config.h"
+#include "program/window_config.h"
 
 using namespace tovlak;
 

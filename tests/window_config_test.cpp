@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/screenshot_path.h"
-#include "host/window_config.h"
+#include "program/window_config.h"
 #include "test_files.h"
 
 using namespace tovlak;

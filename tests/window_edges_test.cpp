@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_config.h"
+#include "program/window_config.h"
 #include "window_fixture.h"
 #include "x11_requests.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/window_config.h"
+#include "program/window_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

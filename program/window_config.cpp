@@ -1,4 +1,4 @@
-#include "host/window_config.h"
+#include "program/window_config.h"
 
 #include <cstdio>
 #include <cstdlib>
