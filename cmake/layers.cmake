@@ -56,8 +56,8 @@ endfunction()
 # the catalogue and rewrites the status bar, the keys of a moving piece
 # start the boss key, the screens draw the arena and the pieces), so they
 # are one layer rather than three joined by exceptions; it sees the
-# platform below it and nothing above.
+# platform and the toolbox below it and nothing above.
 function(tovlak_rule_layers)
-  tovlak_layer(tovlak_rules DIRS game action screens SEES platform)
+  tovlak_layer(tovlak_rules DIRS game action screens SEES platform toolbox)
   target_link_libraries(tovlak_rules PUBLIC tovlak_platform)
 endfunction()

@@ -14,10 +14,12 @@ include(cmake/layers.cmake)
 set(web_flags -fexceptions)
 add_compile_options(${web_flags})
 
-tovlak_layer(tovlak_host DIRS host EXCLUDE "host/(png_writer|shell_runner)\\.cpp$")
-tovlak_layer(tovlak_host_web DIRS hosts/web SEES host)
+tovlak_layer(tovlak_toolbox DIRS toolbox EXCLUDE "toolbox/png_file\\.cpp$")
+tovlak_layer(tovlak_host DIRS host SEES toolbox EXCLUDE "host/(screen_png|shell_runner)\\.cpp$")
+target_link_libraries(tovlak_host PUBLIC tovlak_toolbox)
+tovlak_layer(tovlak_host_web DIRS hosts/web SEES host toolbox)
 target_link_libraries(tovlak_host_web PUBLIC tovlak_host)
-tovlak_layer(tovlak_platform DIRS platform SEES host)
+tovlak_layer(tovlak_platform DIRS platform SEES host toolbox)
 target_link_libraries(tovlak_platform PUBLIC tovlak_host)
 
 # The font tool runs at build time, so it is built for this machine with
@@ -38,14 +40,14 @@ tovlak_rule_layers()
 
 # The program without its native entry points, the headless replays and the
 # timed replay.
-tovlak_layer(tovlak_program DIRS program SEES screens action game platform host hosts/web
+tovlak_layer(tovlak_program DIRS program SEES screens action game platform host toolbox hosts/web
   EXCLUDE "program/(main|window_main|window_config|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
 target_link_libraries(tovlak_program PUBLIC tovlak_rules tovlak_host_web)
 
 # Of the window's board client the page takes only the prompt for the
 # player's board name, typed on the game's screen as the window asks it;
 # the page's own script (tovlak-board.js) speaks to the board.
-tovlak_layer(tovlak_board_client DIRS program/board_client SEES program screens action game platform host hosts/web
+tovlak_layer(tovlak_board_client DIRS program/board_client SEES program screens action game platform host toolbox hosts/web
   EXCLUDE "program/board_client/(api|client|http|kept_games|player_key|session|watch)\\.cpp$")
 target_link_libraries(tovlak_board_client PUBLIC tovlak_program)
 

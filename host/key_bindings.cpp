@@ -1,6 +1,6 @@
 #include "host/key_bindings.h"
 
-#include "host/escaped_text.h"
+#include "toolbox/escaped_text.h"
 #include "host/pc_scan_codes.h"
 
 namespace tovlak {

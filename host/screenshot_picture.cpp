@@ -2,7 +2,7 @@
 
 #include "host/frame_scaler.h"
 #include "host/framebuffer.h"
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 
 namespace tovlak {
 

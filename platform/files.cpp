@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
-#include "host/file_replace.h"
-#include "host/regular_file.h"
+#include "toolbox/file_replace.h"
+#include "toolbox/regular_file.h"
 
 namespace {
 

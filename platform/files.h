@@ -2,7 +2,7 @@
 // File access for the game's own small file, the score file, as the game
 // had it from DOS: read in binary, written whole. A rewrite never tears a
 // file, and two copies of the game take turns: the work is done by the
-// hosts' shared file parts (host/regular_file.h, host/file_replace.h),
+// toolbox's file parts (toolbox/regular_file.h, toolbox/file_replace.h),
 // whose rules these follow.
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "host/file_replace.h"
+#include "toolbox/file_replace.h"
 #include "host/signals.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"

@@ -10,8 +10,8 @@
 
 #include "game/game_state.h"
 #include "game/trace.h"
-#include "host/file_replace.h"
-#include "host/regular_file.h"
+#include "toolbox/file_replace.h"
+#include "toolbox/regular_file.h"
 #include "program/startup.h"
 
 namespace tovlak {

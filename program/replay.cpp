@@ -6,7 +6,7 @@
 #include "game/play_loop.h"
 #include "game/prepare_machine.h"
 #include "game/trace.h"
-#include "host/regular_file.h"
+#include "toolbox/regular_file.h"
 #include "screens/high_scores.h"
 #include "screens/status_bar.h"
 

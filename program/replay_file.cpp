@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/escaped_text.h"
+#include "toolbox/escaped_text.h"
 
 namespace {
 // The words of one line before any '#', split at the C locale's white space

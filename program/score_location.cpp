@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/home_folder.h"
+#include "toolbox/home_folder.h"
 #include "screens/high_scores.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/escaped_text.h"
-#include "host/file_replace.h"
-#include "host/home_folder.h"
-#include "host/regular_file.h"
+#include "toolbox/escaped_text.h"
+#include "toolbox/file_replace.h"
+#include "toolbox/home_folder.h"
+#include "toolbox/regular_file.h"
 
 namespace tovlak {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;

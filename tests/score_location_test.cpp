@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/home_folder.h"
+#include "toolbox/home_folder.h"
 #include "program/options.h"
 #include "program/score_location.h"
 #include "screens/high_scores.h"

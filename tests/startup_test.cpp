@@ -9,7 +9,7 @@
 #include "game/video_mode.h"
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "program/score_location.h"
 #include "program/startup.h"
 #include "screens/high_scores.h"

@@ -16,7 +16,7 @@
 #include "headless_fixture.h"
 #include "host/framebuffer.h"
 #include "host/key_translation.h"
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "platform/text_screen.h"
 #include "screens/high_scores.h"
 #include "screens/title_sequence.h"

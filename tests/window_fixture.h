@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/frame_scaler.h"
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "test_files.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "host/screenshot_picture.h"
 
 int main(int argc, char** argv) {

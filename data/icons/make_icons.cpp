@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "game/arena.h"
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "hosts/headless/headless_host.h"
 #include "program/options.h"
 #include "program/run_program_on.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "host/file_replace.h"
-#include "host/png_writer.h"
-#include "host/regular_file.h"
+#include "toolbox/file_replace.h"
+#include "host/screen_png.h"
+#include "toolbox/regular_file.h"
 #include "host/shell_runner.h"
 #include "host/signals.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <sstream>
 
-#include "host/escaped_text.h"
+#include "toolbox/escaped_text.h"
 #include "host/pc_scan_codes.h"
 
 namespace tovlak {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/framebuffer.h"
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 #include "hosts/sdl/window_icon.h"
 
 namespace tovlak {

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/file_replace.h"
-#include "host/regular_file.h"
+#include "toolbox/file_replace.h"
+#include "toolbox/regular_file.h"
 
 namespace tovlak::board {
 

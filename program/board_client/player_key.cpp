@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/regular_file.h"
+#include "toolbox/regular_file.h"
 
 namespace tovlak::board {
 

@@ -1,4 +1,4 @@
-#include "host/regular_file.h"
+#include "toolbox/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #pragma once
-// PNG files of the screen as displayed (palette applied).
+// PNG files: 0x00RRGGBB pixels written to a file or to bytes, and read back.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +16,6 @@ bool write_png(const std::string& path, int width, int height, const std::vector
 // The same PNG into bytes in memory.
 bool encode_png(int width, int height, const std::vector<uint32_t>& rgb, std::string& bytes,
                 std::string* why = nullptr);
-// The framebuffer as it shows now.
-bool write_screen_png(const std::string& path, std::string* why = nullptr);
-bool encode_screen_png(std::string& bytes, std::string* why = nullptr);
 // Reads a PNG into 0x00RRGGBB pixels; false on any error.
 bool read_png(const std::string& path, int& width, int& height, std::vector<uint32_t>& rgb);
 // The same from PNG bytes in memory.

@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "toolbox/png_file.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "host/framebuffer.h"
 
 namespace tovlak {
 
@@ -131,24 +129,6 @@ bool encode_png(int width, int height, const std::vector<uint32_t>& rgb, std::st
     if (ok) bytes.assign(buffer, size);
     std::free(buffer);
     return ok || fail(failure.text);
-}
-
-namespace {
-std::vector<uint32_t> screen_rgb() {
-    const auto& fb = framebuffer;
-    std::vector<uint32_t> rgb(static_cast<size_t>(fb.width) * fb.height);
-    for (int y = 0; y < fb.height; ++y)
-        for (int x = 0; x < fb.width; ++x) rgb[static_cast<size_t>(y) * fb.width + x] = fb.rgb_at(x, y);
-    return rgb;
-}
-}  // namespace
-
-bool write_screen_png(const std::string& path, std::string* why) {
-    return write_png(path, framebuffer.width, framebuffer.height, screen_rgb(), why);
-}
-
-bool encode_screen_png(std::string& bytes, std::string* why) {
-    return encode_png(framebuffer.width, framebuffer.height, screen_rgb(), bytes, why);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/home_folder.h"
+#include "toolbox/home_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>

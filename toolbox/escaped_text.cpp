@@ -1,4 +1,4 @@
-#include "host/escaped_text.h"
+#include "toolbox/escaped_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "host/file_replace.h"
+#include "toolbox/file_replace.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/regular_file.h"
+#include "toolbox/regular_file.h"
 
 namespace tovlak {
 
