@@ -1,0 +1,188 @@
+// Watching a recorded game with controls, on the headless host driven by a
+// script: paused, played faster, jumped to a level and back, on to the end,
+// the game stays the one the recording made.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/trace.h"
+#include "host/pc_scan_codes.h"
+#include "hosts/headless/headless_host.h"
+#include "program/replay.h"
+#include "program/replay_file.h"
+#include "program/watch_replay.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace tovlak;
+
+ReplayFile long_game() {
+    ReplayFile replay;
+    std::string error;
+    EXPECT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/long_level_12.replay")),
+                             replay, error))
+        << error;
+    return replay;
+}
+
+std::string whole_trace(const ReplayFile& replay) {
+    std::string trace;
+    play_replay(replay, trace);
+    return trace;
+}
+
+// Where the line of a level's start begins in a trace; npos for none.
+size_t level_line(const std::string& trace, int level) {
+    const std::string line = "level " + std::to_string(level) + " ";
+    if (trace.rfind(line, 0) == 0) return 0;
+    const size_t at = trace.find("\n" + line);
+    return at == std::string::npos ? at : at + 1;
+}
+
+// A moment of the watch, seen at a look.
+struct Seen {
+    int64_t real_us, game_ms;
+    int level;
+};
+
+// The game's clock against the real one between two moments.
+double pace(const Seen& a, const Seen& b) {
+    return static_cast<double>(b.game_ms - a.game_ms) * 1000.0 / static_cast<double>(b.real_us - a.real_us);
+}
+
+TEST(Watch, PausedFasterAndJumpedTheGameIsTheWholeReplaysFromEveryMoment) {
+    const ReplayFile replay = long_game();
+    const std::string whole = whole_trace(replay);
+    ASSERT_NE(level_line(whole, 12), std::string::npos) << "the stored game reaches level 12";
+
+    HeadlessHost real;
+    WatchHost watch(real);
+    // The script, step by step: pause at level 3's start for 5 s, go on at
+    // x8 (keys 8, as typed), at level 4 jump to level 5, at level 7 back to
+    // it (Home, then PgDn four times), then on to the end at x8, and leave.
+    int step = 0;
+    Seen paused_at{}, x8_from{}, x1_from{}, x1_to{};
+    std::vector<size_t> landings;  // the trace's length where each jump landed
+    std::vector<std::string> traces_at_landing;
+    std::string over_trace;
+    int overs = 0;
+    auto now = [&] { return Seen{real.now_us(), watch.game_ms(), watch.level()}; };
+    watch.on_look = [&](WatchHost& w) {
+        const Seen s = now();
+        switch (step) {
+        case 0:
+            if (s.level == 2 && s.game_ms > 2000 && x1_from.real_us == 0) x1_from = s;
+            if (s.level == 3) {
+                x1_to = s;
+                real.push_keystroke(' ');
+                paused_at = s;
+                step = 1;
+            }
+            break;
+        case 1:
+            if (!w.paused()) break;
+            // Paused: the game's clock stands still.
+            EXPECT_EQ(s.game_ms, paused_at.game_ms);
+            if (s.real_us - paused_at.real_us >= 5'000'000) {
+                real.push_keystroke(' ');
+                real.push_keystroke('8');
+                step = 2;
+            }
+            break;
+        case 2:
+            if (w.paused()) break;
+            if (w.speed() == WatchSpeed::x8 && x8_from.real_us == 0) x8_from = s;
+            if (s.level == 4) {
+                EXPECT_GT(pace(x8_from, s), 7.5);
+                EXPECT_LT(pace(x8_from, s), 8.5);
+                w.command({WatchCommand::to_level, WatchSpeed::x1, 5});
+                step = 3;
+            }
+            break;
+        case 3:
+        case 5:
+            if (w.seeking() || s.level != 5) break;
+            landings.push_back(trace_sink()->size());
+            traces_at_landing.push_back(*trace_sink());
+            ++step;
+            break;
+        case 4:
+            if (s.level == 7) {
+                real.push_keystroke(extended_key_code(scan::home));
+                for (int i = 0; i < 4; ++i) real.push_keystroke(extended_key_code(scan::page_down));
+                step = 5;
+            }
+            break;
+        default: break;
+        }
+    };
+    const int status = watch_replay(watch, replay, [&](const std::string& trace) {
+        over_trace = trace;
+        ++overs;
+        // The viewer leaves at the end.
+        real.push_keystroke(ascii::escape);
+    });
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(step, 6);
+    EXPECT_EQ(overs, 1);
+    // At x1 the game's clock kept the real one's pace.
+    EXPECT_NEAR(pace(x1_from, x1_to), 1.0, 0.02);
+    // Each jump landed at the start of level 5: the trace so far is the
+    // whole replay's up to its level 5 line...
+    ASSERT_EQ(landings.size(), 2u);
+    const size_t level5 = level_line(whole, 5);
+    const size_t level5_end = whole.find('\n', level5) + 1;
+    for (size_t i = 0; i < landings.size(); ++i) {
+        EXPECT_EQ(landings[i], level5_end);
+        EXPECT_EQ(traces_at_landing[i], whole.substr(0, level5_end));
+    }
+    // ...and from there on it is the whole replay's, to the end.
+    EXPECT_EQ(over_trace.substr(landings.back()), whole.substr(level5_end));
+    EXPECT_EQ(over_trace, whole);
+}
+
+TEST(Watch, AsFastAsTheMachineGoesThenPlayedAgainFromTheEnd) {
+    const ReplayFile replay = long_game();
+    const std::string whole = whole_trace(replay);
+    HeadlessHost real;
+    WatchHost watch(real);
+    real.push_keystroke('0');
+    std::vector<std::string> traces;
+    int64_t real_at_first_end = 0, game_at_first_end = 0;
+    const int status = watch_replay(watch, replay, [&](const std::string& trace) {
+        if (traces.empty()) {
+            real_at_first_end = real.now_us();
+            game_at_first_end = watch.game_ms();
+        }
+        traces.push_back(trace);
+        // Over once: Home plays it again; over twice: Q leaves.
+        real.push_keystroke(traces.size() == 1 ? extended_key_code(scan::home) : 'q');
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_EQ(traces[0], whole);
+    EXPECT_EQ(traces[1], whole);
+    // As fast as it goes, the real clock hardly moved for the game's.
+    EXPECT_LT(real_at_first_end / 1000, game_at_first_end / 100);
+    EXPECT_EQ(watch.last_level(), 12);
+}
+
+TEST(Watch, TheFiguresOfAReplayBeforeItPlays) {
+    const ReplayFile replay = long_game();
+    const std::string whole = whole_trace(replay);
+    const ReplayFigures figures = scan_replay(replay);
+    EXPECT_EQ(figures.last_level, 12);
+    const size_t end = whole.rfind("end result ");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(whole.find(" score " + std::to_string(figures.score) + " level 12", end), std::string::npos)
+        << whole.substr(end, 60);
+    // Some minutes of play, as a game to level 12 takes.
+    EXPECT_GT(figures.length_ms, 5 * 60 * 1000);
+    EXPECT_LT(figures.length_ms, 60 * 60 * 1000);
+}
+
+}  // namespace
