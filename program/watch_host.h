@@ -40,7 +40,10 @@ public:
     void begin_game(int seek_level);
     // play_game returned (or was broken off).
     void end_game();
+    bool in_game() const { return in_game_; }
     bool seeking() const { return seek_level_ > 0; }
+    // The level the game is replayed to, while seeking.
+    int seek_level() const { return seek_level_; }
     // The game's clock since begin_game, in milliseconds.
     int64_t game_ms() const { return (v_ - game_origin_us_) / 1000; }
     // The level playing, 0 before the first.

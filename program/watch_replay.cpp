@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game_state.h"
+#include "platform/key_codes.h"
 #include "platform/text_screen.h"
 #include "program/replay.h"
 
@@ -29,9 +30,9 @@ private:
     int64_t now_us_ = 0;
 };
 
-// The text row of the line on the last picture: the one the level banner
-// writes its prompt on, below the arena.
-constexpr int16_t over_row = 22;
+// The text row of the line on the last picture: the screen's last, below
+// the status bar.
+constexpr int16_t over_row = 25;
 constexpr int16_t text_columns = 80;
 constexpr int16_t over_colour = 15;
 
@@ -81,6 +82,9 @@ int watch_replay(WatchHost& watch, const ReplayFile& replay, const std::function
             return 1;
         }
         if (over) over(trace);
+        // The recorded player left the program with Escape: it ends here,
+        // as it did then.
+        if (result == key_escape) return 0;
         draw_over_line(watch);
         watch.wait_at_end();
         if (watch.jump_level() == 0) return 0;

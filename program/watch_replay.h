@@ -3,7 +3,8 @@
 // game plays over a WatchHost, starts again from its beginning for every
 // jump (replayed in virtual time to the level asked, then played on), and
 // once over stands on its last picture, with a line saying so, until the
-// viewer leaves or jumps back into it.
+// viewer leaves or jumps back into it. A game the recorded player left
+// with Escape ends the watch there, as it ended the program then.
 
 #include <cstdint>
 #include <functional>
