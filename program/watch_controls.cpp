@@ -59,15 +59,17 @@ WatchCommand watch_command_of_key(int code) {
     }
 }
 
-const char* watch_keys_text() {
-    return "Space, P     pause and resume\n"
-           "1, 2, 4, 8   play at x1, x2, x4, x8\n"
-           "0, F         play as fast as the machine goes\n"
-           "Right, Left  faster, slower\n"
-           "PgDn         jump to the start of the next level\n"
-           "PgUp         jump to the start of this level (of the one before in its first seconds)\n"
-           "Home         jump to the start of the game\n"
-           "Esc, Q       leave\n";
+const char* watch_help() {
+    return "Watching: a replay in the window (--replay, --watch) takes these keys, the\n"
+           "game's own coming from its recording:\n"
+           "  Space, P     pause and resume\n"
+           "  1, 2, 4, 8   play at x1, x2, x4, x8\n"
+           "  0, F         play as fast as the machine goes\n"
+           "  Right, Left  faster, slower\n"
+           "  PgDn         jump to the start of the next level\n"
+           "  PgUp         jump to the start of this level (in its first seconds, of the one before)\n"
+           "  Home         jump to the start of the game\n"
+           "  Esc, Q       leave\n";
 }
 
 }  // namespace tovlak

@@ -39,7 +39,7 @@ struct WatchCommand {
 // The control of a key code (a character, or 128 + a scan code).
 WatchCommand watch_command_of_key(int code);
 
-// One line a control, as --help and the manual list them.
-const char* watch_keys_text();
+// The controls for --help, one line each.
+const char* watch_help();
 
 }  // namespace tovlak

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,71 @@ TEST(Watch, TheFiguresOfAReplayBeforeItPlays) {
     // Some minutes of play, as a game to level 12 takes.
     EXPECT_GT(figures.length_ms, 5 * 60 * 1000);
     EXPECT_LT(figures.length_ms, 60 * 60 * 1000);
+}
+
+// Each key of the controls is listed by --help and in the manual's section
+// on watching, and does what the list says.
+TEST(Watch, TheControlsAreListedByHelpAndTheManualAndDoWhatTheySay) {
+    const std::string help = test_files::output_of(std::string(TOVLAK_BINARY) + " --help");
+    EXPECT_NE(help.find(watch_help()), std::string::npos) << help;
+    const std::string manual = test_files::read_file(test_files::source_path("data/tovlak.6"));
+    const size_t from = manual.find(".SS Watching\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = manual.substr(from, manual.find(".SS ", from + 1) - from);
+    // The keys --help lists: the first column of its lines, "Space, P".
+    std::vector<std::string> listed;
+    for (const std::string& line : test_files::lines_of(watch_help())) {
+        if (line.rfind("  ", 0) != 0) continue;
+        const std::string keys = line.substr(2, line.find("  ", 2) - 2);
+        for (size_t at = 0; at <= keys.size();) {
+            const size_t comma = std::min(keys.find(", ", at), keys.size());
+            listed.push_back(keys.substr(at, comma - at));
+            at = comma + 2;
+        }
+    }
+
+    struct Case {
+        const char* key;
+        int code;
+        WatchCommand::Kind kind;
+        WatchSpeed speed;
+        int level;
+    };
+    const Case cases[] = {
+        {"Space", ' ', WatchCommand::toggle_pause, WatchSpeed::x1, 0},
+        {"P", 'p', WatchCommand::toggle_pause, WatchSpeed::x1, 0},
+        {"1", '1', WatchCommand::set_speed, WatchSpeed::x1, 0},
+        {"2", '2', WatchCommand::set_speed, WatchSpeed::x2, 0},
+        {"4", '4', WatchCommand::set_speed, WatchSpeed::x4, 0},
+        {"8", '8', WatchCommand::set_speed, WatchSpeed::x8, 0},
+        {"0", '0', WatchCommand::set_speed, WatchSpeed::fastest, 0},
+        {"F", 'F', WatchCommand::set_speed, WatchSpeed::fastest, 0},
+        {"Right", extended_key_code(scan::right), WatchCommand::speed_up, WatchSpeed::x1, 0},
+        {"Left", extended_key_code(scan::left), WatchCommand::speed_down, WatchSpeed::x1, 0},
+        {"PgDn", extended_key_code(scan::page_down), WatchCommand::next_level, WatchSpeed::x1, 0},
+        {"PgUp", extended_key_code(scan::page_up), WatchCommand::level_back, WatchSpeed::x1, 0},
+        {"Home", extended_key_code(scan::home), WatchCommand::to_level, WatchSpeed::x1, 1},
+        {"Esc", ascii::escape, WatchCommand::leave, WatchSpeed::x1, 0},
+        {"Q", 'q', WatchCommand::leave, WatchSpeed::x1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string key = c.key;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), key), 1) << key;
+        EXPECT_NE(section.find(key), std::string::npos) << key;
+        const WatchCommand got = watch_command_of_key(c.code);
+        EXPECT_EQ(got.kind, c.kind) << key;
+        if (c.kind == WatchCommand::set_speed) {
+            EXPECT_EQ(got.speed, c.speed) << key;
+        }
+        if (c.kind == WatchCommand::to_level) {
+            EXPECT_EQ(got.level, c.level) << key;
+        }
+    }
+    EXPECT_EQ(listed.size(), std::size(cases));
+    // The game's own keys that are no control do nothing.
+    for (int code :
+         {int{'r'}, extended_key_code(scan::up), extended_key_code(scan::down), extended_key_code(scan::f10)})
+        EXPECT_EQ(watch_command_of_key(code).kind, WatchCommand::none) << code;
 }
 
 }  // namespace
