@@ -11,6 +11,7 @@ namespace {
 constexpr int64_t rest_us = 100'000;
 // In virtual time the real host gets a turn this often (its clock).
 constexpr int64_t breath_period_us = 16'000;
+constexpr int64_t breath_us = 1'000;
 // PgUp within this much of a level's start goes to the level before.
 constexpr int64_t level_back_grace_us = 3'000'000;
 }  // namespace
@@ -117,7 +118,8 @@ void WatchHost::rest() {
 void WatchHost::breathe() {
     const int64_t r = inner_.monotonic_us();
     if (r - last_breath_r_ < breath_period_us) return;
-    inner_.idle_until_us(r);
+    // A real wait, however short: a page gets its turn only by one.
+    inner_.idle_until_us(r + breath_us);
     last_breath_r_ = inner_.monotonic_us();
 }
 

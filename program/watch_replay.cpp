@@ -61,7 +61,8 @@ ReplayFigures scan_replay(const ReplayFile& replay) {
     return {watch.last_level(), game.score, watch.game_ms()};
 }
 
-int watch_replay(WatchHost& watch, const ReplayFile& replay, const std::function<void(const std::string&)>& over) {
+int watch_replay(WatchHost& watch, const ReplayFile& replay, const std::function<void(const std::string&)>& over,
+                 bool stay_at_end) {
     int seek_level = 0;
     for (;;) {
         std::string trace;
@@ -84,7 +85,7 @@ int watch_replay(WatchHost& watch, const ReplayFile& replay, const std::function
         if (over) over(trace);
         // The recorded player left the program with Escape: it ends here,
         // as it did then.
-        if (result == key_escape) return 0;
+        if (result == key_escape || !stay_at_end) return 0;
         draw_over_line(watch);
         watch.wait_at_end();
         if (watch.jump_level() == 0) return 0;

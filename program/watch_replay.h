@@ -30,7 +30,9 @@ const char* watch_over_line();
 // Plays the replay over watch until the viewer leaves (0), or until the
 // real host's break ends it before the game is over (1, said on standard
 // error as "replay interrupted"). over is told each time the game comes to
-// its end, with the trace of the whole replay.
-int watch_replay(WatchHost& watch, const ReplayFile& replay, const std::function<void(const std::string&)>& over);
+// its end, with the trace of the whole replay. Without stay_at_end the
+// watch ends with the game (0).
+int watch_replay(WatchHost& watch, const ReplayFile& replay, const std::function<void(const std::string&)>& over,
+                 bool stay_at_end = true);
 
 }  // namespace tovlak
