@@ -56,18 +56,8 @@ EM_JS(int, page_board_wants_name, (int key), { return TovlakPage.board.gameOver(
 EM_JS(void, page_board_named, (const char* name), { TovlakPage.board.named(UTF8ToString(name)); });
 // Where a watched replay stands, for the page's controls.
 EM_JS(void, page_watch_state,
-      (int level, int last_level, double game_ms, double length_ms, int paused, int speed, int seek_level, int over), {
-          TovlakPage.watchState({
-              level,
-              lastLevel : last_level,
-              gameMs : game_ms,
-              lengthMs : length_ms,
-              paused : paused != = 0,
-              speed,
-              seekLevel : seek_level,
-              over : over != = 0
-          });
-      });
+      (int level, int last_level, double game_ms, double length_ms, int paused, int speed, int seek_level, int over),
+      { TovlakPage.watchState(level, last_level, game_ms, length_ms, paused, speed, seek_level, over); });
 // The next of the page's watch controls as the key that gives it, or -1
 // with the level to jump to; 0 when none waits.
 EM_JS(int, page_watch_take, (int* level), {

@@ -97,11 +97,7 @@
     if (w !== output.w || h !== output.h) output = { w, h, changed: true };
   }
   window.addEventListener('resize', () => { layout(); rouse(); });
-  if (window.ResizeObserver)
-      new ResizeObserver(() => {
-          layout();
-          rouse();
-      }).observe(hint);
+  if (window.ResizeObserver) new ResizeObserver(() => { layout(); rouse(); }).observe(hint);
 
   // The output size when it changed since the last look, else null.
   function outputChange() {
@@ -591,16 +587,16 @@
   // answer, a daily game's recording kept back while the day is open, say),
   // else the status.
   async function refusalOf(response) {
-      let said = '';
-      try {
-          const text = await response.text();
-          const doc = text.length <= 16384 ? JSON.parse(text) : null;
-          if (doc && typeof doc.error === 'string') said = doc.error.replace(/[^\x20-\x7e]/g, '?').slice(0, 160);
-      } catch (err) {
-          said = '';
-      }
-      said = said.replace(/[ .]+$/, '');
-      return said ? 'the board says: ' + said : response.status + ' ' + response.statusText;
+    let said = '';
+    try {
+      const text = await response.text();
+      const doc = text.length <= 16384 ? JSON.parse(text) : null;
+      if (doc && typeof doc.error === 'string') said = doc.error.replace(/[^\x20-\x7e]/g, '?').slice(0, 160);
+    } catch (err) {
+      said = '';
+    }
+    said = said.replace(/[ .]+$/, '');
+    return said ? 'the board says: ' + said : response.status + ' ' + response.statusText;
   }
 
   // The bytes at address, read no further than the size limit; a failure
@@ -700,88 +696,84 @@
   const watchLevel = document.getElementById('watch-level');
   const keysHint = document.getElementById('keys-hint');
   const watchCommands = [];
-  const watchKey = {
-      pause: 32,
-      1: 49,
-      2: 50,
-      4: 52,
-      8: 56,
-      0: 48
-  };
+  // The keys that give the controls (program/watch_controls.cpp).
+  const watchKey = { pause: 32, 1: 49, 2: 50, 4: 52, 8: 56, 0: 48 };
   function command(c) {
-      watchCommands.push(c);
-      rouse();
+    watchCommands.push(c);
+    rouse();
   }
-  watchPause.addEventListener('click', () => command({key: watchKey.pause}));
+  watchPause.addEventListener('click', () => command({ key: watchKey.pause }));
   for (const b of document.querySelectorAll('#watch-speeds button'))
-      b.addEventListener('click', () => command({key: watchKey[b.dataset.speed]}));
-  watchLevel.addEventListener('change', () => command({level: Number(watchLevel.value)}));
+    b.addEventListener('click', () => command({ key: watchKey[b.dataset.speed] }));
+  watchLevel.addEventListener('change', () => command({ level: Number(watchLevel.value) }));
 
   // The entry of the board that serves the page whose recording is at
   // address, or null.
   function entryOf(address) {
-      const url = new URL(address, location.href);
-      const m = /\/api\/games\/([0-9A-Za-z_-]{1,64})\/replay$/.exec(url.pathname);
-      return m && url.origin === location.origin ? {id: m[1], figures: url.pathname.replace(/\/replay$/, '')} : null;
+    const url = new URL(address, location.href);
+    const m = /\/api\/games\/([0-9A-Za-z_-]{1,64})\/replay$/.exec(url.pathname);
+    return m && url.origin === location.origin ? { id: m[1], figures: url.pathname.replace(/\/replay$/, '') } : null;
   }
 
   function whoseGame(address) {
-      const entry = entryOf(address);
-      if (entry) return 'the game of entry ' + entry.id;
-      const name = String(address).split(/[?#]/)[0].split('/').filter(Boolean).pop() || String(address);
-      return 'the game of ' + name;
+    const entry = entryOf(address);
+    if (entry) return 'the game of entry ' + entry.id;
+    const name = String(address).split(/[?#]/)[0].split('/').filter(Boolean).pop() || String(address);
+    return 'the game of ' + name;
   }
 
   // An entry's figures, when the board gives them, name the player.
   async function askWhose(address) {
-      const entry = entryOf(address);
-      if (!entry) return;
-      try {
-          const response = await fetch(entry.figures, {cache: 'no-store'});
-          const text = response.ok ? await response.text() : '';
-          const line = text.length <= 16384 && text ? board.entryLine(JSON.parse(text)) : null;
-          if (line) watchWho.textContent = line;
-      } catch (err) {
-          // The name of the file stays.
-      }
+    const entry = entryOf(address);
+    if (!entry) return;
+    try {
+      const response = await fetch(entry.figures, { cache: 'no-store' });
+      const text = response.ok ? await response.text() : '';
+      const line = text.length <= 16384 && text ? board.entryLine(JSON.parse(text)) : null;
+      if (line) watchWho.textContent = line;
+    } catch (err) {
+      // The name of the file stays.
+    }
   }
 
   const clock = (ms) => {
-      const s = Math.max(0, Math.floor(ms / 1000));
-      const two = (n) => String(n).padStart(2, '0');
-      return s >= 3600 ? Math.floor(s / 3600) + ':' + two(Math.floor(s / 60) % 60) + ':' + two(s % 60) :
-                         Math.floor(s / 60) + ':' + two(s % 60);
+    const s = Math.max(0, Math.floor(ms / 1000));
+    const two = (n) => String(n).padStart(2, '0');
+    return s >= 3600 ? Math.floor(s / 3600) + ':' + two(Math.floor(s / 60) % 60) + ':' + two(s % 60)
+                     : Math.floor(s / 60) + ':' + two(s % 60);
   };
 
-  function watchState(w) {
-      page.watch = w;
-      if (watchBar.hidden) {
-          watchBar.hidden = false;
-          keysHint.hidden = true;
-      }
-      let where = w.over ? 'game over' : w.seekLevel ? 'to level ' + w.seekLevel : 'level ' + Math.max(1, w.level);
-      if (!w.over) {
-          if (w.lastLevel) where += ' of ' + w.lastLevel;
-          where += ', ' + clock(w.gameMs) + (w.lengthMs ? ' of ' + clock(w.lengthMs) : '');
-          where += ', ' + (w.paused ? 'paused' : w.speed ? 'x' + w.speed : 'fastest');
-      }
-      if (watchWhere.textContent !== where) watchWhere.textContent = where;
-      const pauseText = w.paused ? 'resume' : 'pause';
-      if (watchPause.textContent !== pauseText) watchPause.textContent = pauseText;
-      for (const b of document.querySelectorAll('#watch-speeds button'))
-          b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === w.speed));
-      if (watchLevel.options.length !== w.lastLevel) {
-          watchLevel.textContent = '';
-          for (let i = 1; i <= w.lastLevel; ++i) watchLevel.add(new Option(String(i), String(i)));
-      }
-      const at = String(w.seekLevel || Math.max(1, w.level));
-      if (document.activeElement !== watchLevel && watchLevel.value !== at) watchLevel.value = at;
+  // Where the watched game stands, from the program a few times a second.
+  function watchState(level, lastLevel, gameMs, lengthMs, paused, speed, seekLevel, over) {
+    const w = { level, lastLevel, gameMs, lengthMs, paused: paused !== 0, speed, seekLevel, over: over !== 0 };
+    page.watch = w;
+    if (watchBar.hidden) {
+      watchBar.hidden = false;
+      keysHint.hidden = true;
+    }
+    let where = w.over ? 'game over' : w.seekLevel ? 'to level ' + w.seekLevel : 'level ' + Math.max(1, w.level);
+    if (!w.over) {
+      if (w.lastLevel) where += ' of ' + w.lastLevel;
+      where += ', ' + clock(w.gameMs) + (w.lengthMs ? ' of ' + clock(w.lengthMs) : '');
+      where += ', ' + (w.paused ? 'paused' : w.speed ? 'x' + w.speed : 'fastest');
+    }
+    if (watchWhere.textContent !== where) watchWhere.textContent = where;
+    const pauseText = w.paused ? 'resume' : 'pause';
+    if (watchPause.textContent !== pauseText) watchPause.textContent = pauseText;
+    for (const b of document.querySelectorAll('#watch-speeds button'))
+      b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === w.speed));
+    if (watchLevel.options.length !== w.lastLevel) {
+      watchLevel.textContent = '';
+      for (let i = 1; i <= w.lastLevel; ++i) watchLevel.add(new Option(String(i), String(i)));
+    }
+    const at = String(w.seekLevel || Math.max(1, w.level));
+    if (document.activeElement !== watchLevel && watchLevel.value !== at) watchLevel.value = at;
   }
 
   function endWatch() {
-      watchBar.hidden = true;
-      keysHint.hidden = false;
-      watchCommands.length = 0;
+    watchBar.hidden = true;
+    keysHint.hidden = false;
+    watchCommands.length = 0;
   }
 
   // ---- The end of the program -----------------------------------------------
@@ -862,59 +854,37 @@
   }
 
   const page = {
-      showMode,
-      present,
-      nextPresentAt: () => nextPresentAt,
-      outputChange,
-      placeScreen,
-      takeKey,
-      suspended,
-      breakWanted: () => breakWanted,
-      padState,
-      padConnected: () => pads > 0,
-      audioRate,
-      playTone,
-      stopTone,
-      sleepUntil,
-      yieldNow,
-      workScreen,
-      lookAtFiles,
-      keepScores,
-      takeReplay,
-      replayRefused,
-      programEnded,
-      say,
-      waitForKey,
-      board,
-      watchState,
-      takeWatchCommand: () => watchCommands.shift() || null,
-      watch: null,
-      writeLine: (line) => console.log(line),
-      firstFrameAt: null,
-      charsRead: 0,
-      tones: [],
-      waitingForKey: false,
-      gameMs: 0,
-      scoresKept: 0,
-      recorded: false,
-      ended: false,
-      // For tests: the picture as drawn, read off the canvas unscaled, files
-      // of the game, the sound's state and whether touch controls show.
-      frame: () => {
-          const {w, h, kx, ky} = picture;
-          const d = screenContext.getImageData(0, 0, screen.width, screen.height).data;
-          const rgba = new Uint8Array(w * h * 4);
-          for (let y = 0; y < h; ++y)
-              for (let x = 0; x < w; ++x) {
-                  const from = (y * ky * screen.width + x * kx) * 4;
-                  rgba.set(d.subarray(from, from + 4), (y * w + x) * 4);
-              }
-          return {width: w, height: h, rgba: base64(rgba)};
-      },
-      readFile: (path) => base64(FS.readFile(path)),
-      audioState: () => (audio ? audio.state : 'none'),
-      touchMode: () => touchMode,
-      running: false,
+    showMode, present, nextPresentAt: () => nextPresentAt, outputChange, placeScreen, takeKey, suspended, breakWanted: () => breakWanted,
+    padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, lookAtFiles, keepScores,
+    takeReplay, replayRefused, programEnded, say, waitForKey, board, watchState,
+    takeWatchCommand: () => watchCommands.shift() || null,
+    watch: null,
+    writeLine: (line) => console.log(line),
+    firstFrameAt: null,
+    charsRead: 0,
+    tones: [],
+    waitingForKey: false,
+    gameMs: 0,
+    scoresKept: 0,
+    recorded: false,
+    ended: false,
+    // For tests: the picture as drawn, read off the canvas unscaled, files
+    // of the game, the sound's state and whether touch controls show.
+    frame: () => {
+      const { w, h, kx, ky } = picture;
+      const d = screenContext.getImageData(0, 0, screen.width, screen.height).data;
+      const rgba = new Uint8Array(w * h * 4);
+      for (let y = 0; y < h; ++y)
+        for (let x = 0; x < w; ++x) {
+          const from = (y * ky * screen.width + x * kx) * 4;
+          rgba.set(d.subarray(from, from + 4), (y * w + x) * 4);
+        }
+      return { width: w, height: h, rgba: base64(rgba) };
+    },
+    readFile: (path) => base64(FS.readFile(path)),
+    audioState: () => (audio ? audio.state : 'none'),
+    touchMode: () => touchMode,
+    running: false,
   };
   window.TovlakPage = page;
 
