@@ -12,6 +12,8 @@ constexpr int64_t rest_us = 100'000;
 // In virtual time the real host gets a turn this often (its clock).
 constexpr int64_t breath_period_us = 16'000;
 constexpr int64_t breath_us = 1'000;
+// A look at the real host's keys that took this long waited for its focus.
+constexpr int64_t suspension_us = 50'000;
 // PgUp within this much of a level's start goes to the level before.
 constexpr int64_t level_back_grace_us = 3'000'000;
 }  // namespace
@@ -90,7 +92,13 @@ void WatchHost::end_game() {
 }
 
 void WatchHost::look() {
-    while (inner_.key_waiting()) {
+    // The real host may have waited in there (its window lost the focus):
+    // the game's clock does not run meanwhile.
+    catch_up();
+    const int64_t before = inner_.monotonic_us();
+    bool waiting = inner_.key_waiting();
+    if (inner_.monotonic_us() - before > suspension_us) reanchor();
+    for (; waiting; waiting = inner_.key_waiting()) {
         int c = inner_.read_char();
         if (c == 0) c = 128 + inner_.read_char();
         command(watch_command_of_key(c));

@@ -47,8 +47,11 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
   for (let i = 0; i < views.length; ++i) {
     const v = views[i];
     const ticket = await board.ticket('daily');
-    // Games that play differently, as the board tells games apart.
-    const steps = Array.from({ length: 2 * (i + 1) }, (_, k) => 2000 + 150 * k + ' Up\n').join('');
+    // Games that play differently, as the board tells games apart: each
+    // steers every third of the moments 0.7 s apart, its own third (on 60
+    // days' seeds no two of the three games played alike).
+    let steps = '';
+    for (let k = i; k < 30; k += 3) steps += 2000 + 700 * k + ' Up\n';
     const replay = b.recordedGame(tovlak, work, ticket, steps);
     const context = await browser.createBrowserContext();
     const page = await t.openPage(context, v.width, v.height, { touch: v.touch });
