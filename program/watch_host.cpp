@@ -52,9 +52,13 @@ void WatchHost::command(const WatchCommand& c) {
     case WatchCommand::speed_up: speed_ = faster(speed_); break;
     case WatchCommand::speed_down: speed_ = slower(speed_); break;
     case WatchCommand::to_level: jump_level_ = std::max(1, c.level); break;
-    case WatchCommand::next_level: jump_level_ = from + 1; break;
+    case WatchCommand::next_level:
+        // There is none after the last.
+        if (last_level_ == 0 || from < last_level_) jump_level_ = from + 1;
+        break;
     case WatchCommand::level_back:
-        if (jump_level_ > 0 || !in_game_ || v_ - level_started_us_ < level_back_grace_us)
+        // Over, the game stands in its last level: back to that one's start.
+        if (jump_level_ > 0 || (in_game_ && v_ - level_started_us_ < level_back_grace_us))
             jump_level_ = std::max(1, from - 1);
         else jump_level_ = from;
         break;

@@ -251,4 +251,68 @@ TEST(Watch, TheControlsAreListedByHelpAndTheManualAndDoWhatTheySay) {
         EXPECT_EQ(watch_command_of_key(code).kind, WatchCommand::none) << code;
 }
 
+// PgUp, PgDn and Home land where the list says, from within a level, from
+// its first moments and from the end; past the last level there is none.
+TEST(Watch, TheLevelKeysLandWhereTheySay) {
+    const ReplayFile replay = long_game();
+    const int pg_up = extended_key_code(scan::page_up), pg_down = extended_key_code(scan::page_down),
+              home = extended_key_code(scan::home);
+    struct Case {
+        const char* what;
+        int level;         // pressed in this level (0: once the game is over)
+        int64_t into_ms;   // this long into it
+        std::vector<int> keys;
+        int lands;         // the level whose start it lands at; 0: no jump
+    };
+    const Case cases[] = {
+        {"PgUp within a level", 7, 5000, {pg_up}, 7},
+        {"PgUp at a level's start", 7, 0, {pg_up}, 6},
+        {"PgDn three times", 3, 1000, {pg_down, pg_down, pg_down}, 6},
+        {"Home", 9, 1000, {home}, 1},
+        {"PgUp once over", 0, 0, {pg_up}, 12},
+        {"PgDn once over", 0, 0, {pg_down}, 0},
+        {"PgDn in the last level", 12, 1000, {pg_down}, 0},
+    };
+    for (const Case& c : cases) {
+        HeadlessHost real;
+        WatchHost watch(real);
+        watch.set_last_level(scan_replay(replay).last_level);
+        real.push_keystroke('0');
+        int level_seen = 0;
+        int64_t level_from_ms = 0;
+        bool pressed = false, over = false, restarted = false;
+        int64_t pressed_ms = 0;
+        int landed = 0;
+        watch.on_look = [&](WatchHost& w) {
+            if (w.level() != level_seen) {
+                level_seen = w.level();
+                level_from_ms = w.game_ms();
+            }
+            if (!pressed && c.level > 0 && w.in_game() && !w.seeking() && w.level() == c.level &&
+                w.game_ms() - level_from_ms >= c.into_ms) {
+                for (int k : c.keys) real.push_keystroke(k);
+                pressed = true;
+                pressed_ms = w.game_ms();
+                return;
+            }
+            // A jump starts the game again: its clock from 0.
+            if (pressed && w.game_ms() < pressed_ms) restarted = true;
+            if (restarted && landed == 0 && w.in_game() && !w.seeking() && w.level() > 0) landed = w.level();
+            if (pressed && landed > 0) real.push_keystroke('q');
+        };
+        watch_replay(watch, replay, [&](const std::string&) {
+            if (!over && c.level == 0) {
+                for (int k : c.keys) real.push_keystroke(k);
+                pressed = true;
+                pressed_ms = watch.game_ms();
+            }
+            // A jump that comes to nothing leaves the game over: leave.
+            if (over || c.lands == 0) real.push_keystroke('q');
+            over = true;
+        });
+        EXPECT_TRUE(pressed) << c.what;
+        EXPECT_EQ(landed, c.lands) << c.what;
+    }
+}
+
 }  // namespace
