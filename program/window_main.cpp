@@ -57,8 +57,7 @@ int watch_in_window(SdlHost& h, const ReplayFile& replay, const std::string& who
         titled_us = now;
         if (!w.in_game() && w.jump_level() == 0)
             h.set_title("TOVLAK - " + whose + " - game over - Esc leaves, Home plays it again");
-        else
-            h.set_title("TOVLAK - " + whose + " - " + watch_state_line(w, figures));
+        else h.set_title("TOVLAK - " + whose + " - " + watch_state_line(w, figures));
     };
     bool traced = false;
     return watch_replay(watch, replay, [&](const std::string& trace) {
@@ -95,7 +94,7 @@ int run_in_window(const Options& options) {
         }
         board::WatchedEntry entry;
         whose = board::fetch_watched_entry(board_url, options.watch, entry) ? board::watched_entry_line(entry)
-                                                                              : "the game of entry " + options.watch;
+                                                                            : "the game of entry " + options.watch;
         replaying = true;
     }
 

@@ -259,10 +259,10 @@ TEST(Watch, TheLevelKeysLandWhereTheySay) {
               home = extended_key_code(scan::home);
     struct Case {
         const char* what;
-        int level;         // pressed in this level (0: once the game is over)
-        int64_t into_ms;   // this long into it
+        int level;        // pressed in this level (0: once the game is over)
+        int64_t into_ms;  // this long into it
         std::vector<int> keys;
-        int lands;         // the level whose start it lands at; 0: no jump
+        int lands;  // the level whose start it lands at; 0: no jump
     };
     const Case cases[] = {
         {"PgUp within a level", 7, 5000, {pg_up}, 7},
