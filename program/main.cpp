@@ -9,6 +9,7 @@
 #include "program/options.h"
 #include "program/replay.h"
 #include "program/timedemo.h"
+#include "program/watch_controls.h"
 #include "program/window_main.h"
 
 #ifndef TOVLAK_COMMIT
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << usage_text() << tovlak::key_bindings_help() << tovlak::controller_help();
+        std::cout << usage_text() << tovlak::key_bindings_help() << tovlak::controller_help() << tovlak::watch_help();
         return 0;
     }
     if (options.version) {

@@ -28,6 +28,7 @@
 #include "program/replay_file.h"
 #include "program/run_program_on.h"
 #include "program/startup.h"
+#include "program/watch_replay.h"
 
 // The path of the replay file waiting to be played (dropped on the page)
 // into out; false when none waits.
@@ -53,6 +54,21 @@ EM_JS(void, page_board_game_ended, (const char* replay, int result), {
 // wants the player's name now.
 EM_JS(int, page_board_wants_name, (int key), { return TovlakPage.board.gameOver(key) ? 1 : 0; });
 EM_JS(void, page_board_named, (const char* name), { TovlakPage.board.named(UTF8ToString(name)); });
+// Where a watched replay stands, for the page's controls.
+EM_JS(void, page_watch_state,
+      (int level, int last_level, double game_ms, double length_ms, int paused, int speed, int seek_level, int over),
+      { TovlakPage.watchState(level, last_level, game_ms, length_ms, paused, speed, seek_level, over); });
+// The next of the page's watch controls as the key that gives it, or -1
+// with the level to jump to; 0 when none waits.
+EM_JS(int, page_watch_take, (int* level), {
+    const c = TovlakPage.takeWatchCommand();
+    if (!c) return 0;
+    if (c.level) {
+        HEAP32[level >> 2] = c.level;
+        return -1;
+    }
+    return c.key;
+});
 
 // The largest recording the program reads, for the page, which fetches a
 // replay and refuses one larger before the program runs: one figure for
@@ -100,7 +116,35 @@ int play_replay_file(tovlak::WebHost& host, const std::string& path, bool trace)
         page_replay_refused(why.c_str());
         return 2;
     }
-    return run_loaded_replay(host, replay, trace);
+    // Played with the page's controls, which the keys give too.
+    const tovlak::ReplayFigures figures = tovlak::scan_replay(replay);
+    tovlak::WatchHost watch(host);
+    watch.set_last_level(figures.last_level);
+    int64_t told_us = 0;
+    bool told = false;
+    auto tell = [&](tovlak::WatchHost& w, bool over) {
+        page_watch_state(w.level(), figures.last_level, static_cast<double>(w.game_ms()),
+                         static_cast<double>(figures.length_ms), w.paused() ? 1 : 0, static_cast<int>(w.speed()),
+                         w.seek_level(), over ? 1 : 0);
+    };
+    watch.on_look = [&](tovlak::WatchHost& w) {
+        int level = 0;
+        for (int key; (key = page_watch_take(&level)) != 0;)
+            w.command(key > 0 ? tovlak::watch_command_of_key(key)
+                              : tovlak::WatchCommand{tovlak::WatchCommand::to_level, tovlak::WatchSpeed::x1, level});
+        const int64_t now = host.monotonic_us();
+        if (told && now - told_us < 100'000) return;
+        told = true;
+        told_us = now;
+        tell(w, false);
+    };
+    return tovlak::watch_replay(
+        watch, replay,
+        [&](const std::string& lines) {
+            if (trace) std::cout << lines << std::flush;
+            tell(watch, true);
+        },
+        false);
 }
 
 // Around the page's host while a program runs: every real game recorded,

@@ -1,6 +1,7 @@
 #include "program/window_main.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "program/board_client/watch.h"
 #include "program/replay.h"
 #include "program/run_program_on.h"
+#include "program/watch_line.h"
+#include "program/watch_replay.h"
 
 namespace tovlak {
 
@@ -39,6 +42,34 @@ bool choose_board(const Options& options, const WindowConfig& config, std::strin
     return true;
 }
 
+// A recorded game played in the window with the viewer's controls; the
+// title says whose game it is and where it stands.
+int watch_in_window(SdlHost& h, const ReplayFile& replay, const std::string& whose, bool print_trace) {
+    const ReplayFigures figures = scan_replay(replay);
+    WatchHost watch(h);
+    watch.set_last_level(figures.last_level);
+    int64_t titled_us = 0;
+    bool titled = false;
+    watch.on_look = [&](WatchHost& w) {
+        const int64_t now = h.monotonic_us();
+        if (titled && now - titled_us < 100'000) return;
+        titled = true;
+        titled_us = now;
+        if (!w.in_game() && w.jump_level() == 0)
+            h.set_title("TOVLAK - " + whose + " - game over - Esc leaves, Home plays it again");
+        else h.set_title("TOVLAK - " + whose + " - " + watch_state_line(w, figures));
+    };
+    bool traced = false;
+    return watch_replay(watch, replay, [&](const std::string& trace) {
+        titled = false;
+        if (print_trace && !traced) {
+            std::fwrite(trace.data(), 1, trace.size(), stdout);
+            std::fflush(stdout);
+        }
+        traced = true;
+    });
+}
+
 }  // namespace
 
 int run_in_window(const Options& options) {
@@ -52,13 +83,18 @@ int run_in_window(const Options& options) {
     // A replay that cannot be read, or fetched, opens no window.
     ReplayFile replay;
     bool replaying = !options.replay_file.empty();
+    std::string whose;
     if (replaying && !load_replay_file(options.replay_file, replay)) return 2;
+    if (replaying) whose = "the game of " + std::filesystem::path(options.replay_file).filename().string();
     if (!board_url.empty() && !options.watch.empty()) {
         std::string text, error;
         if (!board::download_recording(board_url, options.watch, text, error) || !parse_replay(text, replay, error)) {
             std::fprintf(stderr, "tovlak: --watch %s: %s\n", options.watch.c_str(), error.c_str());
             return 1;
         }
+        board::WatchedEntry entry;
+        whose = board::fetch_watched_entry(board_url, options.watch, entry) ? board::watched_entry_line(entry)
+                                                                            : "the game of entry " + options.watch;
         replaying = true;
     }
 
@@ -128,7 +164,7 @@ int run_in_window(const Options& options) {
     }
     Host& played = board_session ? board_session->host() : static_cast<Host&>(h);
 
-    int status = replaying ? run_loaded_replay(h, replay, options.trace) : run_program_on(played, options);
+    int status = replaying ? watch_in_window(h, replay, whose, options.trace) : run_program_on(played, options);
     board_session.reset();
     save_settings();
     return status;

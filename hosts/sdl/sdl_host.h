@@ -42,6 +42,8 @@ public:
     // Shows "TOVLAK - text" in the window's title for a few seconds, as a
     // screenshot's name shows; safe to call from any thread.
     void show_note(const std::string& text);
+    // The window's title when no note is up; from the program's thread.
+    void set_title(const std::string& text) { window_.set_plain_title(text); }
 
     // The USB HID usage of an SDL scancode name; 0 for none.
     static int scancode_of(std::string_view name);

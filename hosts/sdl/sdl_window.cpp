@@ -112,8 +112,16 @@ void SdlWindow::show_note(const std::string& text, int64_t until_us) {
 void SdlWindow::update_title(int64_t now_us) {
     if (note_until_us_ < 0 || now_us < note_until_us_) return;
     note_until_us_ = -1;
-    title_ = "TOVLAK";
+    title_ = plain_title_;
     SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlWindow::set_plain_title(const std::string& text) {
+    if (text == plain_title_) return;
+    plain_title_ = text;
+    if (note_until_us_ >= 0) return;
+    title_ = text;
+    if (window_) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void SdlWindow::set_dimmed(bool dimmed) {

@@ -34,6 +34,8 @@ public:
     // until_us; update_title brings the plain title back after that.
     void show_note(const std::string& text, int64_t until_us);
     void update_title(int64_t now_us);
+    // The title when no note is up ("TOVLAK" unless set).
+    void set_plain_title(const std::string& text);
     const std::string& title() const { return title_; }
     // Shows the picture dimmed (the framebuffer itself is never touched).
     void set_dimmed(bool dimmed);
@@ -81,6 +83,7 @@ private:
     int64_t frame_period_us_ = 16667;
     int windowed_w_ = 640, windowed_h_ = 480;  // the size to go back to from fullscreen
     std::string title_ = "TOVLAK";
+    std::string plain_title_ = "TOVLAK";
     int64_t note_until_us_ = -1;  // -1: the plain title is up
 
     // Output geometry, in pixels.

@@ -57,22 +57,90 @@ window.TovlakBoard = (function () {
 
   // ---- The hint line ----------------------------------------------------
 
-  // The note holds one line, and a link to watch a posted game; the
-  // board's name stands before it.
-  function tell(text, watch) {
+  // The note holds one line, and links to watch a posted game and to share
+  // it; the board's name stands before it.
+  function tell(text, watch, share) {
     lines.push(text);
     if (!elements) return;
     const { note } = elements;
     note.textContent = text;
-    if (watch) {
+    const link = (id, words, href) => {
       note.append(' \u00b7 ');
       const a = document.createElement('a');
-      a.href = watch;
-      a.id = 'board-watch';
-      a.textContent = 'watch';
+      a.href = href;
+      a.id = id;
+      a.textContent = words;
       note.append(a);
+      return a;
+    };
+    if (watch) link('board-watch', 'watch', watch);
+    if (share) {
+      const a = link('board-share', 'share', share.url);
+      a.addEventListener('click', (e) => {
+        e.preventDefault();
+        shareGame(share, a);
+      });
     }
     elements.span.hidden = false;
+  }
+
+  // The system's share sheet where the browser has one, else the line and
+  // the address copied to the clipboard; the link says what became of it.
+  async function shareGame(share, a) {
+    exported.shared = share;
+    const said = (words) => {
+      a.textContent = words;
+      setTimeout(() => { a.textContent = 'share'; }, 4000);
+    };
+    if (navigator.share) {
+      try {
+        await navigator.share({ title: 'TOVLAK', text: share.text, url: share.url });
+      } catch (err) {
+        // Dismissed: nothing to say.
+      }
+      return;
+    }
+    const text = share.text + ' ' + share.url;
+    try {
+      await navigator.clipboard.writeText(text);
+      said('copied');
+    } catch (err) {
+      // No clipboard for the page: the line is there to copy by hand.
+      window.prompt('Copy the line to share:', text);
+    }
+  }
+
+  // "TOVLAK daily 2027-01-03: 12,345, level 5, rank 3 of 120", with the
+  // entry's page on the board.
+  function shareOf(posted, ticket) {
+    if (!posted.id) return null;
+    const daily = ticket.board === 'daily' && posted.rankDaily;
+    const day = new Date(ticket.calendar * 1000).toISOString().slice(0, 10);
+    const rank = daily ? posted.rankDaily : posted.rankAll;
+    const of = daily ? posted.entriesDaily : posted.entriesAll;
+    let text = 'TOVLAK ' + (daily ? 'daily ' + day : 'all-time') + ': ' + groupDigits(posted.score);
+    if (posted.level) text += ', level ' + posted.level;
+    if (rank) text += ', rank ' + groupDigits(rank) + (of ? ' of ' + groupDigits(of) : '');
+    return { text, url: new URL('board/game/' + posted.id, base).href };
+  }
+
+  // Whose game an entry is, from the board's figures of it (GET
+  // api/games/ID), as the window's title says it; null when they name no
+  // one.
+  function entryLine(doc) {
+    if (!doc || typeof doc !== 'object') return null;
+    const name = textField(doc, 'name', longestName);
+    if (!name || !whole(doc.score) || doc.score < 0) return null;
+    let line = name + "'s game: " + groupDigits(doc.score);
+    const rank = count(doc.rank), of = count(doc.entries);
+    const dayOf = (v) => (printable(v) && /^\d{4}-\d\d-\d\d/.test(v) ? v.slice(0, 10) : '');
+    const day = dayOf(doc.day), date = dayOf(doc.date);
+    if (rank) {
+      line += ', rank ' + groupDigits(rank) + (of && of >= rank ? ' of ' + groupDigits(of) : '');
+      line += day ? ' on the daily board of ' + day : ' of all time';
+    }
+    if (date && date !== day) line += ', ' + date;
+    return line;
   }
 
   function showBoard() {
@@ -198,7 +266,7 @@ window.TovlakBoard = (function () {
     const ranks = doc.ranks && typeof doc.ranks === 'object' ? doc.ranks : {};
     const sizes = doc.entries && typeof doc.entries === 'object' ? doc.entries : {};
     const id = textField(doc, 'id', 64);
-    return { id: id && /^[A-Za-z0-9_-]+$/.test(id) ? id : null, score: doc.score,
+    return { id: id && /^[A-Za-z0-9_-]+$/.test(id) ? id : null, score: doc.score, level: count(doc.level),
              rankAll: count(ranks.all), rankDaily: count(ranks.daily),
              entriesAll: count(sizes.all), entriesDaily: count(sizes.daily) };
   }
@@ -483,7 +551,9 @@ window.TovlakBoard = (function () {
     if (answer.status === 201) {
       forget(game);
       const posted = parsePosted(answer.json);
-      if (posted) tell(standingLine(posted, game.ticket.board), posted.id && watchAddress(posted.id));
+      if (posted)
+        tell(standingLine(posted, game.ticket.board), posted.id && watchAddress(posted.id),
+             shareOf(posted, game.ticket));
       else tell("the game is posted (the board's answer says nothing of the game)");
       return true;
     }
@@ -593,11 +663,14 @@ window.TovlakBoard = (function () {
     detect();
   }
 
-  return {
-    attach, start, takeTicket, gameEnded, gameOver, named, between,
+  const exported = {
+    attach, start, takeTicket, gameEnded, gameOver, named, between, entryLine,
+    // For tests: the last game shared.
+    shared: null,
     // For tests: what the page knows of the board and what it told.
     state: () => ({ known, kind, calendar: inHand ? inHand.calendar : null, kept: keptGames().length,
                     name: player().name }),
     lines,
   };
+  return exported;
 })();

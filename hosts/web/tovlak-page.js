@@ -42,7 +42,7 @@
   // the touch controls come too: below the picture, which spans the width
   // at the top (portrait), or where that leaves them too little room, beside
   // the picture as large as it fits (landscape).
-  const hintHeight = 24;
+  const hint = document.getElementById('hint');
   const panelLeastHeight = 200, panelLeastWidth = 160;
   // Touch controls show where touch is the main pointer, or from the first
   // touch on.
@@ -57,7 +57,8 @@
     document.body.classList.toggle('touch', touchMode);
     panel.hidden = !touchMode;
     const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
-    const room = Math.max(0, vh - hintHeight);
+    // The hint line takes the rows it wraps to.
+    const room = Math.max(0, vh - Math.max(24, Math.ceil(hint.getBoundingClientRect().height)));
     const box = { x: 0, y: 0, w: vw, h: room };
     if (touchMode) {
       const fullWidth = Math.ceil(vw * 3 / 4);
@@ -96,6 +97,7 @@
     if (w !== output.w || h !== output.h) output = { w, h, changed: true };
   }
   window.addEventListener('resize', () => { layout(); rouse(); });
+  if (window.ResizeObserver) new ResizeObserver(() => { layout(); rouse(); }).observe(hint);
 
   // The output size when it changed since the last look, else null.
   function outputChange() {
@@ -581,6 +583,22 @@
     progressShown = null;
   }
 
+  // Why a server refused a replay: a board's own words (its JSON error
+  // answer, a daily game's recording kept back while the day is open, say),
+  // else the status.
+  async function refusalOf(response) {
+    let said = '';
+    try {
+      const text = await response.text();
+      const doc = text.length <= 16384 ? JSON.parse(text) : null;
+      if (doc && typeof doc.error === 'string') said = doc.error.replace(/[^\x20-\x7e]/g, '?').slice(0, 160);
+    } catch (err) {
+      said = '';
+    }
+    said = said.replace(/[ .]+$/, '');
+    return said ? 'the board says: ' + said : response.status + ' ' + response.statusText;
+  }
+
   // The bytes at address, read no further than the size limit; a failure
   // says why in its message.
   async function fetchReplay(address) {
@@ -590,7 +608,7 @@
     } catch (err) {
       throw new Error('the browser could not fetch it (no network, or a server that does not let this page read it)');
     }
-    if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+    if (!response.ok) throw new Error(await refusalOf(response));
     // A length given for the bytes as they come is checked before reading.
     const length = Number(response.headers.get('Content-Length')) || 0;
     if (!response.headers.get('Content-Encoding') && length > maxRecordingBytes) {
@@ -638,6 +656,7 @@
       FS.writeFile('/tmp/dropped.replay', bytes);
       pendingReplay = '/tmp/dropped.replay';
       replayName = name;
+      watchWho.textContent = whoseGame(name);
       replayProblem = null;
       breakWanted = true;
       rouse();
@@ -665,10 +684,103 @@
     return path;
   }
 
+  // ---- Watching a replay ----------------------------------------------------------
+
+  // While a replay plays the hint line holds its controls (the keys give
+  // them too) and says whose game it is and where it stands: the board's
+  // figures of an entry watched from the board, else the file's name.
+  const watchBar = document.getElementById('watch');
+  const watchWho = document.getElementById('watch-who');
+  const watchWhere = document.getElementById('watch-where');
+  const watchPause = document.getElementById('watch-pause');
+  const watchLevel = document.getElementById('watch-level');
+  const keysHint = document.getElementById('keys-hint');
+  const watchCommands = [];
+  // The keys that give the controls (program/watch_controls.cpp).
+  const watchKey = { pause: 32, 1: 49, 2: 50, 4: 52, 8: 56, 0: 48 };
+  function command(c) {
+    watchCommands.push(c);
+    rouse();
+  }
+  watchPause.addEventListener('click', () => command({ key: watchKey.pause }));
+  for (const b of document.querySelectorAll('#watch-speeds button'))
+    b.addEventListener('click', () => command({ key: watchKey[b.dataset.speed] }));
+  watchLevel.addEventListener('change', () => command({ level: Number(watchLevel.value) }));
+
+  // The entry of the board that serves the page whose recording is at
+  // address, or null.
+  function entryOf(address) {
+    const url = new URL(address, location.href);
+    const m = /\/api\/games\/([0-9A-Za-z_-]{1,64})\/replay$/.exec(url.pathname);
+    return m && url.origin === location.origin ? { id: m[1], figures: url.pathname.replace(/\/replay$/, '') } : null;
+  }
+
+  function whoseGame(address) {
+    const entry = entryOf(address);
+    if (entry) return 'the game of entry ' + entry.id;
+    const name = String(address).split(/[?#]/)[0].split('/').filter(Boolean).pop() || String(address);
+    return 'the game of ' + name;
+  }
+
+  // An entry's figures, when the board gives them, name the player.
+  async function askWhose(address) {
+    const entry = entryOf(address);
+    if (!entry) return;
+    try {
+      const response = await fetch(entry.figures, { cache: 'no-store' });
+      const text = response.ok ? await response.text() : '';
+      const line = text.length <= 16384 && text ? board.entryLine(JSON.parse(text)) : null;
+      if (line) watchWho.textContent = line;
+    } catch (err) {
+      // The name of the file stays.
+    }
+  }
+
+  const clock = (ms) => {
+    const s = Math.max(0, Math.floor(ms / 1000));
+    const two = (n) => String(n).padStart(2, '0');
+    return s >= 3600 ? Math.floor(s / 3600) + ':' + two(Math.floor(s / 60) % 60) + ':' + two(s % 60)
+                     : Math.floor(s / 60) + ':' + two(s % 60);
+  };
+
+  // Where the watched game stands, from the program a few times a second.
+  function watchState(level, lastLevel, gameMs, lengthMs, paused, speed, seekLevel, over) {
+    const w = { level, lastLevel, gameMs, lengthMs, paused: paused !== 0, speed, seekLevel, over: over !== 0 };
+    page.watch = w;
+    if (watchBar.hidden) {
+      watchBar.hidden = false;
+      keysHint.hidden = true;
+    }
+    let where = w.over ? 'game over' : w.seekLevel ? 'to level ' + w.seekLevel : 'level ' + Math.max(1, w.level);
+    if (!w.over) {
+      if (w.lastLevel) where += ' of ' + w.lastLevel;
+      where += ', ' + clock(w.gameMs) + (w.lengthMs ? ' of ' + clock(w.lengthMs) : '');
+      where += ', ' + (w.paused ? 'paused' : w.speed ? 'x' + w.speed : 'fastest');
+    }
+    if (watchWhere.textContent !== where) watchWhere.textContent = where;
+    const pauseText = w.paused ? 'resume' : 'pause';
+    if (watchPause.textContent !== pauseText) watchPause.textContent = pauseText;
+    for (const b of document.querySelectorAll('#watch-speeds button'))
+      b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === w.speed));
+    if (watchLevel.options.length !== w.lastLevel) {
+      watchLevel.textContent = '';
+      for (let i = 1; i <= w.lastLevel; ++i) watchLevel.add(new Option(String(i), String(i)));
+    }
+    const at = String(w.seekLevel || Math.max(1, w.level));
+    if (document.activeElement !== watchLevel && watchLevel.value !== at) watchLevel.value = at;
+  }
+
+  function endWatch() {
+    watchBar.hidden = true;
+    keysHint.hidden = false;
+    watchCommands.length = 0;
+  }
+
   // ---- The end of the program -----------------------------------------------
 
   function programEnded(afterReplay) {
     endNaming();
+    endWatch();
     board.between();
     const again = touchMode ? 'Tap to play' : 'Press a key or click to play';
     if (replayProblem) ended.textContent = replayProblem + ' ' + again + '.';
@@ -744,7 +856,9 @@
   const page = {
     showMode, present, nextPresentAt: () => nextPresentAt, outputChange, placeScreen, takeKey, suspended, breakWanted: () => breakWanted,
     padState, padConnected: () => pads > 0, audioRate, playTone, stopTone, sleepUntil, yieldNow, workScreen, lookAtFiles, keepScores,
-    takeReplay, replayRefused, programEnded, say, waitForKey, board,
+    takeReplay, replayRefused, programEnded, say, waitForKey, board, watchState,
+    takeWatchCommand: () => watchCommands.shift() || null,
+    watch: null,
     writeLine: (line) => console.log(line),
     firstFrameAt: null,
     charsRead: 0,
@@ -810,6 +924,8 @@
       const replay = params.get('replay');
       if (replay) {
         replayName = replay;
+        watchWho.textContent = whoseGame(replay);
+        askWhose(replay);
         addRunDependency('replay');
         fetchReplay(replay).then((bytes) => FS.writeFile(addressReplayPath, bytes))
           .catch((err) => refuseReplay('The replay ' + replay + ' was not loaded: ' + err.message + '.'))

@@ -1,5 +1,7 @@
 #include "program/board_client/watch.h"
 
+#include <nlohmann/json.hpp>
+
 #include "program/board_client/api.h"
 #include "program/board_client/http.h"
 
@@ -8,6 +10,23 @@ namespace tovlak::board {
 namespace {
 // The board takes no recording larger than 1 MiB.
 constexpr size_t longest_recording = 1024 * 1024;
+// An entry's figures are a few hundred bytes.
+constexpr size_t longest_entry_answer = 16 * 1024;
+
+bool printable(const std::string& s, size_t longest) {
+    if (s.empty() || s.size() > longest) return false;
+    for (unsigned char c : s)
+        if (c < 32 || c > 126) return false;
+    return true;
+}
+
+// An ISO 8601 day at the start of text (YYYY-MM-DD).
+bool starts_with_day(const std::string& text) {
+    if (text.size() < 10) return false;
+    for (size_t i = 0; i < 10; ++i)
+        if (i == 4 || i == 7 ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+    return true;
+}
 }  // namespace
 
 bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error) {
@@ -26,11 +45,63 @@ bool download_recording(const std::string& url, const std::string& id, std::stri
         return false;
     }
     if (answer.status != 200) {
-        error = "the board has no recording of entry " + id + ": " + error_message(answer.status, answer.body);
+        // The board's own words: no such entry, or one it does not show yet
+        // (a daily game's, while its day is open).
+        error = error_message(answer.status, answer.body);
         return false;
     }
     recording = answer.body;
     return true;
+}
+
+bool parse_watched_entry(const std::string& body, WatchedEntry& entry) {
+    const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return false;
+    auto text = [&](const char* key, size_t longest) -> std::string {
+        auto it = doc.find(key);
+        if (it == doc.end() || !it->is_string() || !printable(it->get_ref<const std::string&>(), longest)) return "";
+        return it->get<std::string>();
+    };
+    auto number = [&](const char* key) -> std::optional<int64_t> {
+        auto it = doc.find(key);
+        if (it == doc.end() || !it->is_number_integer() || it->get<int64_t>() < 1) return std::nullopt;
+        return it->get<int64_t>();
+    };
+    WatchedEntry e;
+    e.name = text("name", longest_board_name);
+    const auto score = doc.find("score");
+    if (e.name.empty() || score == doc.end() || !score->is_number_integer() || score->get<int64_t>() < 0) return false;
+    e.score = score->get<int64_t>();
+    e.level = number("level");
+    e.rank = number("rank");
+    e.entries = number("entries");
+    if (e.rank && e.entries && *e.entries < *e.rank) e.entries.reset();
+    if (const std::string date = text("date", 64); starts_with_day(date)) e.date = date.substr(0, 10);
+    if (const std::string day = text("day", 10); starts_with_day(day)) e.day = day;
+    entry = std::move(e);
+    return true;
+}
+
+bool fetch_watched_entry(const std::string& url, const std::string& id, WatchedEntry& entry) {
+    if (!valid_entry_id(id)) return false;
+    http_start();
+    HttpRequest request;
+    request.url = url + "/api/games/" + id;
+    request.answer_limit = longest_entry_answer;
+    request.timeout_ms = 5000;
+    const HttpAnswer answer = http_exchange(request);
+    return answer.reached && answer.status == 200 && parse_watched_entry(answer.body, entry);
+}
+
+std::string watched_entry_line(const WatchedEntry& entry) {
+    std::string line = entry.name + "'s game: " + group_digits(entry.score);
+    if (entry.rank) {
+        line += ", rank " + group_digits(*entry.rank);
+        if (entry.entries) line += " of " + group_digits(*entry.entries);
+        line += entry.day.empty() ? " of all time" : " on the daily board of " + entry.day;
+    }
+    if (!entry.date.empty() && entry.date != entry.day) line += ", " + entry.date;
+    return line;
 }
 
 }  // namespace tovlak::board

@@ -1,6 +1,8 @@
 #pragma once
 // Fetching a board entry's recording, to play it in the window.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tovlak::board {
@@ -8,5 +10,21 @@ namespace tovlak::board {
 // The recording of entry `id` on the board at `url`; false with a reason
 // the player can read when there is none to have.
 bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error);
+
+// Whose game an entry is and where it stands, as the board tells it
+// (GET /api/games/ID).
+struct WatchedEntry {
+    std::string name;
+    int64_t score = 0;
+    std::optional<int64_t> level, rank, entries;
+    std::string date;  // the day it was posted, YYYY-MM-DD
+    std::string day;   // the daily board it is on, or ""
+};
+bool parse_watched_entry(const std::string& body, WatchedEntry& entry);
+// False when the board tells nothing of the entry (a board without the
+// address, or one that does not answer in a few seconds).
+bool fetch_watched_entry(const std::string& url, const std::string& id, WatchedEntry& entry);
+// "Shown's game: 12,345, rank 3 of 120 on the daily board of 2027-01-03"
+std::string watched_entry_line(const WatchedEntry& entry);
 
 }  // namespace tovlak::board

@@ -106,7 +106,7 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
       t.check(entry.name === 'Ann Player' && line === 'score ' + entry.score.toLocaleString('en-US') +
               ': rank 1 of 1 on the all-time board', 'the entry ' + JSON.stringify(entry) + ' and the line ' + line);
       const note = await page.$eval('#board-note', (n) => n.textContent);
-      t.check(note === line + ' \u00b7 watch', 'the hint line shows ' + note);
+      t.check(note === line + ' \u00b7 watch \u00b7 share', 'the hint line shows ' + note);
       t.check(state.kept === 0 && state.name === 'Ann Player', 'the page keeps ' + JSON.stringify(state));
       const table = t.scoreEntries(await t.pageScoreFile(page));
       t.check(table.some((e) => e.name === 'Local Hero' && e.score === entry.score),

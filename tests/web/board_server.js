@@ -214,9 +214,12 @@ async function boardLine(page, pattern, timeout = 30000) {
 
 // The console's lines that are neither the page's logs nor the browser's
 // own note of an answer the board refused or of a request no board
-// answered (each expected where a test makes it).
+// answered (each expected where a test makes it), nor of the figures of an
+// entry asked of a board that has no address for them.
 function consoleProblems(page) {
   return page.consoleLines.filter((m) => m.type !== 'log' &&
+    !(/^Failed to load resource: the server responded with a status of 404 /.test(m.text) &&
+      /\/api\/games\/[^/]+$/.test(m.url)) &&
     !/^Failed to load resource: (the server responded with a status of (409|422) |net::ERR_(CONNECTION_REFUSED|EMPTY_RESPONSE))/.test(m.text) &&
     !/^Canvas2D: Multiple readback/.test(m.text));
 }

@@ -122,7 +122,7 @@ async function openPage(browser, width = 1280, height = 744, { touch = false, sc
   const page = await browser.newPage();
   await page.setViewport({ width, height, hasTouch: touch, isMobile: touch, deviceScaleFactor: scale });
   page.consoleLines = [];
-  page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text() }));
+  page.on('console', (m) => page.consoleLines.push({ type: m.type(), text: m.text(), url: m.location().url || '' }));
   page.on('pageerror', (e) => page.consoleLines.push({ type: 'pageerror', text: String(e) }));
   return page;
 }
