@@ -357,6 +357,11 @@ public:
 
     std::string describe() const override { return "SQLite " + path_; }
 
+    void ping() override {
+        auto c = pool_.take();
+        c->prepare("SELECT 1 FROM days LIMIT 1").step();
+    }
+
     ~SqliteStorage() override {
         {
             std::lock_guard lock(queue_mutex_);
