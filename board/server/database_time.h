@@ -16,14 +16,18 @@ class DatabaseTimer {
 public:
     DatabaseTimer() : start_(std::chrono::steady_clock::now()) {}
     ~DatabaseTimer() {
-        database_busy_us += static_cast<uint64_t>(
+        if (counting_)
+            database_busy_us += static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
     }
     DatabaseTimer(const DatabaseTimer&) = delete;
     DatabaseTimer& operator=(const DatabaseTimer&) = delete;
+    // Its time is counted by another.
+    void stop_counting() { counting_ = false; }
 
 private:
     std::chrono::steady_clock::time_point start_;
+    bool counting_ = true;
 };
 
 }  // namespace board
