@@ -10,7 +10,8 @@ namespace {
 constexpr size_t longest_recording = 1024 * 1024;
 }  // namespace
 
-bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error) {
+bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error,
+                        const std::string& ca_file) {
     if (!valid_entry_id(id)) {
         error = "'" + id + "' is no entry of a board";
         return false;
@@ -19,6 +20,7 @@ bool download_recording(const std::string& url, const std::string& id, std::stri
     HttpRequest request;
     request.url = url + "/api/games/" + id + "/replay";
     request.answer_limit = longest_recording;
+    request.ca_file = ca_file;
     request.timeout_ms = 30000;
     const HttpAnswer answer = http_exchange(request);
     if (!answer.reached) {
