@@ -23,7 +23,8 @@ int remove_entry(const board::BoardOptions& options) {
     auto storage = board::open_storage(db, 1);
     const std::string id = std::to_string(*options.remove_id);
     if (!storage->remove(*options.remove_id)) {
-        board::server_log().event("remove_failed", {{"id", id}, {"reason", "no entry " + id}, {"db", storage->describe()}});
+        board::server_log().event("remove_failed",
+                                  {{"id", id}, {"reason", "no entry " + id}, {"db", storage->describe()}});
         return 1;
     }
     board::server_log().event("removed", {{"id", id}, {"db", storage->describe()}});

@@ -54,8 +54,9 @@ int run_in_window(const Options& options) {
     if (!choose_board(options, remembered, board_url)) return 2;
     const std::string board_ca = options.board_ca.empty() ? remembered.board_ca_file : options.board_ca;
     if (!board_ca.empty() && access(board_ca.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "tovlak: %s '%s': %s\n", options.board_ca.empty() ? "the settings' board_ca_file" : "--board-ca",
-                     board_ca.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "tovlak: %s '%s': %s\n",
+                     options.board_ca.empty() ? "the settings' board_ca_file" : "--board-ca", board_ca.c_str(),
+                     std::strerror(errno));
         return 2;
     }
 

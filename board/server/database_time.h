@@ -18,7 +18,8 @@ public:
     ~DatabaseTimer() {
         if (counting_)
             database_busy_us += static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_)
+                    .count());
     }
     DatabaseTimer(const DatabaseTimer&) = delete;
     DatabaseTimer& operator=(const DatabaseTimer&) = delete;

@@ -10,7 +10,9 @@
 namespace board {
 
 EventLog::EventLog(Sink sink, Clock clock, int64_t interval_ms, size_t lines_an_interval)
-    : sink_(std::move(sink)), clock_(std::move(clock)), interval_ms_(interval_ms),
+    : sink_(std::move(sink)),
+      clock_(std::move(clock)),
+      interval_ms_(interval_ms),
       lines_an_interval_(lines_an_interval) {}
 
 std::string EventLog::quote(const std::string& value) {

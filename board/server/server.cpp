@@ -184,9 +184,9 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.settings.metrics = options.metrics;
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
-    p.services = std::make_unique<Services>(Services{*p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
-                                                     [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
-                                                     [] { return now_ms(); }, p.ops.get()});
+    p.services = std::make_unique<Services>(Services{
+        *p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
+        [&io](std::function<void()> work) { asio::post(io, std::move(work)); }, [] { return now_ms(); }, p.ops.get()});
     p.routes = std::make_unique<Routes>(*p.services);
     p.rate = std::make_unique<RateLimiter>(options.rate, options.burst);
     HttpLimits http_limits;
@@ -216,7 +216,8 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     }
     HttpServer* main_http = p.http.get();
     HttpServer* ops_http = p.ops_http.get();
-    ops.count_connections([main_http, ops_http] { return main_http->connections() + (ops_http ? ops_http->connections() : 0); });
+    ops.count_connections(
+        [main_http, ops_http] { return main_http->connections() + (ops_http ? ops_http->connections() : 0); });
     p.upkeep = std::make_unique<asio::steady_timer>(io);
     p.log_tick = std::make_unique<asio::steady_timer>(io);
 }

@@ -16,7 +16,8 @@ bool ends_with(const std::string& s, const char* suffix) {
 }  // namespace
 
 std::string route_of(const std::string& path) {
-    for (const char* exact : {"/api/tickets", "/api/games", "/api/boards/all", "/healthz", "/readyz", "/metrics", "/board"})
+    for (const char* exact :
+         {"/api/tickets", "/api/games", "/api/boards/all", "/healthz", "/readyz", "/metrics", "/board"})
         if (path == exact) return exact;
     if (path == "/board/") return "/board";
     if (starts_with(path, "/api/boards/daily/")) return "/api/boards/daily/DAY";

@@ -290,9 +290,10 @@ public:
         started_ = r.status != 0;
     }
     void start() {
-        const auto r = test_files::run_command(as_user_ + bin_ + "/pg_ctl -D '" + (dir_ / "data").string() + "' -o \"-k '" +
-                                               dir_.string() + "' -c listen_addresses='' -c fsync=off -c max_connections=200\" -w -s -l '" +
-                                               (dir_ / "log").string() + "' start 2>&1");
+        const auto r = test_files::run_command(
+            as_user_ + bin_ + "/pg_ctl -D '" + (dir_ / "data").string() + "' -o \"-k '" + dir_.string() +
+            "' -c listen_addresses='' -c fsync=off -c max_connections=200\" -w -s -l '" + (dir_ / "log").string() +
+            "' start 2>&1");
         if (r.status != 0) {
             ADD_FAILURE() << "pg_ctl start failed: " << r.output << test_files::read_file(dir_ / "log");
             return;
@@ -386,7 +387,8 @@ inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, std::set<std::str
 inline std::string forever_recording() {
     ReplayFile r;
     std::string error;
-    EXPECT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), r, error));
+    EXPECT_TRUE(parse_replay(
+        test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), r, error));
     for (size_t k = 1; k < r.keys.size(); ++k) {
         ReplayFile cut = r;
         cut.keys.resize(k);

@@ -97,7 +97,8 @@ TEST(BoardLog, AStormThatGoesOnIsOneLineAnInterval) {
 TEST(BoardLog, AFloodOfDistinctFailuresIsBoundedAndCounted) {
     LogOnVirtualClock l;
     for (int i = 0; i < 50'000; ++i)
-        l.log.failure("refused", {{"status", "429"}, {"client", "198.51." + std::to_string(i / 256) + "." + std::to_string(i % 256)}});
+        l.log.failure("refused", {{"status", "429"},
+                                  {"client", "198.51." + std::to_string(i / 256) + "." + std::to_string(i % 256)}});
     EXPECT_EQ(l.lines.size(), EventLog::default_lines_an_interval);
     l.now += 60'000;
     l.log.tick();

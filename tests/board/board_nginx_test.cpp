@@ -46,8 +46,8 @@ TEST(BoardNginx, TheShippedConfigurationCarriesThePageTheApiAndTheWindowsGamesOv
     ScratchDir scratch("board-nginx");
     fs::create_directories(scratch / "site");
     test_files::write_file(scratch / "site/index.html", "the page of the board\n");
-    BoardServer board(scratch / "data", {"--web", (scratch / "site").string(), "--proxy", "127.0.0.1", "--play-time-scale", "0",
-                                         "--metrics"});
+    BoardServer board(scratch / "data", {"--web", (scratch / "site").string(), "--proxy", "127.0.0.1",
+                                         "--play-time-scale", "0", "--metrics"});
     ASSERT_GT(board.port(), 0);
     Nginx nginx;
     const int port = free_port(), plain_port = free_port();
@@ -80,7 +80,8 @@ TEST(BoardNginx, TheShippedConfigurationCarriesThePageTheApiAndTheWindowsGamesOv
 
     // A game as the window posts it: a ticket, then the recording, here one
     // of nearly a megabyte (keys after the game's end change nothing).
-    const client::HttpAnswer ticket_answer = exchange("POST", "/api/tickets", client::ticket_request(client::BoardKind::all, "vga"));
+    const client::HttpAnswer ticket_answer =
+        exchange("POST", "/api/tickets", client::ticket_request(client::BoardKind::all, "vga"));
     ASSERT_EQ(ticket_answer.status, 201) << ticket_answer.body << ticket_answer.error;
     client::Ticket ticket;
     std::string error;

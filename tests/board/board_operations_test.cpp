@@ -28,7 +28,8 @@ using test_files::ScratchDir;
 // promtool's verdict on an exposition: "" when it passes.
 std::string promtool_problems(const ScratchDir& scratch, const std::string& text) {
     test_files::write_file(scratch / "metrics.txt", text);
-    const auto r = test_files::run_command("promtool check metrics < " + test_files::quoted(scratch / "metrics.txt") + " 2>&1");
+    const auto r =
+        test_files::run_command("promtool check metrics < " + test_files::quoted(scratch / "metrics.txt") + " 2>&1");
     if (r.status == 127) return "promtool is missing (scripts/deps/test.list)";
     return r.status == 0 && r.output.empty() ? "" : "promtool: " + r.output;
 }
@@ -94,9 +95,9 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     ASSERT_TRUE(pg.ready());
     const std::string db = pg.database("operations");
     ScratchDir scratch("board-operations");
-    BoardServer server(scratch / "data", {"--db", db, "--secret", (scratch / "secret").string(), "--play-time-scale", "0",
-                                          "--workers", "1", "--worker-cpu", "60", "--worker-wall", "60", "--max-ticks", "1000000000",
-                                          "--metrics"});
+    BoardServer server(scratch / "data",
+                       {"--db", db, "--secret", (scratch / "secret").string(), "--play-time-scale", "0", "--workers",
+                        "1", "--worker-cpu", "60", "--worker-wall", "60", "--max-ticks", "1000000000", "--metrics"});
     const int port = server.port();
     ASSERT_GT(port, 0);
     const HttpReply before = get(port, "/metrics");
@@ -119,17 +120,19 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     EXPECT_EQ(get(port, "/api/games/999999/replay").status, 404);
 
     // A removal, by the operator's command.
-    const auto removed =
-        test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --db " + test_files::quoted(db) + " --remove " + id + " 2>&1");
+    const auto removed = test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --db " + test_files::quoted(db) +
+                                                 " --remove " + id + " 2>&1");
     EXPECT_EQ(removed.status, 0) << removed.output;
 
     // A worker killed while it replays a game built never to end.
     ReplayFile smart;
     std::string error;
-    ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
+    ASSERT_TRUE(parse_replay(
+        test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
     const HttpReply refused = kill_the_replay_of(server.pid(), [&] {
-        return post(port, "/api/games", game_body(signed_ticket(scratch.path(), smart.calendar, smart.adapter), "BOB",
-                                                  player_key(2), forever_recording()));
+        return post(port, "/api/games",
+                    game_body(signed_ticket(scratch.path(), smart.calendar, smart.adapter), "BOB", player_key(2),
+                              forever_recording()));
     });
     EXPECT_EQ(refused.status, 422) << refused.body;
     EXPECT_EQ(refused.error(), "the replay ran past the verifier's time limit") << refused.body;
@@ -152,14 +155,16 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     const std::string& m = after.body;
     EXPECT_EQ(sample(m, "tovlak_board_games_total{outcome=\"accepted\",reason=\"\"}"), 1);
     for (const char* reason : {"bad_ticket", "ticket_used", "not_scored"})
-        EXPECT_EQ(sample(m, std::string("tovlak_board_games_total{outcome=\"refused\",reason=\"") + reason + "\"}"), 1) << reason;
+        EXPECT_EQ(sample(m, std::string("tovlak_board_games_total{outcome=\"refused\",reason=\"") + reason + "\"}"), 1)
+            << reason;
     EXPECT_EQ(sample(m, "tovlak_board_tickets_total"), 1);
     EXPECT_EQ(sample(m, "tovlak_board_verify_seconds_count"), 2);
     EXPECT_EQ(sample(m, "tovlak_board_requests_total{route=\"/readyz\",status=\"503\"}"), 1);
     EXPECT_EQ(sample(m, "tovlak_board_requests_total{route=\"/api/boards/all\",status=\"503\"}"), 2);
     EXPECT_EQ(sample(m, "tovlak_board_requests_total{route=\"/api/games/ID/replay\",status=\"404\"}"), 1);
     EXPECT_EQ(sample(m, "tovlak_board_database_errors_total"), 3);
-    EXPECT_GT(sample(m, "tovlak_board_database_seconds_total"), sample(before.body, "tovlak_board_database_seconds_total"));
+    EXPECT_GT(sample(m, "tovlak_board_database_seconds_total"),
+              sample(before.body, "tovlak_board_database_seconds_total"));
     EXPECT_EQ(sample(m, "tovlak_board_workers"), 1);
     EXPECT_EQ(sample(m, "tovlak_board_workers_busy"), 0);
     EXPECT_GE(sample(m, "tovlak_board_connections"), 1);
@@ -183,8 +188,8 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     const std::string client = " client=127.0.0.1";
     const std::vector<std::string> expected = {
         "event=game_accepted id=" + id + " board=all name=ALICE score=" + std::to_string(answer["score"].get<int>()) +
-            " level=" + std::to_string(answer["level"].get<int>()) + " columns=" + std::to_string(answer["columns"].get<int>()) +
-            " rank_all=1 entries_all=1" + client,
+            " level=" + std::to_string(answer["level"].get<int>()) +
+            " columns=" + std::to_string(answer["columns"].get<int>()) + " rank_all=1 entries_all=1" + client,
         "event=refused method=POST path=/api/games status=400 reason=bad_ticket" + client,
         "event=refused method=POST path=/api/games status=409 reason=ticket_used" + client,
         "event=refused method=GET path=/api/games/999999/replay status=404 reason=not_found" + client,
@@ -196,7 +201,8 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
         "event=refused method=GET path=/api/boards/all status=503 reason=unavailable" + client,
         // The second of each, identical, is counted at the interval's end.
         "event=database_error during=/api/boards/all error=... repeated=1 interval_s=60",
-        "event=refused method=GET path=/api/boards/all status=503 reason=unavailable" + client + " repeated=1 interval_s=60",
+        "event=refused method=GET path=/api/boards/all status=503 reason=unavailable" + client +
+            " repeated=1 interval_s=60",
         "event=tickets_issued count=1 interval_s=60",
         "event=stop reason=SIGTERM status=0",
     };
@@ -206,11 +212,12 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     // The removal's own line, from its process.
     const auto removal = log_lines(removed.output.substr(0, removed.output.find("removed entry")));
     ASSERT_EQ(removal.size(), 1u) << removed.output;
-    EXPECT_EQ(removal[0].rfind("event=removed id=" + id + " db=\"PostgreSQL database operations on ", 0), 0u) << removal[0];
+    EXPECT_EQ(removal[0].rfind("event=removed id=" + id + " db=\"PostgreSQL database operations on ", 0), 0u)
+        << removal[0];
 
     // Nothing secret, nor the recording.
-    for (const std::string& never : {ticket.text, ticket.text.substr(0, 24), std::string(player_key(1)), std::string(player_key(2)),
-                                     board::player_hash(player_key(1)), game.substr(0, 40)})
+    for (const std::string& never : {ticket.text, ticket.text.substr(0, 24), std::string(player_key(1)),
+                                     std::string(player_key(2)), board::player_hash(player_key(1)), game.substr(0, 40)})
         EXPECT_EQ(text.find(never), std::string::npos) << never;
     const std::string secret = test_files::read_file(scratch / "secret");
     EXPECT_EQ(text.find(secret.substr(0, 32)), std::string::npos);

@@ -81,20 +81,37 @@ public:
         if (dir_.empty()) return false;
         const std::string d = dir_.string();
         test_files::write_file(dir_ / "servers.conf", servers);
-        test_files::write_file(dir_ / "nginx.conf",
-                               "master_process off;\ndaemon off;\nworker_processes 1;\npid " + d + "/nginx.pid;\n"
-                               "error_log " + d + "/logs/error.log info;\n"
-                               "events { worker_connections 256; }\n"
-                               "http {\n"
-                               "  access_log " + d + "/logs/access.log;\n"
-                               "  client_body_temp_path " + d + "/temp/body;\n"
-                               "  proxy_temp_path " + d + "/temp/proxy;\n"
-                               "  fastcgi_temp_path " + d + "/temp/fastcgi;\n"
-                               "  uwsgi_temp_path " + d + "/temp/uwsgi;\n"
-                               "  scgi_temp_path " + d + "/temp/scgi;\n"
-                               "  include " + d + "/servers.conf;\n"
-                               "}\n");
-        if (uid_) test_files::run_command("chown -R " + std::to_string(uid_) + ":" + std::to_string(gid_) + " '" + d + "'");
+        test_files::write_file(dir_ / "nginx.conf", "master_process off;\ndaemon off;\nworker_processes 1;\npid " + d +
+                                                        "/nginx.pid;\n"
+                                                        "error_log " +
+                                                        d +
+                                                        "/logs/error.log info;\n"
+                                                        "events { worker_connections 256; }\n"
+                                                        "http {\n"
+                                                        "  access_log " +
+                                                        d +
+                                                        "/logs/access.log;\n"
+                                                        "  client_body_temp_path " +
+                                                        d +
+                                                        "/temp/body;\n"
+                                                        "  proxy_temp_path " +
+                                                        d +
+                                                        "/temp/proxy;\n"
+                                                        "  fastcgi_temp_path " +
+                                                        d +
+                                                        "/temp/fastcgi;\n"
+                                                        "  uwsgi_temp_path " +
+                                                        d +
+                                                        "/temp/uwsgi;\n"
+                                                        "  scgi_temp_path " +
+                                                        d +
+                                                        "/temp/scgi;\n"
+                                                        "  include " +
+                                                        d +
+                                                        "/servers.conf;\n"
+                                                        "}\n");
+        if (uid_)
+            test_files::run_command("chown -R " + std::to_string(uid_) + ":" + std::to_string(gid_) + " '" + d + "'");
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
@@ -148,7 +165,8 @@ private:
         const std::string d = dir_.string();
         test_files::write_file(dir_ / "server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
         const auto r = test_files::run_command(
-            "cd '" + d + "' && "
+            "cd '" + d +
+            "' && "
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem"
             " -subj '/CN=TOVLAK test authority' -days 2 2>&1 && "
             "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout server.key -out server.csr"
