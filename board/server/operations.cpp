@@ -6,6 +6,14 @@
 namespace board {
 
 namespace {
+// The routes whose success means the database answered.
+bool reads_database(const std::string& route) {
+    for (const char* r : {"/readyz", "/api/boards/all", "/api/boards/daily/DAY", "/api/games/ID/replay", "/board",
+                          "/board/daily/DAY", "/board/other"})
+        if (route == r) return true;
+    return false;
+}
+
 // What a client sent, cut short for the log.
 std::string clipped(const std::string& text, size_t at_most) { return text.substr(0, at_most); }
 
@@ -26,6 +34,8 @@ void Operations::observe(const Exchange& x) {
     const Response& r = x.response;
     const std::string route = route_of(x.path);
     stats_.request(route, r.status);
+    if (r.status >= 200 && r.status < 300 && database_failing_ && reads_database(route) && database_failing_.exchange(false))
+        log_.event("database_recovered", {{"during", route}});
     if (x.method == "POST" && route == "/api/games")
         stats_.game(r.status == 201 ? "accepted" : "refused", r.status == 201 ? "" : r.reason);
     if (x.method == "POST" && route == "/api/tickets" && r.status == 201) {
@@ -51,6 +61,7 @@ void Operations::observe(const Exchange& x) {
 
 void Operations::database_failed(const std::string& during, const std::string& error) {
     stats_.database_error();
+    database_failing_ = true;
     log_.failure("database_error", {{"during", during}, {"error", error.substr(0, error.find('\n'))}});
 }
 

@@ -5,6 +5,7 @@
 // addresses /healthz (the process serves), /readyz (the database answers
 // and the workers run) and, when enabled, /metrics.
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ public:
     void observe(const Exchange& exchange);
     // A database call that failed: counted, and logged (its first line
     // only: the later ones of a PostgreSQL error may quote a row's values).
+    // The first success of a route that reads the database after it is
+    // logged too (event=database_recovered).
     void database_failed(const std::string& during, const std::string& error);
 
     // /healthz, /readyz and (with metrics) /metrics; nullopt for any other
@@ -45,6 +48,7 @@ private:
     const VerifierPool& pool_;
     ServerStats stats_;
     std::function<int()> connections_;
+    std::atomic<bool> database_failing_{false};
 };
 
 // A handler for an address of its own (--metrics-listen) that serves only

@@ -199,6 +199,7 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
         "event=refused method=GET path=/readyz status=503 reason=unavailable" + client,
         "event=database_error during=/api/boards/all error=...",
         "event=refused method=GET path=/api/boards/all status=503 reason=unavailable" + client,
+        "event=database_recovered during=/readyz",
         // The second of each, identical, is counted at the interval's end.
         "event=database_error during=/api/boards/all error=... repeated=1 interval_s=60",
         "event=refused method=GET path=/api/boards/all status=503 reason=unavailable" + client +
