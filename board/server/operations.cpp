@@ -34,7 +34,8 @@ void Operations::observe(const Exchange& x) {
     const Response& r = x.response;
     const std::string route = route_of(x.path);
     stats_.request(route, r.status);
-    if (r.status >= 200 && r.status < 300 && database_failing_ && reads_database(route) && database_failing_.exchange(false))
+    if (r.status >= 200 && r.status < 300 && database_failing_ && reads_database(route) &&
+        database_failing_.exchange(false))
         log_.event("database_recovered", {{"during", route}});
     if (x.method == "POST" && route == "/api/games")
         stats_.game(r.status == 201 ? "accepted" : "refused", r.status == 201 ? "" : r.reason);
