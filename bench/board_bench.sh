@@ -12,15 +12,21 @@
 # 3. board reads with BOARD_ENTRIES (1,000,000) entries stored, in SQLite
 #    and in PostgreSQL (a cluster in the scratch folder), by wrk for
 #    BOARD_READ_SECONDS (30): the first page, and pages anywhere in the
-#    first 100,000 places.
-# BOARD_PARTS="ready games reads" picks the parts to run.
+#    first 100,000 places;
+# 4. mixed load on SQLite with BOARD_ENTRIES entries: board reads (wrk,
+#    pages anywhere in the first 100,000 places) and real games posted at
+#    BOARD_MIXED_RATE (100) a second, at once, for BOARD_MIXED_SECONDS
+#    (600); the write-ahead log's size and the server's memory every 10 s.
+# BOARD_PARTS="ready games reads mixed" picks the parts to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${BOARD_SECONDS:-60}
 read_seconds=${BOARD_READ_SECONDS:-30}
 entries=${BOARD_ENTRIES:-1000000}
-parts=" ${BOARD_PARTS:-ready games reads} "
+mixed_seconds=${BOARD_MIXED_SECONDS:-600}
+mixed_rate=${BOARD_MIXED_RATE:-100}
+parts=" ${BOARD_PARTS:-ready games reads mixed} "
 board="$PWD/$build/tovlak-board"
 load="$PWD/$build/bench/board/tovlak_board_load"
 fill="$PWD/$build/bench/board/tovlak_board_fill"
@@ -31,10 +37,12 @@ command -v wrk >/dev/null || { echo "board_bench: wrk is missing (scripts/deps/b
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tovlak-board-bench-XXXXXX")
 server_pid=""
+load_pids=()
 pg_bin=""
 pg_dir=""
 as_user=()
 cleanup() {
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   if [ -n "$pg_bin" ]; then "${as_user[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate -w -s stop || true; fi
   rm -rf "$scratch" "${pg_dir:-}"
@@ -91,12 +99,39 @@ printf 'workers 8, paced at 500 a second: '
 stop_server
 fi
 
-[[ $parts == *" reads "* ]] || exit 0
 cat >"$scratch/pages.lua" <<'EOF'
 request = function()
   return wrk.format("GET", "/api/boards/all?limit=50&offset=" .. math.random(0, 100000))
 end
 EOF
+
+if [[ $parts == *" mixed "* ]]; then
+echo "== Mixed load for $mixed_seconds s on SQLite with $entries entries: reads and $mixed_rate real games a second at once"
+mkdir -p "$scratch/mixed"
+"$fill" --db "$scratch/mixed/board.sqlite" --entries "$entries"
+start_server mixed --threads 8 --workers 4 "${unlimited[@]}"
+wrk -t2 -c16 -d"${mixed_seconds}s" --latency -s "$scratch/pages.lua" "http://127.0.0.1:$port/" >"$scratch/mixed-reads.txt" &
+load_pids+=($!)
+"$load" --port "$port" --seconds "$mixed_seconds" --clients 16 --rate "$mixed_rate" \
+  --games tests/replays/reference --secret "$scratch/mixed/secret" >"$scratch/mixed-posts.txt" &
+load_pids+=($!)
+echo "seconds  log_kB  memory_kB"
+start=$SECONDS
+while [ $((SECONDS - start)) -le "$mixed_seconds" ]; do
+  wal=$(stat -c %s "$scratch/mixed/board.sqlite-wal" 2>/dev/null || echo 0)
+  printf '%7d %7d %10d\n' $((SECONDS - start)) $((wal / 1024)) "$(memory_kb)"
+  sleep 10
+done
+wait "${load_pids[@]}" || true
+load_pids=()
+echo "-- reads:"
+grep -E "Requests/sec|Latency|99%|50%" "$scratch/mixed-reads.txt"
+echo "-- posts:"
+cat "$scratch/mixed-posts.txt"
+stop_server
+fi
+
+[[ $parts == *" reads "* ]] || exit 0
 read_board() {
   local what=$1
   shift

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/server/log.h"
 #include "board/server/options.h"
 #include "board/server/server.h"
 #include "board/server/storage.h"
@@ -20,11 +21,14 @@ int remove_entry(const board::BoardOptions& options) {
     const std::string db = options.db.empty() ? data + "/board.sqlite" : options.db;
     if (!board::is_postgres_address(db)) board::make_private_folder(data);
     auto storage = board::open_storage(db, 1);
+    const std::string id = std::to_string(*options.remove_id);
     if (!storage->remove(*options.remove_id)) {
-        std::cerr << "tovlak-board: there is no entry " << *options.remove_id << "\n";
+        board::server_log().event("remove_failed",
+                                  {{"id", id}, {"reason", "no entry " + id}, {"db", storage->describe()}});
         return 1;
     }
-    std::cout << "removed entry " << *options.remove_id << "\n";
+    board::server_log().event("removed", {{"id", id}, {"db", storage->describe()}});
+    std::cout << "removed entry " << id << "\n";
     return 0;
 }
 }  // namespace
@@ -50,7 +54,7 @@ int main(int argc, char** argv) {
         board::BoardServer server(options);
         return server.run();
     } catch (const std::exception& e) {
-        std::cerr << "tovlak-board: " << e.what() << "\n";
+        board::server_log().event(options.remove_id ? "remove_failed" : "start_failed", {{"error", e.what()}});
         return 1;
     }
 }

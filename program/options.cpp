@@ -109,6 +109,8 @@ const char* usage_text() {
            "  --board URL                  play for the board at URL (also: 'board = URL' in tovlak.conf)\n"
            "      --daily                  play the board's game of the day\n"
            "      --watch ID               play the recording of the board's entry ID\n"
+           "      --board-ca FILE          check an https board's certificate against FILE's authorities\n"
+           "                               (also: 'board_ca_file = FILE' in tovlak.conf)\n"
            "  --help, --version\n";
 }
 
@@ -217,6 +219,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.daily = true;
         } else if (a == "--watch") {
             if (!value(o.watch)) return false;
+        } else if (a == "--board-ca") {
+            if (!value(o.board_ca)) return false;
         } else if (a == "--timedemo") {
             if (!value(o.timedemo_file)) return false;
         } else if (a == "--scores") {

@@ -33,6 +33,7 @@ struct Options {
     bool board_set = false;
     bool daily = false;          // --daily: the board's game of the day
     std::string watch;           // --watch ID: play that board entry's recording
+    std::string board_ca;        // --board-ca FILE: the authorities of an https board's certificate
     bool help = false;
     bool version = false;
     // The options given, by name ("--shot"), in order.

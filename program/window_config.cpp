@@ -73,12 +73,14 @@ void parse_window_config(std::string_view text, WindowConfig& config, std::vecto
             config.board = value;
         } else if (key == "board_name") {
             config.board_name = value;
+        } else if (key == "board_ca_file") {
+            config.board_ca_file = value;
         } else {
             // Kept as it stands, so that a later version can still read it.
             config.kept_lines.append(line).append("\n");
             if (line.substr(0, 4) == "key_") continue;
             if (eq == std::string_view::npos) problem(line, "not a 'name = value' line");
-            else problem(line, "no setting of that name (fullscreen, volume, board, board_name, key_...)");
+            else problem(line, "no setting of that name (fullscreen, volume, board, board_name, board_ca_file, key_...)");
         }
     }
 }
@@ -90,6 +92,7 @@ std::string format_window_config(const WindowConfig& config) {
         << "volume = " << config.volume << "\n";
     if (!config.board.empty()) out << "board = " << config.board << "\n";
     if (!config.board_name.empty()) out << "board_name = " << config.board_name << "\n";
+    if (!config.board_ca_file.empty()) out << "board_ca_file = " << config.board_ca_file << "\n";
     out << config.kept_lines;
     return out.str();
 }

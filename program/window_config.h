@@ -19,6 +19,7 @@ struct WindowConfig {
     std::string kept_lines;
     std::string board{};       // the board played for, when there is one
     std::string board_name{};  // the player's name on it
+    std::string board_ca_file{};  // the authorities of its certificate, when private
     // Why the file must be left as it is (it could not be read whole): the
     // settings of this run are then not saved. Empty when it may be saved.
     std::string left_alone{};

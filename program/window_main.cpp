@@ -1,6 +1,10 @@
 #include "program/window_main.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,6 +83,13 @@ int run_in_window(const Options& options) {
     WindowConfig remembered = load_window_config(config_path, &problems);
     std::string board_url;
     if (!choose_board(options, remembered, board_url)) return 2;
+    const std::string board_ca = options.board_ca.empty() ? remembered.board_ca_file : options.board_ca;
+    if (!board_ca.empty() && access(board_ca.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "tovlak: %s '%s': %s\n",
+                     options.board_ca.empty() ? "the settings' board_ca_file" : "--board-ca", board_ca.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
 
     // A replay that cannot be read, or fetched, opens no window.
     ReplayFile replay;
@@ -88,7 +99,8 @@ int run_in_window(const Options& options) {
     if (replaying) whose = "the game of " + std::filesystem::path(options.replay_file).filename().string();
     if (!board_url.empty() && !options.watch.empty()) {
         std::string text, error;
-        if (!board::download_recording(board_url, options.watch, text, error) || !parse_replay(text, replay, error)) {
+        if (!board::download_recording(board_url, options.watch, text, error, board_ca) ||
+            !parse_replay(text, replay, error)) {
             std::fprintf(stderr, "tovlak: --watch %s: %s\n", options.watch.c_str(), error.c_str());
             return 1;
         }
@@ -141,6 +153,7 @@ int run_in_window(const Options& options) {
     if (!board_url.empty() && !replaying) {
         board::SessionSettings session;
         session.client.url = board_url;
+        session.client.ca_file = board_ca;
         session.client.kind = options.daily ? board::BoardKind::daily : board::BoardKind::all;
         session.client.adapter = options.adapter;
         session.client.data_folder = board::board_data_folder();

@@ -44,3 +44,11 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# nginx and prometheus are wanted for their programs, which the tests start
+# themselves: the services their packages start and enable are stopped.
+if [ -d /run/systemd/system ]; then
+  for p in "${missing[@]}"; do
+    case $p in nginx | prometheus) $sudo systemctl disable --now "$p" >/dev/null 2>&1 || true ;; esac
+  done
+fi

@@ -209,8 +209,9 @@ TEST(BoardOptions, TheWindowTakesABoardTheDailyGameAndAnEntryToWatch) {
     EXPECT_TRUE(o.board_set);
     EXPECT_TRUE(o.daily);
     Options w;
-    ASSERT_TRUE(parse_args({"--board=https://b.example", "--watch", "g42"}, w, error)) << error;
+    ASSERT_TRUE(parse_args({"--board=https://b.example", "--watch", "g42", "--board-ca", "/etc/b/ca.pem"}, w, error)) << error;
     EXPECT_EQ(w.watch, "g42");
+    EXPECT_EQ(w.board_ca, "/etc/b/ca.pem");
     Options none;
     ASSERT_TRUE(parse_args({"--board", ""}, none, error)) << error;
     EXPECT_TRUE(none.board_set) << "an empty --board plays for no board this time";
@@ -220,14 +221,16 @@ TEST(BoardOptions, TheWindowTakesABoardTheDailyGameAndAnEntryToWatch) {
         EXPECT_FALSE(parse_args(bad, b, error)) << bad[0];
     }
     const std::string usage = usage_text();
-    for (const char* line : {"--board URL", "--daily", "--watch ID"})
+    for (const char* line : {"--board URL", "--daily", "--watch ID", "--board-ca FILE"})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
 
 TEST(BoardOptions, TheSettingsKeepTheBoardAndTheNameOnIt) {
     tovlak::WindowConfig c;
-    tovlak::parse_window_config("board = http://127.0.0.1:8080\nboard_name = Ann = A\nkey_slam = A\n", c);
+    tovlak::parse_window_config(
+        "board = http://127.0.0.1:8080\nboard_name = Ann = A\nboard_ca_file = /etc/b/ca.pem\nkey_slam = A\n", c);
     EXPECT_EQ(c.board, "http://127.0.0.1:8080");
+    EXPECT_EQ(c.board_ca_file, "/etc/b/ca.pem");
     EXPECT_EQ(c.board_name, "Ann = A");
     EXPECT_EQ(c.kept_lines, "key_slam = A\n");
     tovlak::WindowConfig again;
@@ -235,6 +238,15 @@ TEST(BoardOptions, TheSettingsKeepTheBoardAndTheNameOnIt) {
     EXPECT_TRUE(again == c);
     EXPECT_EQ(tovlak::format_window_config(tovlak::WindowConfig{}).find("board"), std::string::npos)
         << "no board lines unless there is a board";
+}
+
+// A certificate authorities' file that cannot be read stops the window
+// before it opens, saying which.
+TEST(BoardOptions, AnUnreadableAuthoritiesFileIsSaidAtOnce) {
+    const auto r = test_files::run_command("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(TOVLAK_BINARY) +
+                                           " --board https://127.0.0.1:1 --board-ca /nonexistent/ca.pem 2>&1");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("--board-ca '/nonexistent/ca.pem': No such file or directory"), std::string::npos) << r.output;
 }
 
 KeptGame a_game(const std::string& board, const std::string& token) {

@@ -24,7 +24,7 @@ TEST(WindowConfig, ParsesKnownKeysAndReportsEveryLineItCannotUse) {
         int volume;
         std::vector<std::string> problems;
     };
-    const std::string no_setting = "no setting of that name (fullscreen, volume, board, board_name, key_...)";
+    const std::string no_setting = "no setting of that name (fullscreen, volume, board, board_name, board_ca_file, key_...)";
     const Case cases[] = {
         {"", false, 50, {}},
         {"fullscreen = yes\nvolume = 20\n", true, 20, {}},
@@ -123,7 +123,7 @@ TEST(WindowConfigBinary, EveryLineThatCannotBeUsedIsSaidOnce) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               "tovlak: tovlak.conf: \"fullscreen = maybe\": expected yes or no; fullscreen stays no\n"
-              "tovlak: tovlak.conf: \"volumes = 7\": no setting of that name (fullscreen, volume, board, board_name, key_...)\n"
+              "tovlak: tovlak.conf: \"volumes = 7\": no setting of that name (fullscreen, volume, board, board_name, board_ca_file, key_...)\n"
               "tovlak: tovlak.conf: \"key_turn = Return\": the name entry needs that key to end; turn stays on "
               "Space\n");
     const std::string saved = test_files::read_file(conf);

@@ -2,8 +2,8 @@
 // replayed by a verifying worker and stored with the figures of that
 // replay; whatever else the body claims is ignored.
 
+#include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include "board/server/api.h"
@@ -11,6 +11,7 @@
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
 #include "board/server/names.h"
+#include "board/server/operations.h"
 #include "program/record.h"
 #include "program/replay_file.h"
 
@@ -30,9 +31,25 @@ std::string seconds_text(int64_t ms) {
     return text;
 }
 
-Response storage_failed(const StorageError& e) {
-    std::cerr << "tovlak-board: " << e.what() << "\n";
+Response storage_failed(const StorageError& e, Services& s) {
+    if (s.operations) s.operations->database_failed("/api/games", e.what());
     return retry_response(Reason::unavailable, "the database is not available", 5);
+}
+
+Response server_failed(const std::exception& e) {
+    Response r = error_response(Reason::server_error, "the server failed on this request");
+    r.facts.emplace_back("error", e.what());
+    return r;
+}
+
+const char* outcome_name(WorkOutcome outcome) {
+    switch (outcome) {
+    case WorkOutcome::verdict: return "verdict";
+    case WorkOutcome::time_limit: return "time_limit";
+    case WorkOutcome::memory_limit: return "memory_limit";
+    case WorkOutcome::failed: return "failed";
+    }
+    return "failed";
 }
 
 // The shortest time between a ticket and its game's arrival.
@@ -48,8 +65,14 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     // that came too early has not.
     auto refuse_spent = [&](const std::string& why) {
         s.storage.spend_ticket(ticket_id, now);
-        return error_response(Reason::not_scored, why);
+        Response r = error_response(Reason::not_scored, why);
+        if (work.outcome != WorkOutcome::verdict) r.facts.emplace_back("worker", outcome_name(work.outcome));
+        return r;
     };
+    // A replay that ended without its verdict: its process was killed, ran
+    // out of its limits or crashed.
+    if (work.outcome != WorkOutcome::verdict && s.operations)
+        s.operations->log().failure("worker_died", {{"outcome", outcome_name(work.outcome)}});
     switch (work.outcome) {
     case WorkOutcome::verdict: break;
     case WorkOutcome::time_limit: return refuse_spent("the replay ran past the verifier's time limit");
@@ -105,12 +128,27 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
         ranks["daily"] = added.rank_daily;
         sizes["daily"] = added.entries_daily;
     }
-    return json_response(201, {{"id", std::to_string(added.id)},
-                               {"score", v.score},
-                               {"level", v.level},
-                               {"columns", v.columns},
-                               {"ranks", ranks},
-                               {"entries", sizes}});
+    Response taken = json_response(201, {{"id", std::to_string(added.id)},
+                                         {"score", v.score},
+                                         {"level", v.level},
+                                         {"columns", v.columns},
+                                         {"ranks", ranks},
+                                         {"entries", sizes}});
+    taken.event = "game_accepted";
+    taken.facts = {{"id", std::to_string(added.id)},
+                   {"board", g.day.empty() ? "all" : "daily"},
+                   {"name", g.name},
+                   {"score", std::to_string(v.score)},
+                   {"level", std::to_string(v.level)},
+                   {"columns", std::to_string(v.columns)},
+                   {"rank_all", std::to_string(added.rank_all)},
+                   {"entries_all", std::to_string(added.entries_all)}};
+    if (!g.day.empty()) {
+        taken.facts.emplace_back("day", g.day);
+        taken.facts.emplace_back("rank_daily", std::to_string(added.rank_daily));
+        taken.facts.emplace_back("entries_daily", std::to_string(added.entries_daily));
+    }
+    return taken;
 }
 
 // The checks that need no replay; nullopt when the game goes on to a worker.
@@ -173,24 +211,29 @@ void submit_game(const Request& request, Services& s, Responder respond) {
     try {
         if (auto refused = check(request, s, *sub)) return respond(std::move(*refused));
     } catch (const StorageError& e) {
-        return respond(storage_failed(e));
+        return respond(storage_failed(e, s));
     } catch (const std::exception& e) {
-        std::cerr << "tovlak-board: checking a game: " << e.what() << "\n";
-        return respond(error_response(Reason::server_error, "the server failed on this request"));
+        return respond(server_failed(e));
     }
-    const bool queued = s.pool.submit(sub->recording, [sub, &s, respond](WorkResult work) {
+    ServerStats* stats = s.operations ? &s.operations->stats() : nullptr;
+    if (stats) stats->queued();
+    const auto queued_at = std::chrono::steady_clock::now();
+    const bool queued = s.pool.submit(sub->recording, [sub, &s, respond, stats, queued_at](WorkResult work) {
+        if (stats) stats->verified(std::chrono::duration<double>(std::chrono::steady_clock::now() - queued_at).count());
         s.post([sub, &s, respond, work] {
             try {
                 respond(finish(*sub, work, s));
             } catch (const StorageError& e) {
-                respond(storage_failed(e));
+                respond(storage_failed(e, s));
             } catch (const std::exception& e) {
-                std::cerr << "tovlak-board: storing a game: " << e.what() << "\n";
-                respond(error_response(Reason::server_error, "the server failed on this request"));
+                respond(server_failed(e));
             }
         });
     });
-    if (!queued) respond(retry_response(Reason::busy, "all verifying workers are busy", s.pool.retry_after_seconds()));
+    if (!queued) {
+        if (stats) stats->not_queued();
+        respond(retry_response(Reason::busy, "all verifying workers are busy", s.pool.retry_after_seconds()));
+    }
 }
 
 }  // namespace board

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "board/server/database_time.h"
+
 namespace board {
 
 template <typename Connection>
@@ -20,8 +22,12 @@ public:
     class Lease {
     public:
         Lease(ConnectionPool& pool, std::unique_ptr<Connection> c) : pool_(pool), c_(std::move(c)) {}
-        Lease(Lease&& other) noexcept : pool_(other.pool_), c_(std::move(other.c_)), broken_(other.broken_) {}
+        Lease(Lease&& other) noexcept : pool_(other.pool_), c_(std::move(other.c_)), broken_(other.broken_) {
+            other.timer_.stop_counting();
+        }
         ~Lease() { pool_.give_back(std::move(c_), broken_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
         Connection* operator->() { return c_.get(); }
         Connection& operator*() { return *c_; }
         // The connection is not to be used again.
@@ -31,6 +37,8 @@ public:
         ConnectionPool& pool_;
         std::unique_ptr<Connection> c_;
         bool broken_ = false;
+        // A call's time on its connection is the database's.
+        DatabaseTimer timer_;
     };
 
     Lease take() {

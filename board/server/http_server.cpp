@@ -51,6 +51,9 @@ private:
     }
 
     void read_request() {
+        method_.clear();
+        path_.clear();
+        client_.clear();
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(max_header_bytes));
         // The largest any address takes: the parser checks a declared length
@@ -67,6 +70,8 @@ private:
         auto& req = parser_->get();
         keep_alive_ = req.keep_alive();
         client_ = address_;
+        method_ = std::string(req.method_string());
+        path_ = std::string(req.target().substr(0, req.target().find('?')));
         if (from_proxy_) {
             // The proxy appends to the header's last line.
             beast::string_view forwarded;
@@ -145,6 +150,7 @@ private:
     }
 
     void write(Response r, bool last = false) {
+        server_.answered({method_, path_, client_.empty() ? address_ : client_, r});
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
         res->set(http::field::content_type, r.content_type);
         res->set("X-Content-Type-Options", "nosniff");
@@ -201,6 +207,7 @@ private:
     HttpServer& server_;
     std::string address_, key_;  // the peer's address, and the key its connections count by
     std::string client_;         // the client's address: the peer's, or the one its proxy names
+    std::string method_, path_;  // of the request being answered, for the log
     beast::flat_buffer buffer_{max_header_bytes};
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = false, head_ = false, counted_ = false, from_proxy_ = false;

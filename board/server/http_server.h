@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,16 @@ struct HttpLimits {
     std::string trusted_proxy;
 };
 
+// An answer as the log and the metrics see it: the request's method and
+// path ("" when it never came whole) and the client's address.
+struct Exchange {
+    const std::string& method;
+    const std::string& path;
+    const std::string& client;
+    const Response& response;
+};
+using ExchangeObserver = std::function<void(const Exchange&)>;
+
 class HttpServer {
 public:
     // Binds the address at once; throws boost::system::system_error when it
@@ -45,6 +56,11 @@ public:
     // the io_context goes before this object does.
     void release();
     int connections();
+    // Called with every answer, before it is written; set before start().
+    void observe(ExchangeObserver observer) { observer_ = std::move(observer); }
+    void answered(const Exchange& exchange) {
+        if (observer_) observer_(exchange);
+    }
 
     // For the sessions.
     const HttpLimits& limits() const { return limits_; }
@@ -66,6 +82,7 @@ private:
     std::mutex mutex_;
     int connections_ = 0;
     std::map<std::string, int> per_address_;
+    ExchangeObserver observer_;
 };
 
 }  // namespace board

@@ -23,6 +23,12 @@ struct Response {
     std::string content_type = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // For the log: a refusal's reason, and for a request that changed
+    // something the event it makes and its figures (never a ticket, a key
+    // or a recording).
+    std::string reason;
+    std::string event;
+    std::vector<std::pair<std::string, std::string>> facts;
 };
 
 // Hands the response back; may be called from any thread, once.

@@ -43,7 +43,9 @@ Response json_response(int status, const nlohmann::ordered_json& body) {
 }
 
 Response error_response(Reason reason, const std::string& message) {
-    return json_response(reason_status(reason), {{"error", message}, {"reason", reason_name(reason)}});
+    Response r = json_response(reason_status(reason), {{"error", message}, {"reason", reason_name(reason)}});
+    r.reason = reason_name(reason);
+    return r;
 }
 
 Response retry_response(Reason reason, const std::string& message, int retry_after_seconds) {
@@ -51,6 +53,7 @@ Response retry_response(Reason reason, const std::string& message, int retry_aft
         json_response(reason_status(reason),
                       {{"error", message}, {"reason", reason_name(reason)}, {"retry_after", retry_after_seconds}});
     r.headers.emplace_back("Retry-After", std::to_string(retry_after_seconds));
+    r.reason = reason_name(reason);
     return r;
 }
 

@@ -67,6 +67,12 @@ const std::vector<Option>& option_table() {
              o.proxy = v;
              return ec ? "an IP address" : "";
          }},
+        {"metrics", false, [](BoardOptions& o, const std::string& v) {
+             // From a configuration file, "metrics = yes" (or no).
+             o.metrics = v.empty() || v == "yes" || v == "true" || v == "1";
+             return o.metrics || v == "no" || v == "false" || v == "0" ? "" : "yes or no";
+         }},
+        {"metrics-listen", true, [](BoardOptions& o, const std::string& v) { o.metrics_listen = v; return v.empty() ? "ADDRESS:PORT" : ""; }},
         {"play-time-scale", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 0, 1, o.play_time_scale); }},
         {"remove", true, [](BoardOptions& o, const std::string& v) {
              int64_t id = 0;
@@ -225,6 +231,11 @@ Options (a value follows as the next word or after '='):
                          X-Forwarded-For header names last
   --threads N            threads serving requests (default: one a processor,
                          at least 4)
+  --metrics              serve /metrics (Prometheus's text format) on the
+                         main address
+  --metrics-listen ADDR:PORT
+                         serve /metrics, /healthz and /readyz on an address
+                         of their own instead, such as 127.0.0.1:9100
   --play-time-scale F    how much of its own length a game must take after
                          its ticket, from 0 to 1 (default 1; less is for tests)
   --config FILE          read settings from FILE, one 'name = value' a line

@@ -31,6 +31,8 @@ struct BoardOptions {
     int request_timeout_ms = 10000;
     std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
     double play_time_scale = 1.0;
+    bool metrics = false;        // /metrics on the main address
+    std::string metrics_listen;  // or on an address of its own
     std::optional<int64_t> remove_id;
     bool help = false, version = false;
 };

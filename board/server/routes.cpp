@@ -1,12 +1,11 @@
 #include "board/server/routes.h"
 
-#include <iostream>
-
 #include "board/server/api.h"
 #include "board/server/board_pages.h"
 #include "board/server/dates.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
+#include "board/server/operations.h"
 
 namespace board {
 
@@ -20,14 +19,6 @@ Response wrong_method(const char* allowed) {
 }
 
 bool is_read(const std::string& method) { return method == "GET" || method == "HEAD"; }
-
-// A request in the log: its method and path, never its body.
-std::string r_what(const Request& r) {
-    std::string text = r.method + " " + r.path.substr(0, 200);
-    for (char& c : text)
-        if (c < 32 || c > 126) c = '?';
-    return text;
-}
 }  // namespace
 
 Routes::Routes(Services& services) : s_(services) {
@@ -41,14 +32,17 @@ size_t Routes::body_limit(const std::string& method, const std::string& path) co
 
 void Routes::handle(Request request, Responder respond) {
     if (request.path == "/api/games" && request.method == "POST") return submit_game(request, s_, std::move(respond));
+    if (s_.operations)
+        if (auto r = s_.operations->answer(request, s_.settings.metrics)) return respond(std::move(*r));
     try {
         respond(answer(request));
     } catch (const StorageError& e) {
-        std::cerr << "tovlak-board: " << e.what() << "\n";
+        if (s_.operations) s_.operations->database_failed(route_of(request.path), e.what());
         respond(retry_response(Reason::unavailable, "the database is not available", 5));
     } catch (const std::exception& e) {
-        std::cerr << "tovlak-board: " << r_what(request) << ": " << e.what() << "\n";
-        respond(error_response(Reason::server_error, "the server failed on this request"));
+        Response r = error_response(Reason::server_error, "the server failed on this request");
+        r.facts.emplace_back("error", e.what());
+        respond(std::move(r));
     }
 }
 

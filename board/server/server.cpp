@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +18,8 @@
 
 #include "board/server/dates.h"
 #include "board/server/http_server.h"
+#include "board/server/log.h"
+#include "board/server/operations.h"
 #include "board/server/rate_limit.h"
 #include "board/server/routes.h"
 #include "board/server/secret.h"
@@ -30,25 +33,38 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto upkeep_every = std::chrono::seconds(60);
+// The log's counts are written within this of their interval's end.
+constexpr auto log_tick_every = std::chrono::seconds(5);
 // Connections still open at a stop get this long to finish.
 constexpr auto stop_grace = std::chrono::seconds(5);
 
-tcp::endpoint parse_listen(const std::string& text) {
+tcp::endpoint parse_listen(const std::string& text, const std::string& option = "--listen") {
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon + 1 == text.size())
-        throw std::runtime_error("--listen takes ADDRESS:PORT, such as 127.0.0.1:8080");
+        throw std::runtime_error(option + " takes ADDRESS:PORT, such as 127.0.0.1:8080");
     std::string host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const std::string port = text.substr(colon + 1);
     if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535)
-        throw std::runtime_error("--listen: '" + port + "' is not a port");
+        throw std::runtime_error(option + ": '" + port + "' is not a port");
     boost::system::error_code ec;
     const auto address = asio::ip::make_address(host, ec);
-    if (ec) throw std::runtime_error("--listen: '" + host + "' is not an IP address");
+    if (ec) throw std::runtime_error(option + ": '" + host + "' is not an IP address");
     return {address, static_cast<unsigned short>(std::stoi(port))};
 }
 
 unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::string endpoint_text(const tcp::endpoint& at) {
+    const std::string host = at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
+    return host + ":" + std::to_string(at.port());
+}
+
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 }  // namespace
 
@@ -72,11 +88,55 @@ struct BoardServer::Parts {
     BoardSettings settings;
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<Services> services;
+    std::unique_ptr<Operations> ops;
     std::unique_ptr<Routes> routes;
     std::unique_ptr<RateLimiter> rate;
     std::unique_ptr<HttpServer> http;
+    std::unique_ptr<OperationsRoutes> ops_routes;
+    std::unique_ptr<RateLimiter> ops_rate;
+    std::unique_ptr<HttpServer> ops_http;  // --metrics-listen
     std::unique_ptr<asio::steady_timer> upkeep;
+    std::unique_ptr<asio::steady_timer> log_tick;
     std::atomic<int> status{0};
+    std::string stop_reason = "signal";
+    int threads = 0;
+
+    void schedule_log_tick() {
+        log_tick->expires_after(log_tick_every);
+        log_tick->async_wait([this](boost::system::error_code ec) {
+            if (ec) return;
+            ops->log().tick();
+            schedule_log_tick();
+        });
+    }
+
+    // The settings in force, for the start line; never the secret, nor a
+    // database address (which may hold a password).
+    LogFields settings_in_force() const {
+        const WorkerLimits& w = pool->limits();
+        const BoardOptions& o = options;
+        return {{"version", "1.01"},
+                {"listen", endpoint_text(http->local_endpoint())},
+                {"db", storage->describe()},
+                {"web", o.web_dir.empty() ? "-" : o.web_dir},
+                {"workers", std::to_string(w.workers)},
+                {"queue", std::to_string(w.queue)},
+                {"threads", std::to_string(threads)},
+                {"max_ticks", std::to_string(w.max_ticks)},
+                {"worker_cpu_s", std::to_string(w.cpu_seconds)},
+                {"worker_memory_mb", std::to_string(w.memory_mb)},
+                {"worker_wall_s", std::to_string(w.wall_seconds)},
+                {"keep_replays", std::to_string(o.keep_replays)},
+                {"rate", number_text(o.rate)},
+                {"burst", number_text(o.burst)},
+                {"max_connections", std::to_string(o.max_connections)},
+                {"connections_per_address", std::to_string(o.connections_per_address)},
+                {"request_timeout_ms", std::to_string(o.request_timeout_ms)},
+                {"proxy", o.proxy.empty() ? "-" : o.proxy},
+                {"play_time_scale", number_text(o.play_time_scale)},
+                {"metrics", o.metrics ? "main" : "off"},
+                {"metrics_listen", ops_http ? endpoint_text(ops_http->local_endpoint()) : "-"}};
+    }
 
     void schedule_upkeep(std::chrono::seconds after) {
         upkeep->expires_after(after);
@@ -85,7 +145,7 @@ struct BoardServer::Parts {
             try {
                 storage->maintain(now_ms(), settings.keep_replays);
             } catch (const std::exception& e) {
-                std::cerr << "tovlak-board: upkeep: " << e.what() << "\n";
+                ops->database_failed("upkeep", e.what());
             }
             schedule_upkeep(upkeep_every);
         });
@@ -114,16 +174,19 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.daily = std::make_unique<DailySecond>(secret);
 
     const int threads = options.threads > 0 ? options.threads : static_cast<int>(std::max(4u, processors()));
+    p.threads = threads;
     p.storage = open_storage(options.db.empty() ? data + "/board.sqlite" : options.db, threads + 2);
+    p.ops = std::make_unique<Operations>(server_log(), *p.storage, *p.pool);
 
     p.settings.play_time_scale = options.play_time_scale;
     p.settings.keep_replays = options.keep_replays;
     p.settings.web_dir = options.web_dir;
+    p.settings.metrics = options.metrics;
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
-    p.services = std::make_unique<Services>(Services{*p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
-                                                     [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
-                                                     [] { return now_ms(); }});
+    p.services = std::make_unique<Services>(Services{
+        *p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
+        [&io](std::function<void()> work) { asio::post(io, std::move(work)); }, [] { return now_ms(); }, p.ops.get()});
     p.routes = std::make_unique<Routes>(*p.services);
     p.rate = std::make_unique<RateLimiter>(options.rate, options.burst);
     HttpLimits http_limits;
@@ -136,31 +199,51 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     } catch (const boost::system::system_error& e) {
         throw std::runtime_error("cannot listen on " + options.listen + ": " + e.code().message());
     }
+    Operations& ops = *p.ops;
+    p.http->observe([&ops](const Exchange& x) { ops.observe(x); });
+    if (!options.metrics_listen.empty()) {
+        const tcp::endpoint metrics_at = parse_listen(options.metrics_listen, "--metrics-listen");
+        p.ops_routes = std::make_unique<OperationsRoutes>(ops);
+        // The operator's own address: its scrapes are not held to the
+        // clients' rate.
+        p.ops_rate = std::make_unique<RateLimiter>(1e6, 1e6);
+        try {
+            p.ops_http = std::make_unique<HttpServer>(io, metrics_at, HttpLimits{}, *p.ops_routes, *p.ops_rate);
+        } catch (const boost::system::system_error& e) {
+            throw std::runtime_error("cannot listen on " + options.metrics_listen + ": " + e.code().message());
+        }
+        p.ops_http->observe([&ops](const Exchange& x) { ops.observe(x); });
+    }
+    HttpServer* main_http = p.http.get();
+    HttpServer* ops_http = p.ops_http.get();
+    ops.count_connections(
+        [main_http, ops_http] { return main_http->connections() + (ops_http ? ops_http->connections() : 0); });
     p.upkeep = std::make_unique<asio::steady_timer>(io);
+    p.log_tick = std::make_unique<asio::steady_timer>(io);
 }
 
 BoardServer::~BoardServer() {
     Parts& p = *parts_;
     // The io_context goes before the objects its pending work refers to.
     if (p.http) p.http->release();
+    if (p.ops_http) p.ops_http->release();
     p.upkeep.reset();
+    p.log_tick.reset();
     p.pool.reset();
     p.io.reset();
     p.http.reset();
+    p.ops_http.reset();
 }
 
-std::string BoardServer::address() const {
-    const auto at = parts_->http->local_endpoint();
-    const std::string host = at.address().is_v6() ? "[" + at.address().to_string() + "]" : at.address().to_string();
-    return host + ":" + std::to_string(at.port());
-}
+std::string BoardServer::address() const { return endpoint_text(parts_->http->local_endpoint()); }
 
 int BoardServer::run() {
     Parts& p = *parts_;
     asio::io_context& io = *p.io;
     p.pool->on_lost([&] {
         asio::post(io, [&] {
-            std::cerr << "tovlak-board: the verifying workers' process has ended; stopping\n";
+            p.ops->log().event("workers_lost", {{"action", "stopping"}});
+            p.stop_reason = "workers_lost";
             p.status = 1;
             io.stop();
         });
@@ -174,18 +257,22 @@ int BoardServer::run() {
         drain.expires_after(std::chrono::milliseconds(50));
         drain.async_wait([&](boost::system::error_code) { wait_for_connections(); });
     };
-    signals.async_wait([&](boost::system::error_code ec, int) {
+    signals.async_wait([&](boost::system::error_code ec, int signal) {
         if (ec) return;
+        p.stop_reason = signal == SIGINT ? "SIGINT" : "SIGTERM";
         p.http->stop();
+        if (p.ops_http) p.ops_http->stop();
         p.upkeep->cancel();
+        p.log_tick->cancel();
         *stop_at = std::chrono::steady_clock::now() + stop_grace;
         wait_for_connections();
     });
 
     p.http->start();
+    if (p.ops_http) p.ops_http->start();
     p.schedule_upkeep(std::chrono::seconds(0));
-    std::cerr << "tovlak-board: serving on http://" << address() << "/ with " << p.pool->limits().workers
-              << " verifying workers; " << p.storage->describe() << "\n";
+    p.schedule_log_tick();
+    p.ops->log().event("start", p.settings_in_force());
     // For scripts and tests that start it on port 0: the address, one line.
     std::cout << "listening on " << address() << std::endl;
 
@@ -194,6 +281,8 @@ int BoardServer::run() {
     for (int i = 1; i < count; ++i) threads.emplace_back([&io] { io.run(); });
     io.run();
     for (auto& t : threads) t.join();
+    p.ops->log().flush();
+    p.ops->log().event("stop", {{"reason", p.stop_reason}, {"status", std::to_string(p.status.load())}});
     return p.status;
 }
 

@@ -14,6 +14,8 @@
 
 namespace board {
 
+class Operations;
+
 struct BoardSettings {
     // How much of a game's own length must pass between its ticket and its
     // arrival: 1 for the real check, less only for tests.
@@ -22,6 +24,8 @@ struct BoardSettings {
     int64_t keep_replays = 0;
     // The web build served at /, or "" for none.
     std::string web_dir;
+    // /metrics on the main address.
+    bool metrics = false;
 };
 
 struct Services {
@@ -34,6 +38,8 @@ struct Services {
     std::function<void(std::function<void()>)> post;
     // Milliseconds since 1970.
     std::function<int64_t()> clock;
+    // The log, the metrics and the health addresses.
+    Operations* operations = nullptr;
 };
 
 }  // namespace board

@@ -92,6 +92,8 @@ public:
     virtual void maintain(int64_t now_ms, int64_t keep_replays) = 0;
     // "SQLite FILE" or "PostgreSQL database D on H", for the log.
     virtual std::string describe() const = 0;
+    // Throws StorageError unless the database answers a query.
+    virtual void ping() = 0;
 };
 
 // --db's value: a postgresql:// or postgres:// address, else a file path.

@@ -347,6 +347,10 @@ public:
 
     std::string describe() const override { return description_; }
 
+    void ping() override {
+        with([](Connection& c) { c.run("SELECT 1"); });
+    }
+
 private:
     // Runs fn on a connection of the pool; a connection that broke is
     // dropped, and a call that found its idle connection broken (the

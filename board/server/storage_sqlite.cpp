@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "board/server/connection_pool.h"
+#include "board/server/database_time.h"
 #include "board/server/rank_counts.h"
 #include "board/server/replay_keeping.h"
 
@@ -131,10 +133,13 @@ public:
             sqlite3_close(db_);
             throw StorageError("cannot open the SQLite database " + path + ": " + why);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_busy_timeout(db_, busy_timeout_ms);
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         exec("PRAGMA foreign_keys = ON");
+        // The write-ahead log is cut back to this after each checkpoint
+        // that resets it.
+        exec("PRAGMA journal_size_limit = 16777216");
     }
     ~Connection() {
         for (auto& [sql, s] : statements_) sqlite3_finalize(s);
@@ -164,6 +169,18 @@ public:
         return Statement(db_, it->second);
     }
     int changes() { return sqlite3_changes(db_); }
+    // Copies the whole write-ahead log into the database, waits (at most
+    // wait_ms) for the readers still reading it to finish, and empties it:
+    // readers that start meanwhile read the database itself, so a stream
+    // of readers that never pauses cannot keep the log from being reset.
+    // False when the readers took longer.
+    bool truncate_log(int wait_ms) {
+        sqlite3_busy_timeout(db_, wait_ms);
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_busy_timeout(db_, busy_timeout_ms);
+        return rc == SQLITE_OK;
+    }
+    static constexpr int busy_timeout_ms = 10000;
     int64_t last_id() { return sqlite3_last_insert_rowid(db_); }
 
 private:
@@ -357,6 +374,11 @@ public:
 
     std::string describe() const override { return "SQLite " + path_; }
 
+    void ping() override {
+        auto c = pool_.take();
+        c->prepare("SELECT 1 FROM days LIMIT 1").step();
+    }
+
     ~SqliteStorage() override {
         {
             std::lock_guard lock(queue_mutex_);
@@ -392,6 +414,7 @@ private:
             }
             std::vector<Added> results(batch.size());
             try {
+                DatabaseTimer timer;
                 Transaction t(c);
                 for (size_t i = 0; i < batch.size(); ++i) {
                     c.exec("SAVEPOINT game");
@@ -404,7 +427,19 @@ private:
                 continue;
             }
             for (size_t i = 0; i < batch.size(); ++i) batch[i]->result.set_value(results[i]);
+            bound_log(c);
         }
+    }
+
+    // Between batches, once the log has grown past its bound (or a while
+    // has passed), it is emptied; a try the readers delay is made again
+    // after the next batch.
+    void bound_log(Connection& c) {
+        const auto now = std::chrono::steady_clock::now();
+        struct stat log {};
+        const bool large = stat((path_ + "-wal").c_str(), &log) == 0 && log.st_size > max_log_bytes;
+        if (!large && now - last_log_reset_ < log_reset_every) return;
+        if (c.truncate_log(log_reset_wait_ms)) last_log_reset_ = now;
     }
 
     static Added insert(Connection& c, const NewGame& g) {
@@ -451,6 +486,9 @@ private:
     }
 
     static constexpr size_t max_batch = 256;
+    static constexpr off_t max_log_bytes = 8 << 20;
+    static constexpr auto log_reset_every = std::chrono::seconds(30);
+    static constexpr int log_reset_wait_ms = 500;
     // The entry's rank, summed from the counts of the coarse and the fine
     // buckets above the entry's, then counted among the entries of its own
     // fine bucket; and the board's size, the sum of its coarse buckets. One
@@ -484,6 +522,7 @@ private:
     std::deque<Pending*> queue_;
     bool stopping_ = false;
     std::unique_ptr<Connection> writer_db_;
+    std::chrono::steady_clock::time_point last_log_reset_ = std::chrono::steady_clock::now();
     std::thread writer_;
 };
 

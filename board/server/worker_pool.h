@@ -59,6 +59,8 @@ public:
     // Called once, on the pool's thread, if the workers' process ends.
     void on_lost(std::function<void()> lost) { lost_ = std::move(lost); }
     const WorkerLimits& limits() const { return limits_; }
+    // False once the workers' process has ended.
+    bool alive() const { return alive_; }
 
 private:
     void read_results();

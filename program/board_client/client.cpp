@@ -134,6 +134,7 @@ HttpAnswer BoardClient::post_json(const std::string& path, const std::string& bo
     HttpRequest request;
     request.method = "POST";
     request.url = settings_.url + path;
+    request.ca_file = settings_.ca_file;
     request.body = body;
     request.answer_limit = limit;
     request.cancel = &cancel_;

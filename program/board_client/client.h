@@ -23,6 +23,7 @@ namespace tovlak::board {
 
 struct ClientSettings {
     std::string url;          // as normalise_board_url gives it
+    std::string ca_file;      // the authorities of the board's certificate; "" for the system's
     BoardKind kind = BoardKind::all;
     std::string adapter;      // the adapter the games are played on
     std::string data_folder;  // with its trailing slash; empty: there is none

@@ -18,6 +18,10 @@ struct HttpRequest {
     size_t answer_limit = 64 * 1024;
     long connect_timeout_ms = 5000;
     long timeout_ms = 15000;
+    // A file of the certificate authorities an https board's certificate
+    // is checked against instead of the system's (a private certificate);
+    // "" for the system's.
+    std::string ca_file;
     // Set from another thread, it breaks the exchange off.
     const std::atomic<bool>* cancel = nullptr;
 };

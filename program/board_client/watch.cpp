@@ -29,7 +29,8 @@ bool starts_with_day(const std::string& text) {
 }
 }  // namespace
 
-bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error) {
+bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error,
+                        const std::string& ca_file) {
     if (!valid_entry_id(id)) {
         error = "'" + id + "' is no entry of a board";
         return false;
@@ -38,6 +39,7 @@ bool download_recording(const std::string& url, const std::string& id, std::stri
     HttpRequest request;
     request.url = url + "/api/games/" + id + "/replay";
     request.answer_limit = longest_recording;
+    request.ca_file = ca_file;
     request.timeout_ms = 30000;
     const HttpAnswer answer = http_exchange(request);
     if (!answer.reached) {

@@ -9,7 +9,9 @@ namespace tovlak::board {
 
 // The recording of entry `id` on the board at `url`; false with a reason
 // the player can read when there is none to have.
-bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error);
+// ca_file: as HttpRequest's.
+bool download_recording(const std::string& url, const std::string& id, std::string& recording, std::string& error,
+                        const std::string& ca_file = "");
 
 // Whose game an entry is and where it stands, as the board tells it
 // (GET /api/games/ID).

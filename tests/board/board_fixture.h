@@ -30,6 +30,7 @@
 #include "board/server/tickets.h"
 #include "board/verify.h"
 #include "program/record.h"
+#include "program/replay.h"
 #include "program/replay_file.h"
 #include "test_files.h"
 
@@ -267,14 +268,7 @@ public:
             ADD_FAILURE() << "initdb failed: " << r.output;
             return;
         }
-        r = test_files::run_command(as_user_ + bin_ + "/pg_ctl -D '" + data + "' -o \"-k '" + dir_.string() +
-                                    "' -c listen_addresses='' -c fsync=off -c max_connections=200\" -w -s -l '" +
-                                    (dir_ / "log").string() + "' start 2>&1");
-        if (r.status != 0) {
-            ADD_FAILURE() << "pg_ctl start failed: " << r.output << test_files::read_file(dir_ / "log");
-            return;
-        }
-        started_ = true;
+        start();
     }
     ~PostgresCluster() {
         if (started_)
@@ -286,6 +280,26 @@ public:
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
     bool ready() const { return started_; }
+
+    // Stops the cluster (its clients' connections end) and starts it again,
+    // as an operator's restart of the database does.
+    void stop() {
+        const auto r = test_files::run_command(as_user_ + bin_ + "/pg_ctl -D '" + (dir_ / "data").string() +
+                                               "' -m fast -w -s stop 2>&1");
+        EXPECT_EQ(r.status, 0) << r.output;
+        started_ = r.status != 0;
+    }
+    void start() {
+        const auto r = test_files::run_command(
+            as_user_ + bin_ + "/pg_ctl -D '" + (dir_ / "data").string() + "' -o \"-k '" + dir_.string() +
+            "' -c listen_addresses='' -c fsync=off -c max_connections=200\" -w -s -l '" + (dir_ / "log").string() +
+            "' start 2>&1");
+        if (r.status != 0) {
+            ADD_FAILURE() << "pg_ctl start failed: " << r.output << test_files::read_file(dir_ / "log");
+            return;
+        }
+        started_ = true;
+    }
     // The libpq address of a database, made when it does not exist yet.
     std::string database(const std::string& name) {
         const auto r = test_files::run_command(bin_ + "/psql -q -X '" + address("postgres") + "' -c 'CREATE DATABASE " + name +
@@ -366,6 +380,26 @@ inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, std::set<std::str
         board::verify_replay(game, {}, &trace);
         if (played.insert(trace).second) return game;
     }
+}
+
+// A recording that waits at a level's banner for a key that comes after
+// 10^17 keyboard checks: a game built never to end.
+inline std::string forever_recording() {
+    ReplayFile r;
+    std::string error;
+    EXPECT_TRUE(parse_replay(
+        test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), r, error));
+    for (size_t k = 1; k < r.keys.size(); ++k) {
+        ReplayFile cut = r;
+        cut.keys.resize(k);
+        std::string trace;
+        play_replay(cut, trace);
+        if (trace.find("replay-exhausted") == std::string::npos) continue;
+        cut.keys.push_back({100'000'000'000'000'000ull, 13});
+        return text_of(cut);
+    }
+    ADD_FAILURE() << "no banner in the reference game";
+    return {};
 }
 
 // A ticket signed with the server's own secret (read from its data folder)

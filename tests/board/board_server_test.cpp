@@ -241,25 +241,6 @@ TEST(BoardServer, AGameWithAKeyChangedGetsTheServersScoreNotTheOneClaimed) {
     EXPECT_EQ(get(server.port(), "/api/boards/all").body_json()["entries"][0]["score"], v.score);
 }
 
-// A recording that waits at a level's banner for a key that comes after
-// 10^17 keyboard checks: a game built never to end.
-std::string forever_recording() {
-    ReplayFile r;
-    std::string error;
-    EXPECT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), r, error));
-    for (size_t k = 1; k < r.keys.size(); ++k) {
-        ReplayFile cut = r;
-        cut.keys.resize(k);
-        std::string trace;
-        play_replay(cut, trace);
-        if (trace.find("replay-exhausted") == std::string::npos) continue;
-        cut.keys.push_back({100'000'000'000'000'000ull, 13});
-        return text_of(cut);
-    }
-    ADD_FAILURE() << "no banner in the reference game";
-    return {};
-}
-
 // The server answers others while a bad submission is under way.
 class Bystander {
 public:
