@@ -1,4 +1,4 @@
-// tovlak-board: the board server, or the operator's removal of an entry.
+// tovlak-board: the board server, or an operator's command on its database.
 
 #include <csignal>
 #include <exception>
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/server/operator_commands.h"
 #include "board/server/options.h"
 #include "board/server/server.h"
 #include "board/server/storage.h"
@@ -13,21 +14,6 @@
 #ifndef TOVLAK_COMMIT
 #define TOVLAK_COMMIT "unknown"
 #endif
-
-namespace {
-int remove_entry(const board::BoardOptions& options) {
-    const std::string data = board::data_folder(options);
-    const std::string db = options.db.empty() ? data + "/board.sqlite" : options.db;
-    if (!board::is_postgres_address(db)) board::make_private_folder(data);
-    auto storage = board::open_storage(db, 1);
-    if (!storage->remove(*options.remove_id)) {
-        std::cerr << "tovlak-board: there is no entry " << *options.remove_id << "\n";
-        return 1;
-    }
-    std::cout << "removed entry " << *options.remove_id << "\n";
-    return 0;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     board::BoardOptions options;
@@ -46,7 +32,7 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        if (options.remove_id) return remove_entry(options);
+        if (!board::operator_command(options).empty()) return board::run_operator_command(options);
         board::BoardServer server(options);
         return server.run();
     } catch (const std::exception& e) {

@@ -30,6 +30,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto upkeep_every = std::chrono::seconds(60);
+constexpr auto keep_entries_every = std::chrono::hours(24);
 // Connections still open at a stop get this long to finish.
 constexpr auto stop_grace = std::chrono::seconds(5);
 
@@ -77,6 +78,7 @@ struct BoardServer::Parts {
     std::unique_ptr<HttpServer> http;
     std::unique_ptr<asio::steady_timer> upkeep;
     std::atomic<int> status{0};
+    std::chrono::steady_clock::time_point next_keeping{};
 
     void schedule_upkeep(std::chrono::seconds after) {
         upkeep->expires_after(after);
@@ -84,6 +86,12 @@ struct BoardServer::Parts {
             if (ec) return;
             try {
                 storage->maintain(now_ms(), settings.keep_replays);
+                // The entries the rule does not keep: at the start, then
+                // once a day.
+                if (std::chrono::steady_clock::now() >= next_keeping) {
+                    next_keeping = std::chrono::steady_clock::now() + keep_entries_every;
+                    storage->keep_entries(now_ms(), settings.keep_entries, settings.keep_days);
+                }
             } catch (const std::exception& e) {
                 std::cerr << "tovlak-board: upkeep: " << e.what() << "\n";
             }
@@ -118,6 +126,8 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
 
     p.settings.play_time_scale = options.play_time_scale;
     p.settings.keep_replays = options.keep_replays;
+    p.settings.keep_entries = options.keep_entries;
+    p.settings.keep_days = options.keep_days;
     p.settings.web_dir = options.web_dir;
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
