@@ -18,7 +18,8 @@ constexpr int64_t late_game_margin_ms = 3600 * 1000;
 
 std::string last_day_to_thin(int64_t now_ms, int keep_days) {
     // A day's last ticket expires a lifetime after the day ends.
-    const std::string settled = day_of(now_ms - ticket_lifetime_ms - ticket_clock_skew_ms - late_game_margin_ms - day_ms);
+    const std::string settled =
+        day_of(now_ms - ticket_lifetime_ms - ticket_clock_skew_ms - late_game_margin_ms - day_ms);
     const std::string before_kept = day_of(now_ms - int64_t{keep_days} * day_ms);
     return std::min(settled, before_kept);
 }

@@ -46,7 +46,8 @@ int run_operator_command(const BoardOptions& options) {
     auto storage = open_storage(db, 1);
     if (options.list_recent > 0) return list_recent(*storage, options.list_recent);
     if (options.remove_id) {
-        if (!storage->remove(*options.remove_id)) return refuse("there is no entry " + std::to_string(*options.remove_id));
+        if (!storage->remove(*options.remove_id))
+            return refuse("there is no entry " + std::to_string(*options.remove_id));
         tell_operator("entry_removed", "removed entry " + std::to_string(*options.remove_id) + " and its recording");
         return 0;
     }

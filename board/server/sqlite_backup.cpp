@@ -72,7 +72,7 @@ int64_t backup_sqlite(const std::string& from, const std::string& to) {
     }
     const size_t slash = to.rfind('/');
     sync_file(slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash), O_RDONLY | O_DIRECTORY);
-    struct stat st{};
+    struct stat st {};
     stat(to.c_str(), &st);
     return static_cast<int64_t>(st.st_size);
 }

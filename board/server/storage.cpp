@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include "board/server/limits.h"
-#include "board/server/schema_steps.h"
 #include "board/server/storage_postgres.h"
 #include "board/server/storage_sqlite.h"
 
@@ -14,12 +13,8 @@ bool is_postgres_address(const std::string& db) {
 }
 
 std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections) {
-    return open_storage(db, max_connections, latest_schema_version());
-}
-
-std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections, int schema_version) {
-    if (is_postgres_address(db)) return open_postgres_storage(db, max_connections, schema_version);
-    return open_sqlite_storage(db, max_connections, schema_version);
+    if (is_postgres_address(db)) return open_postgres_storage(db, max_connections);
+    return open_sqlite_storage(db, max_connections);
 }
 
 std::string compress_recording(const std::string& text) {

@@ -117,8 +117,6 @@ bool is_postgres_address(const std::string& db);
 // The tables are made, or an older database's upgraded, in one transaction
 // (schema_steps.h); a database newer than this server is refused.
 std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections);
-// The same, up to the given version only: for the tests of upgrades.
-std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections, int schema_version);
 
 // Recordings are stored compressed (zlib).
 std::string compress_recording(const std::string& text);

@@ -147,13 +147,13 @@ private:
 
 class PostgresStorage : public Storage {
 public:
-    PostgresStorage(const std::string& address, int max_connections, int schema_version)
+    PostgresStorage(const std::string& address, int max_connections)
         : pool_([address] { return std::make_unique<Connection>(address); }, max_connections) {
         with([&](Connection& c) {
             c.run(schema_lock);
             try {
                 description_ = "PostgreSQL database " + c.database() + " on " + c.host();
-                upgrade_schema(c, schema_version);
+                upgrade_schema(c, latest_schema_version());
                 c.run("BEGIN");
                 if (c.run("SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM rank_counts) AND EXISTS (SELECT 1 FROM entries)").rows() > 0)
                     c.script(recount);
@@ -317,16 +317,20 @@ public:
                 // Whether the entry's player has a better one on the board.
                 const Result r =
                     day.empty()
-                        ? c.run("SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE b.player = e.player"
-                                " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
-                                " FROM entries e WHERE e.score <= $1 AND (e.score < $1 OR e.id > $2)"
-                                " ORDER BY e.score DESC, e.id LIMIT $3",
-                                {after.score, after.id, int64_t{keep_batch}})
-                        : c.run("SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player = e.player"
-                                " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
-                                " FROM entries e WHERE e.day = $4 AND e.score <= $1 AND (e.score < $1 OR e.id > $2)"
-                                " ORDER BY e.score DESC, e.id LIMIT $3",
-                                {after.score, after.id, int64_t{keep_batch}, day});
+                        ? c.run(
+                              "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE b.player "
+                              "= e.player"
+                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.score <= $1 AND (e.score < $1 OR e.id > $2)"
+                              " ORDER BY e.score DESC, e.id LIMIT $3",
+                              {after.score, after.id, int64_t{keep_batch}})
+                        : c.run(
+                              "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player "
+                              "= e.player"
+                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.day = $4 AND e.score <= $1 AND (e.score < $1 OR e.id > $2)"
+                              " ORDER BY e.score DESC, e.id LIMIT $3",
+                              {after.score, after.id, int64_t{keep_batch}, day});
                 std::vector<BeyondEntry> page;
                 for (int i = 0; i < r.rows(); ++i)
                     page.push_back({{static_cast<int32_t>(r.integer(i, 1)), r.integer(i, 0)}, r.text(i, 2) == "t"});
@@ -335,12 +339,13 @@ public:
             q.remove = [&](const std::string& day, const std::vector<int64_t>& ids) {
                 return remove_entries(
                     c, ids,
-                    day.empty() ? "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) AND e.day IS NULL AND EXISTS"
-                                  " (SELECT 1 FROM entries b WHERE b.player = e.player AND (b.score > e.score"
-                                  " OR (b.score = e.score AND b.id < e.id))) RETURNING e.id, e.score, e.day"
-                                : "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) AND EXISTS"
-                                  " (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player = e.player AND (b.score > e.score"
-                                  " OR (b.score = e.score AND b.id < e.id))) RETURNING e.id, e.score, e.day");
+                    day.empty()
+                        ? "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) AND e.day IS NULL AND EXISTS"
+                          " (SELECT 1 FROM entries b WHERE b.player = e.player AND (b.score > e.score"
+                          " OR (b.score = e.score AND b.id < e.id))) RETURNING e.id, e.score, e.day"
+                        : "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) AND EXISTS"
+                          " (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player = e.player AND (b.score > e.score"
+                          " OR (b.score = e.score AND b.id < e.id))) RETURNING e.id, e.score, e.day");
             };
             q.days_to_thin = [&](const std::string& last_day, int64_t n) {
                 const Result r = c.run(
@@ -368,7 +373,8 @@ public:
             for (int at = 0; at < r.rows(); at += keep_batch) {
                 std::vector<int64_t> batch;
                 for (int i = at; i < std::min(r.rows(), at + keep_batch); ++i) batch.push_back(r.integer(i, 0));
-                removed += remove_entries(c, batch, "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) RETURNING e.id, e.score, e.day");
+                removed += remove_entries(
+                    c, batch, "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) RETURNING e.id, e.score, e.day");
             }
             return removed;
         });
@@ -385,13 +391,16 @@ public:
     }
 
     bool player_blocked(const std::string& player) override {
-        return with([&](Connection& c) { return c.run("SELECT 1 FROM blocked_players WHERE player = $1", {player}).rows() > 0; });
+        return with([&](Connection& c) {
+            return c.run("SELECT 1 FROM blocked_players WHERE player = $1", {player}).rows() > 0;
+        });
     }
 
     std::vector<BoardEntry> recent(int limit) override {
         return with([&](Connection& c) {
             const Result r =
-                c.run("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT $1", {int64_t{limit}});
+                c.run("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT $1",
+                      {int64_t{limit}});
             std::vector<BoardEntry> entries;
             for (int i = 0; i < r.rows(); ++i) {
                 BoardEntry e;
@@ -449,8 +458,8 @@ private:
                 try {
                     c.script(steps[static_cast<size_t>(v)].sql);
                 } catch (const StorageError& e) {
-                    throw StorageError("cannot upgrade " + where + " to schema version " + std::to_string(v + 1) + ": " +
-                                       e.what());
+                    throw StorageError("cannot upgrade " + where + " to schema version " + std::to_string(v + 1) +
+                                       ": " + e.what());
                 }
             }
             c.run("DELETE FROM schema_version");
@@ -470,10 +479,11 @@ private:
     }
 
     static std::optional<Rank> nth_entry(Connection& c, const std::string& day, int64_t n) {
-        const Result r = day.empty()
-                             ? c.run("SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET $1", {n - 1})
-                             : c.run("SELECT score, id FROM entries WHERE day = $2 ORDER BY score DESC, id LIMIT 1 OFFSET $1",
-                                     {n - 1, day});
+        const Result r =
+            day.empty()
+                ? c.run("SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET $1", {n - 1})
+                : c.run("SELECT score, id FROM entries WHERE day = $2 ORDER BY score DESC, id LIMIT 1 OFFSET $1",
+                        {n - 1, day});
         if (r.rows() == 0) return std::nullopt;
         return Rank{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
     }
@@ -491,10 +501,12 @@ private:
             const Result r = c.run(delete_sql, {array});
             std::vector<RemovedEntry> removed;
             for (int i = 0; i < r.rows(); ++i)
-                removed.push_back({r.integer(i, 0), static_cast<int32_t>(r.integer(i, 1)), r.is_null(i, 2) ? "" : r.text(i, 2)});
+                removed.push_back(
+                    {r.integer(i, 0), static_cast<int32_t>(r.integer(i, 1)), r.is_null(i, 2) ? "" : r.text(i, 2)});
             for (const RankCountChange& change : rank_count_changes(removed))
-                c.run("UPDATE rank_counts SET n = n + $5 WHERE board = $1 AND width = $2 AND bucket = $3 AND stripe = $4",
-                      {change.board, change.width, change.bucket, change.stripe, change.by});
+                c.run(
+                    "UPDATE rank_counts SET n = n + $5 WHERE board = $1 AND width = $2 AND bucket = $3 AND stripe = $4",
+                    {change.board, change.width, change.bucket, change.stripe, change.by});
             c.run("COMMIT");
             return static_cast<int64_t>(removed.size());
         } catch (...) {
@@ -511,7 +523,8 @@ private:
     }
 
     static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id) {
-        if (c.run("SELECT 1 FROM blocked_players WHERE player = $1", {g.player}).rows() > 0) return AddOutcome::player_blocked;
+        if (c.run("SELECT 1 FROM blocked_players WHERE player = $1", {g.player}).rows() > 0)
+            return AddOutcome::player_blocked;
         if (c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {g.ticket_id, g.posted_ms})
                 .affected() == 0)
             return AddOutcome::ticket_used;
@@ -577,8 +590,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> open_postgres_storage(const std::string& address, int max_connections, int schema_version) {
-    return std::make_unique<PostgresStorage>(address, max_connections, schema_version);
+std::unique_ptr<Storage> open_postgres_storage(const std::string& address, int max_connections) {
+    return std::make_unique<PostgresStorage>(address, max_connections);
 }
 
 }  // namespace board

@@ -8,6 +8,6 @@
 namespace board {
 
 // The boards in a PostgreSQL database, given by its libpq address.
-std::unique_ptr<Storage> open_postgres_storage(const std::string& address, int max_connections, int schema_version);
+std::unique_ptr<Storage> open_postgres_storage(const std::string& address, int max_connections);
 
 }  // namespace board

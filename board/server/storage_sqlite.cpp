@@ -178,7 +178,8 @@ void upgrade_schema(Connection& c, const std::string& path, int target) {
         try {
             c.exec(steps[static_cast<size_t>(v)].sql);
         } catch (const StorageError& e) {
-            throw StorageError("cannot upgrade " + where + " to schema version " + std::to_string(v + 1) + ": " + e.what());
+            throw StorageError("cannot upgrade " + where + " to schema version " + std::to_string(v + 1) + ": " +
+                               e.what());
         }
     }
     c.exec(("PRAGMA user_version = " + std::to_string(target)).c_str());
@@ -188,10 +189,10 @@ void upgrade_schema(Connection& c, const std::string& path, int target) {
 
 class SqliteStorage : public Storage {
 public:
-    SqliteStorage(const std::string& path, int max_connections, int schema_version)
+    SqliteStorage(const std::string& path, int max_connections)
         : path_(path), pool_([path] { return std::make_unique<Connection>(path); }, max_connections) {
         auto c = pool_.take();
-        upgrade_schema(*c, path, schema_version);
+        upgrade_schema(*c, path, latest_schema_version());
         {
             Transaction t(*c);
             auto counted = c->prepare("SELECT EXISTS (SELECT 1 FROM rank_counts) OR NOT EXISTS (SELECT 1 FROM entries)");
@@ -355,14 +356,16 @@ public:
         q.beyond = [&](const std::string& day, const Rank& after) {
             // Whether the entry's player has a better one on the board.
             auto s = c->prepare(
-                day.empty()
-                    ? "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE b.player = e.player"
-                      " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
-                      " FROM entries e WHERE e.score <= ?1 AND (e.score < ?1 OR e.id > ?2) ORDER BY e.score DESC, e.id LIMIT ?3"
-                    : "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player = e.player"
-                      " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
-                      " FROM entries e WHERE e.day = ?4 AND e.score <= ?1 AND (e.score < ?1 OR e.id > ?2)"
-                      " ORDER BY e.score DESC, e.id LIMIT ?3");
+                day.empty() ? "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE b.player "
+                              "= e.player"
+                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.score <= ?1 AND (e.score < ?1 OR e.id > ?2) ORDER BY e.score "
+                              "DESC, e.id LIMIT ?3"
+                            : "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player "
+                              "= e.player"
+                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.day = ?4 AND e.score <= ?1 AND (e.score < ?1 OR e.id > ?2)"
+                              " ORDER BY e.score DESC, e.id LIMIT ?3");
             s.bind(1, after.score).bind(2, after.id).bind(3, keep_batch);
             if (!day.empty()) s.bind(4, day);
             std::vector<BeyondEntry> page;
@@ -370,17 +373,18 @@ public:
             return page;
         };
         q.remove = [&](const std::string& day, const std::vector<int64_t>& ids) {
-            return remove_entries(*c, ids,
-                                  day.empty()
-                                      ? "DELETE FROM entries WHERE id = ?1 AND day IS NULL AND EXISTS (SELECT 1 FROM entries b"
-                                        " WHERE b.player = entries.player AND (b.score > entries.score"
-                                        " OR (b.score = entries.score AND b.id < entries.id))) RETURNING id, score, day"
-                                      : "DELETE FROM entries WHERE id = ?1 AND EXISTS (SELECT 1 FROM entries b"
-                                        " WHERE b.day = entries.day AND b.player = entries.player AND (b.score > entries.score"
-                                        " OR (b.score = entries.score AND b.id < entries.id))) RETURNING id, score, day");
+            return remove_entries(
+                *c, ids,
+                day.empty() ? "DELETE FROM entries WHERE id = ?1 AND day IS NULL AND EXISTS (SELECT 1 FROM entries b"
+                              " WHERE b.player = entries.player AND (b.score > entries.score"
+                              " OR (b.score = entries.score AND b.id < entries.id))) RETURNING id, score, day"
+                            : "DELETE FROM entries WHERE id = ?1 AND EXISTS (SELECT 1 FROM entries b"
+                              " WHERE b.day = entries.day AND b.player = entries.player AND (b.score > entries.score"
+                              " OR (b.score = entries.score AND b.id < entries.id))) RETURNING id, score, day");
         };
         q.days_to_thin = [&](const std::string& last_day, int64_t n) {
-            auto s = c->prepare("SELECT day FROM days WHERE day <= ?1 AND (kept_entries IS NULL OR kept_entries > ?2) ORDER BY day");
+            auto s = c->prepare(
+                "SELECT day FROM days WHERE day <= ?1 AND (kept_entries IS NULL OR kept_entries > ?2) ORDER BY day");
             s.bind(1, last_day).bind(2, n);
             std::vector<std::string> out;
             while (s.step()) out.push_back(s.text(0));
@@ -406,8 +410,9 @@ public:
         }
         int64_t removed = 0;
         for (size_t at = 0; at < ids.size(); at += keep_batch) {
-            const std::vector<int64_t> batch(ids.begin() + static_cast<std::ptrdiff_t>(at),
-                                             ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + keep_batch)));
+            const std::vector<int64_t> batch(
+                ids.begin() + static_cast<std::ptrdiff_t>(at),
+                ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + keep_batch)));
             removed += remove_entries(*c, batch, "DELETE FROM entries WHERE id = ?1 RETURNING id, score, day");
         }
         return removed;
@@ -432,7 +437,8 @@ public:
 
     std::vector<BoardEntry> recent(int limit) override {
         auto c = pool_.take();
-        auto s = c->prepare("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT ?1");
+        auto s =
+            c->prepare("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT ?1");
         s.bind(1, limit);
         std::vector<BoardEntry> entries;
         while (s.step()) {
@@ -553,8 +559,9 @@ private:
     }
 
     static std::optional<Rank> nth_entry(Connection& c, const std::string& day, int64_t n) {
-        auto s = c.prepare(day.empty() ? "SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET ?1"
-                                       : "SELECT score, id FROM entries WHERE day = ?2 ORDER BY score DESC, id LIMIT 1 OFFSET ?1");
+        auto s = c.prepare(
+            day.empty() ? "SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET ?1"
+                        : "SELECT score, id FROM entries WHERE day = ?2 ORDER BY score DESC, id LIMIT 1 OFFSET ?1");
         s.bind(1, n - 1);
         if (!day.empty()) s.bind(2, day);
         if (!s.step()) return std::nullopt;
@@ -573,7 +580,8 @@ private:
             if (s.bind(1, id).step()) removed.push_back({s.integer(0), static_cast<int32_t>(s.integer(1)), s.text(2)});
         }
         for (const RankCountChange& change : rank_count_changes(removed))
-            c.prepare("UPDATE rank_counts SET n = n + ?5 WHERE board = ?1 AND width = ?2 AND bucket = ?3 AND stripe = ?4")
+            c.prepare(
+                 "UPDATE rank_counts SET n = n + ?5 WHERE board = ?1 AND width = ?2 AND bucket = ?3 AND stripe = ?4")
                 .bind(1, change.board)
                 .bind(2, change.width)
                 .bind(3, change.bucket)
@@ -623,8 +631,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Storage> open_sqlite_storage(const std::string& path, int max_connections, int schema_version) {
-    return std::make_unique<SqliteStorage>(path, max_connections, schema_version);
+std::unique_ptr<Storage> open_sqlite_storage(const std::string& path, int max_connections) {
+    return std::make_unique<SqliteStorage>(path, max_connections);
 }
 
 }  // namespace board

@@ -8,6 +8,6 @@
 namespace board {
 
 // The boards in one SQLite file (write-ahead log, every commit synced).
-std::unique_ptr<Storage> open_sqlite_storage(const std::string& path, int max_connections, int schema_version);
+std::unique_ptr<Storage> open_sqlite_storage(const std::string& path, int max_connections);
 
 }  // namespace board
