@@ -27,7 +27,7 @@ fill="$PWD/$build/bench/board/tovlak_board_fill"
 for tool in "$board" "$load" "$fill"; do
   [ -x "$tool" ] || { echo "board_bench: no $tool (build with the tests first)" >&2; exit 2; }
 done
-command -v wrk >/dev/null || { echo "board_bench: wrk is missing (scripts/deps/board.list)" >&2; exit 2; }
+command -v wrk >/dev/null || { echo "board_bench: wrk is missing (scripts/deps/board-test.list)" >&2; exit 2; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tovlak-board-bench-XXXXXX")
 server_pid=""
@@ -64,7 +64,9 @@ stop_server() {
 }
 memory_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$server_pid/status"; }
 
-unlimited=(--play-time-scale 0 --rate 1000000 --burst 1000000 --connections-per-address 100000 --queue 100000)
+# Filled boards are read as they were filled: the retention rule is off.
+unlimited=(--play-time-scale 0 --rate 1000000 --burst 1000000 --connections-per-address 100000 --queue 100000
+  --keep-entries 0)
 
 if [[ $parts == *" ready "* ]]; then
 echo "== Ready to serve after start (10 starts, empty SQLite board)"

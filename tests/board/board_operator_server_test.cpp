@@ -275,3 +275,15 @@ TEST(OperatorSchema, AServerRefusesToStartOnADatabaseNewerThanItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OperatorSetUp, AMissingWebFolderNamesTheCommandThatBuildsIt) {
+    ScratchDir scratch("board-no-web");
+    BoardServer server(scratch / "data", {"--web", (scratch / "build-web/site").string()}, false);
+    EXPECT_EQ(server.port(), 0);
+    EXPECT_EQ(server.stop(), 1);
+    EXPECT_NE(server.log().find("is not a folder: `make web`"), std::string::npos) << server.log();
+}
+
+}  // namespace
