@@ -215,7 +215,8 @@ TEST_F(DebPackage, ScoreFileGoesToXdgDataHome) {
 TEST_F(DebPackage, TheBoardPackageShipsThePageAndServesIt) {
     ASSERT_FALSE(board_deb_.empty()) << "no tovlak-board package in " << dir_ / "out";
     const fs::path site = board_root_ / "usr/share/tovlak-board/site";
-    for (const char* file : {"index.html", "tovlak.js", "tovlak.wasm", "tovlak-page.js", "tovlak-board.js", "tovlak-sw.js"})
+    for (const char* file :
+         {"index.html", "tovlak.js", "tovlak.wasm", "tovlak-page.js", "tovlak-board.js", "tovlak-sw.js"})
         EXPECT_TRUE(fs::is_regular_file(site / file)) << file;
     const std::string conf = read_file(board_root_ / "etc/tovlak-board/tovlak-board.conf");
     EXPECT_NE(conf.find("\nweb = /usr/share/tovlak-board/site\n"), std::string::npos) << conf;
