@@ -47,6 +47,7 @@ int64_t thin_board(const KeepingQueries& q, const std::string& day, int64_t keep
     if (!last_kept) return 0;
     int64_t removed = 0;
     for (Rank after = *last_kept;;) {
+        if (q.stopping && q.stopping()) return removed;
         const std::vector<BeyondEntry> page = q.beyond(day, after);
         if (page.empty()) return removed;
         std::vector<int64_t> ids;
@@ -64,6 +65,7 @@ int64_t keep_entries_pass(const KeepingQueries& q, int64_t now_ms, int64_t keep,
     int days = 0;
     for (const std::string& day : q.days_to_thin(last_day_to_thin(now_ms, keep_days), keep)) {
         removed += thin_board(q, day, keep);
+        if (q.stopping && q.stopping()) break;
         q.mark_thinned(day, keep);
         ++days;
     }

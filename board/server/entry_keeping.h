@@ -69,6 +69,8 @@ struct KeepingQueries {
     // The days up to last_day that were not thinned yet to keep entries.
     std::function<std::vector<std::string>(const std::string& last_day, int64_t keep)> days_to_thin;
     std::function<void(const std::string& day, int64_t keep)> mark_thinned;
+    // True when the pass is to end (the server stops); may be empty.
+    std::function<bool()> stopping;
 };
 
 // The rule's pass over the all-time board and the days it may thin; the

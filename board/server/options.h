@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "board/server/entry_keeping.h"
+
 namespace board {
 
 struct BoardOptions {
@@ -24,8 +26,8 @@ struct BoardOptions {
     int64_t worker_memory_mb = 512;
     int worker_wall_seconds = 10;
     int64_t keep_replays = 0;
-    int64_t keep_entries = 10000;  // 0: keep every entry (entry_keeping.h)
-    int keep_days = 7;
+    int64_t keep_entries = default_keep_entries;  // 0: keep every entry
+    int keep_days = default_keep_days;
     double rate = 10;         // requests a second per client address
     double burst = 50;
     int max_connections = 1024;

@@ -79,6 +79,8 @@ struct BoardServer::Parts {
     std::unique_ptr<asio::steady_timer> upkeep;
     std::atomic<int> status{0};
     std::chrono::steady_clock::time_point next_keeping{};
+    std::thread keeper;
+    std::atomic<bool> keeping{false}, stop_keeping{false};
 
     void schedule_upkeep(std::chrono::seconds after) {
         upkeep->expires_after(after);
@@ -87,10 +89,21 @@ struct BoardServer::Parts {
             try {
                 storage->maintain(now_ms(), settings.keep_replays);
                 // The entries the rule does not keep: at the start, then
-                // once a day.
-                if (std::chrono::steady_clock::now() >= next_keeping) {
+                // once a day, on a thread of its own, as a pass over a
+                // large board takes minutes.
+                if (std::chrono::steady_clock::now() >= next_keeping && !keeping) {
                     next_keeping = std::chrono::steady_clock::now() + keep_entries_every;
-                    storage->keep_entries(now_ms(), settings.keep_entries, settings.keep_days);
+                    if (keeper.joinable()) keeper.join();
+                    keeping = true;
+                    keeper = std::thread([this] {
+                        try {
+                            storage->keep_entries(now_ms(), settings.keep_entries, settings.keep_days,
+                                                  [this] { return stop_keeping.load(); });
+                        } catch (const std::exception& e) {
+                            std::cerr << "tovlak-board: keeping entries: " << e.what() << "\n";
+                        }
+                        keeping = false;
+                    });
                 }
             } catch (const std::exception& e) {
                 std::cerr << "tovlak-board: upkeep: " << e.what() << "\n";
@@ -154,6 +167,8 @@ BoardServer::~BoardServer() {
     // The io_context goes before the objects its pending work refers to.
     if (p.http) p.http->release();
     p.upkeep.reset();
+    p.stop_keeping = true;
+    if (p.keeper.joinable()) p.keeper.join();
     p.pool.reset();
     p.io.reset();
     p.http.reset();

@@ -5,6 +5,7 @@
 // Implementations may be called from any number of threads at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -91,8 +92,10 @@ public:
     // keep_replays.
     virtual void maintain(int64_t now_ms, int64_t keep_replays) = 0;
     // --keep-entries and --keep-days (entry_keeping.h): removes the
-    // entries the rule does not keep, with their recordings; how many.
-    virtual int64_t keep_entries(int64_t now_ms, int64_t keep_entries, int keep_days) = 0;
+    // entries the rule does not keep, with their recordings; how many. A
+    // pass asked to stop ends after the batch under way.
+    virtual int64_t keep_entries(int64_t now_ms, int64_t keep_entries, int keep_days,
+                                 const std::function<bool()>& stopping = {}) = 0;
 
     // The operator's moderation, by a name a player key holds (the name's
     // claim, name_claim): nullopt when no key holds it. Removes every entry

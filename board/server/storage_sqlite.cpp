@@ -349,9 +349,10 @@ public:
         t.commit();
     }
 
-    int64_t keep_entries(int64_t now, int64_t keep, int keep_days) override {
+    int64_t keep_entries(int64_t now, int64_t keep, int keep_days, const std::function<bool()>& stopping) override {
         auto c = pool_.take();
         KeepingQueries q;
+        q.stopping = stopping;
         q.nth = [&](const std::string& day, int64_t n) { return nth_entry(*c, day, n); };
         q.beyond = [&](const std::string& day, const Rank& after) {
             // Whether the entry's player has a better one on the board.
