@@ -91,6 +91,8 @@ TEST_P(OperatorServer, TheOperatorListsBlocksAndRemovesAPlayerWhileTheBoardServe
         {"--remove-player MAL2 --block-player MAL2", 2, "one of"},
         {"--backup " + test_files::quoted(scratch_ / "copy"), GetParam() == "postgres" ? 1 : 0,
          GetParam() == "postgres" ? "pg_dump" : "copied"},
+        {"--backup " + test_files::quoted(scratch_ / "data/board.sqlite"), 1,
+         GetParam() == "postgres" ? "pg_dump" : "the board's own database"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
