@@ -35,7 +35,8 @@ void sync_file(const std::string& path, int flags) {
 }  // namespace
 
 int64_t backup_sqlite(const std::string& from, const std::string& to) {
-    struct stat board_file{}, target{};
+    struct stat board_file {
+    }, target{};
     if (stat(from.c_str(), &board_file) == 0 && stat(to.c_str(), &target) == 0 && board_file.st_dev == target.st_dev &&
         board_file.st_ino == target.st_ino)
         throw StorageError(to + " is the board's own database: give the copy another file");
