@@ -243,9 +243,8 @@ TEST_F(DebPackage, TheBoardPackageDependsOnWhatItsProgramLinks) {
         if (at == std::string::npos) continue;
         const std::string soname = line.substr(at + 17, line.find(']', at) - at - 17);
         // The file the loader takes for it, and the package that holds it.
-        const CommandResult owner =
-            run_command("dpkg -S \"$(ldd " + quoted(board_root_ / "usr/bin/tovlak-board") + " | sed -n 's|^\\s*" + soname +
-                        " => \\(\\S*\\).*|\\1|p')\"");
+        const CommandResult owner = run_command("dpkg -S \"$(ldd " + quoted(board_root_ / "usr/bin/tovlak-board") +
+                                                " | sed -n 's|^\\s*" + soname + " => \\(\\S*\\).*|\\1|p')\"");
         ASSERT_EQ(owner.status, 0) << soname << ": " << owner.output;
         std::string package = owner.output.substr(0, owner.output.find_first_of(":,"));
         linked.insert(package);
