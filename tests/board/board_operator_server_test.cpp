@@ -284,10 +284,12 @@ namespace {
 // operator's, which would run instead of the service at each start.
 TEST(OperatorSetUp, AConfigurationFileGivesNoCommand) {
     ScratchDir scratch("board-config");
-    for (const char* line : {"remove-player = MALLORY", "block-player = MALLORY", "list-recent = 5", "backup = copy", "remove = 3"}) {
+    for (const char* line :
+         {"remove-player = MALLORY", "block-player = MALLORY", "list-recent = 5", "backup = copy", "remove = 3"}) {
         test_files::write_file(scratch / "board.conf", std::string(line) + "\n");
-        const auto r = test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --data " + test_files::quoted(scratch / "data") +
-                                               " --config " + test_files::quoted(scratch / "board.conf") + " 2>&1");
+        const auto r = test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --data " +
+                                               test_files::quoted(scratch / "data") + " --config " +
+                                               test_files::quoted(scratch / "board.conf") + " 2>&1");
         EXPECT_EQ(r.status, 2) << line << ": " << r.output;
         EXPECT_NE(r.output.find("no setting"), std::string::npos) << r.output;
     }
