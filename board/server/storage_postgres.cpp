@@ -319,16 +319,16 @@ public:
                 const Result r =
                     day.empty()
                         ? c.run(
-                              "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE b.player "
-                              "= e.player"
-                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
                               " FROM entries e WHERE e.score <= $1 AND (e.score < $1 OR e.id > $2)"
                               " ORDER BY e.score DESC, e.id LIMIT $3",
                               {after.score, after.id, int64_t{keep_batch}})
                         : c.run(
-                              "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player "
-                              "= e.player"
-                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
                               " FROM entries e WHERE e.day = $4 AND e.score <= $1 AND (e.score < $1 OR e.id > $2)"
                               " ORDER BY e.score DESC, e.id LIMIT $3",
                               {after.score, after.id, int64_t{keep_batch}, day});

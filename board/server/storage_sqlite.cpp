@@ -357,14 +357,14 @@ public:
         q.beyond = [&](const std::string& day, const Rank& after) {
             // Whether the entry's player has a better one on the board.
             auto s = c->prepare(
-                day.empty() ? "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE b.player "
-                              "= e.player"
-                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
-                              " FROM entries e WHERE e.score <= ?1 AND (e.score < ?1 OR e.id > ?2) ORDER BY e.score "
-                              "DESC, e.id LIMIT ?3"
-                            : "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player "
-                              "= e.player"
-                              " AND (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                day.empty() ? "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.score <= ?1 AND (e.score < ?1 OR e.id > ?2) "
+                              "ORDER BY e.score DESC, e.id LIMIT ?3"
+                            : "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
                               " FROM entries e WHERE e.day = ?4 AND e.score <= ?1 AND (e.score < ?1 OR e.id > ?2)"
                               " ORDER BY e.score DESC, e.id LIMIT ?3");
             s.bind(1, after.score).bind(2, after.id).bind(3, keep_batch);
