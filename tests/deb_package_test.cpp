@@ -242,9 +242,11 @@ TEST_F(DebPackage, TheBoardPackageDependsOnWhatItsProgramLinks) {
         const size_t at = line.find("Shared library: [");
         if (at == std::string::npos) continue;
         const std::string soname = line.substr(at + 17, line.find(']', at) - at - 17);
-        // The file the loader takes for it, and the package that holds it.
-        const CommandResult owner = run_command("dpkg -S \"$(ldd " + quoted(board_root_ / "usr/bin/tovlak-board") +
-                                                " | sed -n 's|^\\s*" + soname + " => \\(\\S*\\).*|\\1|p')\"");
+        // The file the loader takes for it, and the package that holds it
+        // (under /usr or not: a merged /usr has both).
+        const CommandResult owner =
+            run_command("p=$(ldd " + quoted(board_root_ / "usr/bin/tovlak-board") + " | sed -n 's|^\\s*" + soname +
+                        " => \\(\\S*\\).*|\\1|p'); dpkg -S \"$p\" 2>/dev/null || dpkg -S \"/usr$p\"");
         ASSERT_EQ(owner.status, 0) << soname << ": " << owner.output;
         std::string package = owner.output.substr(0, owner.output.find_first_of(":,"));
         linked.insert(package);
