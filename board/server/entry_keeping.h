@@ -3,12 +3,12 @@
 // their recordings, the entries that stand in no board's first N and are
 // no player's best on any board they are on, but none of the daily boards
 // of the last D days. An entry of a daily board is on the all-time board
-// too, and stands no higher on the all-time board than on its day's, so
-// one that its day's board may lose the all-time board may lose as well: a
-// day's board is thinned by its own order alone, once, when its tickets
-// have all expired and no game can join it. The all-time board's own
-// entries are looked at every day, as a new best or new places above an
-// entry can leave it to be removed.
+// too, never higher there than on its day's board, and a player's best of
+// all time is also that player's best of its day: an entry its day's board
+// may lose, the all-time board may lose as well. So a day's board is
+// thinned by its own order alone, once, when its tickets have all expired
+// and no game can join it. The all-time board's own entries are looked at
+// every day, as a new best, or new entries above one, can leave it to go.
 
 #include <cstdint>
 #include <functional>
@@ -48,9 +48,9 @@ struct RankCountChange {
 // fine), so that two writers never wait for each other's rows in a ring.
 std::vector<RankCountChange> rank_count_changes(const std::vector<RemovedEntry>& removed);
 
-// A board's entry beyond its first N, in the board's order: whether the
-// rule may remove it (an entry of the all-time board alone, or of the day
-// being thinned, that its player has a better entry than on that board).
+// A board's entry beyond its first N, in the board's order, and whether
+// the rule may remove it: an entry of the all-time board alone, or of the
+// day being thinned, whose player has a better entry on that board.
 struct BeyondEntry {
     Rank rank;
     bool removable = false;
