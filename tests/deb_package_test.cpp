@@ -259,6 +259,8 @@ TEST_F(DebPackage, TheBoardPackageDependsOnWhatItsProgramLinks) {
         depended.insert(item.substr(0, item.find_first_of(" (\n")));
     }
     EXPECT_EQ(depended, linked) << depends.output;
+    // And it links no library whose functions it never calls.
+    EXPECT_EQ(build_.output.find("could avoid a useless dependency"), std::string::npos) << build_.output;
 }
 
 }  // namespace
