@@ -13,14 +13,17 @@
 #    and in PostgreSQL (a cluster in the scratch folder), by wrk for
 #    BOARD_READ_SECONDS (30): the first page, and pages anywhere in the
 #    first 100,000 places.
-# BOARD_PARTS="ready games reads" picks the parts to run.
+# 4. the retention rule's first pass (--keep-entries 10000) over those
+#    entries in SQLite, as a server starts on them: its time, and the
+#    server's memory.
+# BOARD_PARTS="ready games reads keep" picks the parts to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${BOARD_SECONDS:-60}
 read_seconds=${BOARD_READ_SECONDS:-30}
 entries=${BOARD_ENTRIES:-1000000}
-parts=" ${BOARD_PARTS:-ready games reads} "
+parts=" ${BOARD_PARTS:-ready games reads keep} "
 board="$PWD/$build/tovlak-board"
 load="$PWD/$build/bench/board/tovlak_board_load"
 fill="$PWD/$build/bench/board/tovlak_board_fill"
@@ -90,6 +93,22 @@ start_server games-paced --workers 8 "${unlimited[@]}"
 printf 'workers 8, paced at 500 a second: '
 "$load" --port "$port" --seconds "$seconds" --clients 64 --rate 500 --pid "$server_pid" \
   --games tests/replays/reference --secret "$scratch/games-paced/secret"
+stop_server
+fi
+
+if [[ $parts == *" keep "* ]]; then
+echo "== The retention rule's first pass over $entries entries (SQLite, one player, 30 past days)"
+mkdir -p "$scratch/keep"
+"$fill" --db "$scratch/keep/board.sqlite" --entries "$entries"
+before=$(stat -c %s "$scratch/keep/board.sqlite")
+started=$(date +%s.%N)
+start_server keep --keep-entries 10000
+for _ in $(seq 36000); do
+  grep -q 'removed ' "$scratch/keep.log" && break
+  sleep 0.1
+done
+echo "$(grep -o 'removed [0-9]* entries' "$scratch/keep.log") in $(echo "$(date +%s.%N) - $started" | bc) s;" \
+  "server memory $(memory_kb) kB; file $before bytes before, $(stat -c %s "$scratch/keep/board.sqlite") after"
 stop_server
 fi
 
