@@ -1,7 +1,8 @@
 # The two commands of the README: `make run` and `make test`.
 # `make run` installs and builds only what the game needs (the packages of
 # scripts/deps/run.list, the target tovlak); `make test` adds the test
-# packages, the test suite and the benchmarks. `make deb` builds the Debian
+# packages, the test suite and the benchmarks. `make board` builds the board
+# server and the page it serves, with no test tool. `make deb` builds the Debian
 # package of the tree into build-deb/.
 # `make test` also checks the tree under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-sanitize) and runs the fuzzers for a
@@ -21,7 +22,7 @@ TEST_TIMEOUT ?= 300
 
 .PHONY: run test build build-game deps deps-run deps-test deps-fuzz clean install \
         check-sanitize build-sanitize fuzz build-fuzz bench timedemo icons \
-        deb deps-deb web deps-web
+        deb deps-deb web deps-web board deps-board
 
 # Every package of every group (scripts/deps/*.list).
 deps:
@@ -31,16 +32,19 @@ deps-run:
 	@bash scripts/install-deps.sh run
 
 deps-test:
-	@bash scripts/install-deps.sh run test deb web board
+	@bash scripts/install-deps.sh run test deb web web-test board board-test
 
 deps-fuzz:
 	@bash scripts/install-deps.sh run fuzz board
 
 deps-deb:
-	@bash scripts/install-deps.sh run deb board
+	@bash scripts/install-deps.sh run deb board board-test web
 
 deps-web:
 	@bash scripts/install-deps.sh run web
+
+deps-board:
+	@bash scripts/install-deps.sh run board web
 
 # The game alone. A first configure leaves the tests and benchmarks out, so
 # their packages are not needed; a build tree that has them keeps them.
@@ -53,6 +57,15 @@ build-game: deps-run
 build: deps-test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The board server (build/tovlak-board) and the page it serves
+# (build-web/site), without the tests or their packages.
+board: deps-board
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DTOVLAK_BOARD_REQUIRED=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tovlak-board
+	@scripts/build-web.sh $(WEB_BUILD) $(JOBS)
 
 run: build-game
 	./$(BUILD)/tovlak

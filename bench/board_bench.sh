@@ -16,8 +16,11 @@
 # 4. mixed load on SQLite with BOARD_ENTRIES entries: board reads (wrk,
 #    pages anywhere in the first 100,000 places) and real games posted at
 #    BOARD_MIXED_RATE (100) a second, at once, for BOARD_MIXED_SECONDS
-#    (600); the write-ahead log's size and the server's memory every 10 s.
-# BOARD_PARTS="ready games reads mixed" picks the parts to run.
+#    (600); the write-ahead log's size and the server's memory every 10 s;
+# 5. the retention rule's first pass (--keep-entries 10000) over those
+#    entries in SQLite, as a server starts on them: its time, and the
+#    server's memory.
+# BOARD_PARTS="ready games reads mixed keep" picks the parts to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -26,14 +29,14 @@ read_seconds=${BOARD_READ_SECONDS:-30}
 entries=${BOARD_ENTRIES:-1000000}
 mixed_seconds=${BOARD_MIXED_SECONDS:-600}
 mixed_rate=${BOARD_MIXED_RATE:-100}
-parts=" ${BOARD_PARTS:-ready games reads mixed} "
+parts=" ${BOARD_PARTS:-ready games reads mixed keep} "
 board="$PWD/$build/tovlak-board"
 load="$PWD/$build/bench/board/tovlak_board_load"
 fill="$PWD/$build/bench/board/tovlak_board_fill"
 for tool in "$board" "$load" "$fill"; do
   [ -x "$tool" ] || { echo "board_bench: no $tool (build with the tests first)" >&2; exit 2; }
 done
-command -v wrk >/dev/null || { echo "board_bench: wrk is missing (scripts/deps/board.list)" >&2; exit 2; }
+command -v wrk >/dev/null || { echo "board_bench: wrk is missing (scripts/deps/board-test.list)" >&2; exit 2; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tovlak-board-bench-XXXXXX")
 server_pid=""
@@ -72,7 +75,9 @@ stop_server() {
 }
 memory_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$server_pid/status"; }
 
-unlimited=(--play-time-scale 0 --rate 1000000 --burst 1000000 --connections-per-address 100000 --queue 100000)
+# Filled boards are read as they were filled: the retention rule is off.
+unlimited=(--play-time-scale 0 --rate 1000000 --burst 1000000 --connections-per-address 100000 --queue 100000
+  --keep-entries 0)
 
 if [[ $parts == *" ready "* ]]; then
 echo "== Ready to serve after start (10 starts, empty SQLite board)"
@@ -99,6 +104,21 @@ printf 'workers 8, paced at 500 a second: '
 stop_server
 fi
 
+if [[ $parts == *" keep "* ]]; then
+echo "== The retention rule's first pass over $entries entries (SQLite, one player, 30 past days)"
+mkdir -p "$scratch/keep"
+"$fill" --db "$scratch/keep/board.sqlite" --entries "$entries"
+before=$(stat -c %s "$scratch/keep/board.sqlite")
+started=$(date +%s.%N)
+start_server keep --keep-entries 10000
+for _ in $(seq 36000); do
+  grep -q 'removed ' "$scratch/keep.log" && break
+  sleep 0.1
+done
+echo "$(grep -o 'removed [0-9]* entries' "$scratch/keep.log") in $(echo "$(date +%s.%N) - $started" | bc) s;" \
+  "server memory $(memory_kb) kB; file $before bytes before, $(stat -c %s "$scratch/keep/board.sqlite") after"
+stop_server
+fi
 cat >"$scratch/pages.lua" <<'EOF'
 request = function()
   return wrk.format("GET", "/api/boards/all?limit=50&offset=" .. math.random(0, 100000))

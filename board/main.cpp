@@ -1,4 +1,4 @@
-// tovlak-board: the board server, or the operator's removal of an entry.
+// tovlak-board: the board server, or an operator's command on its database.
 
 #include <csignal>
 #include <exception>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/server/log.h"
+#include "board/server/operator_commands.h"
 #include "board/server/options.h"
 #include "board/server/server.h"
 #include "board/server/storage.h"
@@ -14,24 +15,6 @@
 #ifndef TOVLAK_COMMIT
 #define TOVLAK_COMMIT "unknown"
 #endif
-
-namespace {
-int remove_entry(const board::BoardOptions& options) {
-    const std::string data = board::data_folder(options);
-    const std::string db = options.db.empty() ? data + "/board.sqlite" : options.db;
-    if (!board::is_postgres_address(db)) board::make_private_folder(data);
-    auto storage = board::open_storage(db, 1);
-    const std::string id = std::to_string(*options.remove_id);
-    if (!storage->remove(*options.remove_id)) {
-        board::server_log().event("remove_failed",
-                                  {{"id", id}, {"reason", "no entry " + id}, {"db", storage->describe()}});
-        return 1;
-    }
-    board::server_log().event("removed", {{"id", id}, {"db", storage->describe()}});
-    std::cout << "removed entry " << id << "\n";
-    return 0;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     board::BoardOptions options;
@@ -50,11 +33,12 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        if (options.remove_id) return remove_entry(options);
+        if (!board::operator_command(options).empty()) return board::run_operator_command(options);
         board::BoardServer server(options);
         return server.run();
     } catch (const std::exception& e) {
-        board::server_log().event(options.remove_id ? "remove_failed" : "start_failed", {{"error", e.what()}});
+        board::server_log().event(board::operator_command(options).empty() ? "start_failed" : "command_failed",
+                                  {{"error", e.what()}});
         return 1;
     }
 }

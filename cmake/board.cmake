@@ -34,6 +34,14 @@ target_link_libraries(tovlak-board PRIVATE tovlak_board_server)
 target_include_directories(tovlak-board PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_board_server)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(tovlak-board PRIVATE -Wl,--gc-sections)
+  # With lld, --as-needed keeps only the libraries that the code left after
+  # --gc-sections calls: the headless host's screenshots bring libpng in,
+  # which the server itself never calls (ld.bfd would keep it).
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" TOVLAK_HAVE_LLD)
+  if(TOVLAK_HAVE_LLD)
+    target_link_options(tovlak-board PRIVATE -fuse-ld=lld -Wl,--as-needed)
+  endif()
 endif()
 set_source_files_properties(board/main.cpp PROPERTIES
   COMPILE_DEFINITIONS "TOVLAK_COMMIT=\"${TOVLAK_COMMIT}\"")

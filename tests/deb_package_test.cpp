@@ -46,10 +46,16 @@ protected:
         for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
             std::string name = entry.path().filename().string();
             if (name.starts_with("tovlak_") && name.ends_with(".deb")) deb_ = entry.path();
+            if (name.starts_with("tovlak-board_") && name.ends_with(".deb")) board_deb_ = entry.path();
         }
         if (deb_.empty()) return;
         root_ = dir_ / "root";
         extract_ = run_command("dpkg-deb -x " + quoted(deb_) + " " + quoted(root_));
+        if (!board_deb_.empty()) {
+            board_root_ = dir_ / "board-root";
+            const CommandResult board = run_command("dpkg-deb -x " + quoted(board_deb_) + " " + quoted(board_root_));
+            if (board.status != 0) extract_ = board;
+        }
     }
     static void TearDownTestSuite() { scratch_.reset(); }
 
@@ -79,6 +85,8 @@ protected:
     static inline fs::path dir_;
     static inline fs::path deb_;
     static inline fs::path root_;
+    static inline fs::path board_deb_;
+    static inline fs::path board_root_;
     static inline CommandResult build_;
     static inline CommandResult extract_;
 };
@@ -201,6 +209,58 @@ TEST_F(DebPackage, ScoreFileGoesToXdgDataHome) {
     EXPECT_EQ(fs::file_size(scores), 460u);
     EXPECT_FALSE(fs::exists(root_ / "usr/games/TOVLAK.SCR"));
     EXPECT_FALSE(fs::exists(dir_ / "TOVLAK.SCR"));
+}
+
+// The board's package serves the browser page it ships, out of the box.
+TEST_F(DebPackage, TheBoardPackageShipsThePageAndServesIt) {
+    ASSERT_FALSE(board_deb_.empty()) << "no tovlak-board package in " << dir_ / "out";
+    const fs::path site = board_root_ / "usr/share/tovlak-board/site";
+    for (const char* file :
+         {"index.html", "tovlak.js", "tovlak.wasm", "tovlak-page.js", "tovlak-board.js", "tovlak-sw.js"})
+        EXPECT_TRUE(fs::is_regular_file(site / file)) << file;
+    const std::string conf = read_file(board_root_ / "etc/tovlak-board/tovlak-board.conf");
+    EXPECT_NE(conf.find("\nweb = /usr/share/tovlak-board/site\n"), std::string::npos) << conf;
+    // The packaged server, given the packaged page as the service is,
+    // serves it.
+    const fs::path data = dir_ / "board-data";
+    // It stops at the end of its few seconds.
+    const CommandResult run = run_command("timeout 3 " + quoted(board_root_ / "usr/bin/tovlak-board") + " --data " +
+                                          quoted(data) + " --listen 127.0.0.1:0 --web " + quoted(site));
+    EXPECT_EQ(run.output.find("not a folder"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("listening on 127.0.0.1:"), std::string::npos) << run.output;
+}
+
+// The board's package depends on the libraries its program loads and on
+// nothing else.
+TEST_F(DebPackage, TheBoardPackageDependsOnWhatItsProgramLinks) {
+    ASSERT_FALSE(board_deb_.empty());
+    const CommandResult needed = run_command("readelf -d " + quoted(board_root_ / "usr/bin/tovlak-board"));
+    ASSERT_EQ(needed.status, 0) << needed.output;
+    std::set<std::string> linked;
+    std::istringstream lines(needed.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Shared library: [");
+        if (at == std::string::npos) continue;
+        const std::string soname = line.substr(at + 17, line.find(']', at) - at - 17);
+        // The file the loader takes for it, and the package that holds it
+        // (under /usr or not: a merged /usr has both).
+        const CommandResult owner =
+            run_command("p=$(ldd " + quoted(board_root_ / "usr/bin/tovlak-board") + " | sed -n 's|^\\s*" + soname +
+                        " => \\(\\S*\\).*|\\1|p'); dpkg -S \"$p\" 2>/dev/null || dpkg -S \"/usr$p\"");
+        ASSERT_EQ(owner.status, 0) << soname << ": " << owner.output;
+        std::string package = owner.output.substr(0, owner.output.find_first_of(":,"));
+        linked.insert(package);
+    }
+    const CommandResult depends = run_command("dpkg-deb -f " + quoted(board_deb_) + " Depends");
+    std::set<std::string> depended;
+    std::istringstream items(depends.output);
+    for (std::string item; std::getline(items, item, ',');) {
+        item = item.substr(item.find_first_not_of(" \n"));
+        depended.insert(item.substr(0, item.find_first_of(" (\n")));
+    }
+    EXPECT_EQ(depended, linked) << depends.output;
+    // And it links no library whose functions it never calls.
+    EXPECT_EQ(build_.output.find("could avoid a useless dependency"), std::string::npos) << build_.output;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             " SELECT CASE WHEN i % 10 = 0 THEN to_char(date '2024-01-01' + (i % 30), 'YYYY-MM-DD') END,"
             " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', (random() * 199999)::int, 1 + i % 10, i % 40,"
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " + n + ") AS i",
-            "INSERT INTO days SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
+            "INSERT INTO days (day) SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
             " ON CONFLICT DO NOTHING",
             // What autovacuum does in time: the visibility map for index-only scans.
             "VACUUM ANALYZE"};
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
             " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', abs(random()) % 200000, 1 + i % 10, i % 40,"
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM n;"
             " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 29)"
-            " INSERT OR IGNORE INTO days SELECT date('2024-01-01', '+' || k || ' days') FROM d; COMMIT; ANALYZE;";
+            " INSERT OR IGNORE INTO days (day) SELECT date('2024-01-01', '+' || k || ' days') FROM d; COMMIT; ANALYZE;";
         char* error = nullptr;
         if (sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::cerr << error << "\n";

@@ -52,6 +52,10 @@ const char* outcome_name(WorkOutcome outcome) {
     return "failed";
 }
 
+Response player_blocked() {
+    return error_response(Reason::blocked, "the board's operator has blocked this player from posting games");
+}
+
 // The shortest time between a ticket and its game's arrival.
 int64_t shortest_arrival_ms(int64_t played_ms, double scale) {
     const double pace = static_cast<double>(played_ms) * scale;
@@ -120,6 +124,7 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     case AddOutcome::name_claimed: return error_response(Reason::name_claimed, "the name is claimed by another player");
     case AddOutcome::recording_posted:
         return error_response(Reason::already_posted, "this game is already on the board");
+    case AddOutcome::player_blocked: return player_blocked();
     }
     // Where the game stands on each board it entered, and how many entries
     // that board holds with it.
@@ -201,6 +206,7 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
     if (s.storage.ticket_used(sub.ticket.id)) return error_response(Reason::ticket_used, "the ticket was already used");
     if (s.storage.name_taken_by_other(name_claim(sub.name), player_hash(sub.player_key)))
         return error_response(Reason::name_claimed, "the name is claimed by another player");
+    if (s.storage.player_blocked(player_hash(sub.player_key))) return player_blocked();
     return std::nullopt;
 }
 

@@ -13,6 +13,7 @@ ReasonText text_of(Reason reason) {
     case Reason::malformed: return {"malformed", 400};
     case Reason::bad_ticket: return {"bad_ticket", 400};
     case Reason::ticket_expired: return {"ticket_expired", 400};
+    case Reason::blocked: return {"blocked", 403};
     case Reason::not_found: return {"not_found", 404};
     case Reason::not_allowed: return {"not_allowed", 405};
     case Reason::ticket_used: return {"ticket_used", 409};

@@ -16,6 +16,7 @@ enum class Reason {
     malformed,          // 400: not a request the API takes (body, field, query, HTTP)
     bad_ticket,         // 400: the ticket is not this server's, or is dated in the future
     ticket_expired,     // 400: the ticket's lifetime is over
+    blocked,            // 403: the operator blocked the player key
     not_found,          // 404
     not_allowed,        // 405: the address takes another method
     ticket_used,        // 409

@@ -80,6 +80,12 @@ const std::vector<Option>& option_table() {
              if (why.empty()) o.remove_id = id;
              return why.empty() ? why : "an entry's id";
          }},
+        {"keep-entries", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 0, 1'000'000'000, o.keep_entries); }},
+        {"keep-days", true, [](BoardOptions& o, const std::string& v) { return whole(v, 0, 100000, o.keep_days); }},
+        {"backup", true, [](BoardOptions& o, const std::string& v) { o.backup_file = v; return v.empty() ? "a file" : ""; }},
+        {"remove-player", true, [](BoardOptions& o, const std::string& v) { o.remove_player = v; return v.empty() ? "a name" : ""; }},
+        {"block-player", true, [](BoardOptions& o, const std::string& v) { o.block_player = v; return v.empty() ? "a name" : ""; }},
+        {"list-recent", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 100000, o.list_recent); }},
         {"help", false, [](BoardOptions& o, const std::string&) { o.help = true; return std::string(); }},
         {"version", false, [](BoardOptions& o, const std::string&) { o.version = true; return std::string(); }},
     };
@@ -96,6 +102,28 @@ std::string trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) return {};
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+// The options that run an operator's command instead of the server, which
+// a configuration file does not give.
+constexpr const char* commands[] = {"remove", "remove-player", "block-player", "list-recent", "backup"};
+
+bool is_command(const std::string& name) {
+    for (const char* c : commands)
+        if (name == c) return true;
+    return false;
+}
+
+std::vector<const char*> commands_given(const BoardOptions& o) {
+    const std::pair<bool, const char*> all[] = {{o.remove_id.has_value(), "--remove"},
+                                                {!o.remove_player.empty(), "--remove-player"},
+                                                {!o.block_player.empty(), "--block-player"},
+                                                {o.list_recent > 0, "--list-recent"},
+                                                {!o.backup_file.empty(), "--backup"}};
+    std::vector<const char*> given;
+    for (const auto& [is_given, name] : all)
+        if (is_given) given.push_back(name);
+    return given;
 }
 
 bool read_config(const std::string& path, BoardOptions& o, std::string& error) {
@@ -116,7 +144,7 @@ bool read_config(const std::string& path, BoardOptions& o, std::string& error) {
         const std::string name = trim(line.substr(0, eq)), value = eq == std::string::npos ? "" : trim(line.substr(eq + 1));
         const Option* opt = find_option(name);
         const std::string where = path + " line " + std::to_string(number) + ": ";
-        if (!opt || name == "help" || name == "version" || name == "remove") {
+        if (!opt || name == "help" || name == "version" || is_command(name)) {
             error = where + "no setting '" + name + "'";
             return false;
         }
@@ -177,7 +205,17 @@ bool parse_board_options(const std::vector<std::string>& args, BoardOptions& o, 
             return false;
         }
     }
+    const size_t given = commands_given(o).size();
+    if (given > 1) {
+        error = "give one of --remove, --remove-player, --block-player, --list-recent and --backup at a time";
+        return false;
+    }
     return true;
+}
+
+std::string operator_command(const BoardOptions& o) {
+    const auto given = commands_given(o);
+    return given.empty() ? "" : given.front();
 }
 
 std::string data_folder(const BoardOptions& o) {
@@ -190,7 +228,8 @@ std::string data_folder(const BoardOptions& o) {
 
 std::string board_help() {
     return R"(Usage: tovlak-board [options]
-       tovlak-board --remove ID [--db ...]
+       tovlak-board --remove ID | --remove-player NAME | --block-player NAME
+                    | --list-recent N | --backup FILE  [--db ...]
 
 The TOVLAK board server: hands out tickets, replays every posted game with
 its own copy of the game and keeps the scores those replays make, on an
@@ -218,6 +257,11 @@ Options (a value follows as the next word or after '='):
   --worker-wall SECONDS  time on the clock of one replay (default 10)
   --keep-replays N       keep the recordings of the entries in any board's
                          first N only (default 0: keep every recording)
+  --keep-entries N       once a day, remove the entries that are in no
+                         board's first N and no player's best on any board
+                         (default 10000; 0 keeps every entry)
+  --keep-days D          but keep every entry of the daily boards of the
+                         last D days (default 7)
   --rate N               requests a second from one client address (default
                          10; an IPv6 address counts by its /64)
   --burst N              requests one address may make at once (default 50)
@@ -240,7 +284,15 @@ Options (a value follows as the next word or after '='):
                          its ticket, from 0 to 1 (default 1; less is for tests)
   --config FILE          read settings from FILE, one 'name = value' a line
                          (the options' names; the command line wins)
-  --remove ID            remove the entry ID from the boards and exit
+Operator commands, each run on the database instead of serving (with --db
+or --data as the server is given them), printing what it did:
+  --remove ID            remove the entry ID and its recording
+  --remove-player NAME   remove every entry of the player key that holds NAME
+  --block-player NAME    refuse the games of the player key that holds NAME
+                         from now on (reason "blocked")
+  --list-recent N        list the last N entries: id, name, score, time
+  --backup FILE          copy a SQLite board, while it serves, into FILE
+                         (a PostgreSQL board: pg_dump)
   --help, --version      print this help, or the version, and exit
 )";
 }

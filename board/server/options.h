@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "board/server/entry_keeping.h"
+
 namespace board {
 
 struct BoardOptions {
@@ -24,6 +26,8 @@ struct BoardOptions {
     int64_t worker_memory_mb = 512;
     int worker_wall_seconds = 10;
     int64_t keep_replays = 0;
+    int64_t keep_entries = default_keep_entries;  // 0: keep every entry
+    int keep_days = default_keep_days;
     double rate = 10;         // requests a second per client address
     double burst = 50;
     int max_connections = 1024;
@@ -34,6 +38,10 @@ struct BoardOptions {
     bool metrics = false;        // /metrics on the main address
     std::string metrics_listen;  // or on an address of its own
     std::optional<int64_t> remove_id;
+    // The operator's other commands, each run instead of the server.
+    std::string backup_file;
+    std::string remove_player, block_player;
+    int list_recent = 0;
     bool help = false, version = false;
 };
 
@@ -41,6 +49,10 @@ struct BoardOptions {
 // value out of its range; a configuration file's lines are read first.
 bool parse_board_options(const std::vector<std::string>& args, BoardOptions& options, std::string& error);
 std::string board_help();
+
+// The operator command the options ask for instead of serving ("--remove",
+// "--backup", ...), or "" to serve.
+std::string operator_command(const BoardOptions& options);
 
 // The data folder the options name (not yet made).
 std::string data_folder(const BoardOptions& options);

@@ -35,6 +35,7 @@ namespace {
 constexpr auto upkeep_every = std::chrono::seconds(60);
 // The log's counts are written within this of their interval's end.
 constexpr auto log_tick_every = std::chrono::seconds(5);
+constexpr auto keep_entries_every = std::chrono::hours(24);
 // Connections still open at a stop get this long to finish.
 constexpr auto stop_grace = std::chrono::seconds(5);
 
@@ -127,6 +128,8 @@ struct BoardServer::Parts {
                 {"worker_memory_mb", std::to_string(w.memory_mb)},
                 {"worker_wall_s", std::to_string(w.wall_seconds)},
                 {"keep_replays", std::to_string(o.keep_replays)},
+                {"keep_entries", std::to_string(o.keep_entries)},
+                {"keep_days", std::to_string(o.keep_days)},
                 {"rate", number_text(o.rate)},
                 {"burst", number_text(o.burst)},
                 {"max_connections", std::to_string(o.max_connections)},
@@ -138,12 +141,33 @@ struct BoardServer::Parts {
                 {"metrics_listen", ops_http ? endpoint_text(ops_http->local_endpoint()) : "-"}};
     }
 
+    std::chrono::steady_clock::time_point next_keeping{};
+    std::thread keeper;
+    std::atomic<bool> keeping{false}, stop_keeping{false};
+
     void schedule_upkeep(std::chrono::seconds after) {
         upkeep->expires_after(after);
         upkeep->async_wait([this](boost::system::error_code ec) {
             if (ec) return;
             try {
                 storage->maintain(now_ms(), settings.keep_replays);
+                // The entries the rule does not keep: at the start, then
+                // once a day, on a thread of its own, as a pass over a
+                // large board takes minutes.
+                if (std::chrono::steady_clock::now() >= next_keeping && !keeping) {
+                    next_keeping = std::chrono::steady_clock::now() + keep_entries_every;
+                    if (keeper.joinable()) keeper.join();
+                    keeping = true;
+                    keeper = std::thread([this] {
+                        try {
+                            storage->keep_entries(now_ms(), settings.keep_entries, settings.keep_days,
+                                                  [this] { return stop_keeping.load(); });
+                        } catch (const std::exception& e) {
+                            ops->database_failed("keep_entries", e.what());
+                        }
+                        keeping = false;
+                    });
+                }
             } catch (const std::exception& e) {
                 ops->database_failed("upkeep", e.what());
             }
@@ -180,6 +204,8 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
 
     p.settings.play_time_scale = options.play_time_scale;
     p.settings.keep_replays = options.keep_replays;
+    p.settings.keep_entries = options.keep_entries;
+    p.settings.keep_days = options.keep_days;
     p.settings.web_dir = options.web_dir;
     p.settings.metrics = options.metrics;
     p.io = std::make_unique<asio::io_context>(threads);
@@ -229,6 +255,8 @@ BoardServer::~BoardServer() {
     if (p.ops_http) p.ops_http->release();
     p.upkeep.reset();
     p.log_tick.reset();
+    p.stop_keeping = true;
+    if (p.keeper.joinable()) p.keeper.join();
     p.pool.reset();
     p.io.reset();
     p.http.reset();

@@ -22,6 +22,9 @@ struct BoardSettings {
     double play_time_scale = 1.0;
     // Recordings kept: those in any board's first N; 0 keeps every one.
     int64_t keep_replays = 0;
+    // Entries kept (entry_keeping.h); 0 keeps every one.
+    int64_t keep_entries = 0;
+    int keep_days = 0;
     // The web build served at /, or "" for none.
     std::string web_dir;
     // /metrics on the main address.

@@ -5,6 +5,7 @@
 // Implementations may be called from any number of threads at once.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -37,7 +38,7 @@ struct NewGame {
     std::string recording;       // the recording's text, compressed
 };
 
-enum class AddOutcome { added, ticket_used, name_claimed, recording_posted };
+enum class AddOutcome { added, ticket_used, name_claimed, recording_posted, player_blocked };
 
 struct Added {
     AddOutcome outcome = AddOutcome::added;
@@ -90,6 +91,24 @@ public:
     // keep_replays above 0, the recordings of entries in no board's first
     // keep_replays.
     virtual void maintain(int64_t now_ms, int64_t keep_replays) = 0;
+    // --keep-entries and --keep-days (entry_keeping.h): removes the
+    // entries the rule does not keep, with their recordings; how many. A
+    // pass asked to stop ends after the batch under way.
+    virtual int64_t keep_entries(int64_t now_ms, int64_t keep_entries, int keep_days,
+                                 const std::function<bool()>& stopping = {}) = 0;
+
+    // The operator's moderation, by a name a player key holds (the name's
+    // claim, name_claim): nullopt when no key holds it. Removes every entry
+    // of that key, under any name; how many.
+    virtual std::optional<int64_t> remove_player(const std::string& claim) = 0;
+    // Refuses that key's games from now on (add_game: player_blocked);
+    // false when no key holds the name.
+    virtual bool block_player(const std::string& claim, int64_t now_ms) = 0;
+    // A quick refusal before a game is replayed; add_game checks it again.
+    virtual bool player_blocked(const std::string& player) = 0;
+    // The last entries posted, latest first.
+    virtual std::vector<BoardEntry> recent(int limit) = 0;
+
     // "SQLite FILE" or "PostgreSQL database D on H", for the log.
     virtual std::string describe() const = 0;
     // Throws StorageError unless the database answers a query.
@@ -100,6 +119,8 @@ public:
 bool is_postgres_address(const std::string& db);
 // Opens (and creates or updates the tables of) the database; connections
 // are opened as they are needed, at most max_connections at once.
+// The tables are made, or an older database's upgraded, in one transaction
+// (schema_steps.h); a database newer than this server is refused.
 std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections);
 
 // Recordings are stored compressed (zlib).

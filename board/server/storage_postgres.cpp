@@ -10,50 +10,14 @@
 #include <utility>
 
 #include "board/server/connection_pool.h"
+#include "board/server/entry_keeping.h"
 #include "board/server/rank_counts.h"
 #include "board/server/replay_keeping.h"
+#include "board/server/schema_steps.h"
 
 namespace board {
 
 namespace {
-
-constexpr const char* schema = R"sql(
-CREATE TABLE IF NOT EXISTS entries (
-    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-    day TEXT,
-    name TEXT NOT NULL,
-    claim TEXT NOT NULL,
-    player TEXT NOT NULL,
-    score INTEGER NOT NULL,
-    level SMALLINT NOT NULL,
-    columns INTEGER NOT NULL,
-    ticks BIGINT NOT NULL,
-    played_ms BIGINT NOT NULL,
-    posted_ms BIGINT NOT NULL,
-    ticket TEXT NOT NULL UNIQUE,
-    recording_hash TEXT NOT NULL UNIQUE
-);
-CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id)
-    INCLUDE (name, level, columns, posted_ms, day);
-CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id)
-    INCLUDE (name, level, columns, posted_ms) WHERE day IS NOT NULL;
-CREATE TABLE IF NOT EXISTS recordings (
-    entry_id BIGINT PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
-    data BYTEA NOT NULL
-);
-CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
-CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS rank_counts (
-    board TEXT NOT NULL,
-    width INTEGER NOT NULL,
-    bucket INTEGER NOT NULL,
-    stripe INTEGER NOT NULL,
-    n BIGINT NOT NULL,
-    PRIMARY KEY (board, width, bucket, stripe)
-);
-)sql";
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -188,7 +152,8 @@ public:
         with([&](Connection& c) {
             c.run(schema_lock);
             try {
-                c.script(schema);
+                description_ = "PostgreSQL database " + c.database() + " on " + c.host();
+                upgrade_schema(c, latest_schema_version());
                 c.run("BEGIN");
                 if (c.run("SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM rank_counts) AND EXISTS (SELECT 1 FROM entries)").rows() > 0)
                     c.script(recount);
@@ -199,7 +164,6 @@ public:
                 throw;
             }
             c.run(schema_unlock);
-            description_ = "PostgreSQL database " + c.database() + " on " + c.host();
         });
     }
 
@@ -345,6 +309,115 @@ public:
         });
     }
 
+    int64_t keep_entries(int64_t now, int64_t keep, int keep_days, const std::function<bool()>& stopping) override {
+        return with([&](Connection& c) {
+            KeepingQueries q;
+            q.stopping = stopping;
+            q.nth = [&](const std::string& day, int64_t n) { return nth_entry(c, day, n); };
+            q.beyond = [&](const std::string& day, const Rank& after) {
+                // Whether the entry's player has a better one on the board.
+                const Result r =
+                    day.empty()
+                        ? c.run(
+                              "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.score <= $1 AND (e.score < $1 OR e.id > $2)"
+                              " ORDER BY e.score DESC, e.id LIMIT $3",
+                              {after.score, after.id, int64_t{keep_batch}})
+                        : c.run(
+                              "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.day = $4 AND e.score <= $1 AND (e.score < $1 OR e.id > $2)"
+                              " ORDER BY e.score DESC, e.id LIMIT $3",
+                              {after.score, after.id, int64_t{keep_batch}, day});
+                std::vector<BeyondEntry> page;
+                for (int i = 0; i < r.rows(); ++i)
+                    page.push_back({{static_cast<int32_t>(r.integer(i, 1)), r.integer(i, 0)}, r.text(i, 2) == "t"});
+                return page;
+            };
+            q.remove = [&](const std::string& day, const std::vector<int64_t>& ids) {
+                return remove_entries(
+                    c, ids,
+                    day.empty()
+                        ? "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) AND e.day IS NULL AND EXISTS"
+                          " (SELECT 1 FROM entries b WHERE b.player = e.player AND (b.score > e.score"
+                          " OR (b.score = e.score AND b.id < e.id))) RETURNING e.id, e.score, e.day"
+                        : "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) AND EXISTS"
+                          " (SELECT 1 FROM entries b WHERE b.day = e.day AND b.player = e.player AND (b.score > e.score"
+                          " OR (b.score = e.score AND b.id < e.id))) RETURNING e.id, e.score, e.day");
+            };
+            q.days_to_thin = [&](const std::string& last_day, int64_t n) {
+                const Result r = c.run(
+                    "SELECT day FROM days WHERE day <= $1 AND (kept_entries IS NULL OR kept_entries > $2) ORDER BY day",
+                    {last_day, n});
+                std::vector<std::string> out;
+                for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+                return out;
+            };
+            q.mark_thinned = [&](const std::string& day, int64_t n) {
+                c.run("UPDATE days SET kept_entries = $2 WHERE day = $1", {day, n});
+            };
+            const int64_t removed = keep_entries_pass(q, now, keep, keep_days);
+            if (removed > 0) c.run("DELETE FROM rank_counts WHERE n = 0");
+            return removed;
+        });
+    }
+
+    std::optional<int64_t> remove_player(const std::string& claim) override {
+        return with([&](Connection& c) -> std::optional<int64_t> {
+            const auto player = player_of(c, claim);
+            if (!player) return std::nullopt;
+            const Result r = c.run("SELECT id FROM entries WHERE player = $1", {*player});
+            int64_t removed = 0;
+            for (int at = 0; at < r.rows(); at += keep_batch) {
+                std::vector<int64_t> batch;
+                for (int i = at; i < std::min(r.rows(), at + keep_batch); ++i) batch.push_back(r.integer(i, 0));
+                removed += remove_entries(
+                    c, batch, "DELETE FROM entries e WHERE e.id = ANY ($1::bigint[]) RETURNING e.id, e.score, e.day");
+            }
+            return removed;
+        });
+    }
+
+    bool block_player(const std::string& claim, int64_t now) override {
+        return with([&](Connection& c) {
+            const auto player = player_of(c, claim);
+            if (!player) return false;
+            c.run("INSERT INTO blocked_players (player, name, blocked_ms) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                  {*player, claim, now});
+            return true;
+        });
+    }
+
+    bool player_blocked(const std::string& player) override {
+        return with([&](Connection& c) {
+            return c.run("SELECT 1 FROM blocked_players WHERE player = $1", {player}).rows() > 0;
+        });
+    }
+
+    std::vector<BoardEntry> recent(int limit) override {
+        return with([&](Connection& c) {
+            const Result r =
+                c.run("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT $1",
+                      {int64_t{limit}});
+            std::vector<BoardEntry> entries;
+            for (int i = 0; i < r.rows(); ++i) {
+                BoardEntry e;
+                e.id = r.integer(i, 0);
+                e.name = r.text(i, 1);
+                e.score = static_cast<int32_t>(r.integer(i, 2));
+                e.level = static_cast<int16_t>(r.integer(i, 3));
+                e.columns = static_cast<int32_t>(r.integer(i, 4));
+                e.posted_ms = r.integer(i, 5);
+                e.day = r.is_null(i, 6) ? "" : r.text(i, 6);
+                entries.push_back(std::move(e));
+            }
+            return entries;
+        });
+    }
+
     std::string describe() const override { return description_; }
 
     void ping() override {
@@ -373,6 +446,80 @@ private:
         }
     }
 
+    // Brings the database to version target in one transaction, under the
+    // schema lock: a database made before versions were kept has the first
+    // step's tables and no table schema_version.
+    void upgrade_schema(Connection& c, int target) {
+        const std::string where = "the " + description_;
+        c.run("BEGIN");
+        try {
+            c.script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            const Result kept = c.run("SELECT version FROM schema_version");
+            int version = kept.rows() > 0 ? static_cast<int>(kept.integer(0, 0)) : 0;
+            if (version == 0 && c.run("SELECT to_regclass('entries') IS NOT NULL").text(0, 0) == "t") version = 1;
+            if (version > target) throw StorageError(newer_schema_message(where, version));
+            const auto steps = postgres_schema_steps();
+            for (int v = version; v < target; ++v) {
+                try {
+                    c.script(steps[static_cast<size_t>(v)].sql);
+                } catch (const StorageError& e) {
+                    throw StorageError("cannot upgrade " + where + " to schema version " + std::to_string(v + 1) +
+                                       ": " + e.what());
+                }
+            }
+            c.run("DELETE FROM schema_version");
+            c.run("INSERT INTO schema_version (version) VALUES ($1)", {int64_t{target}});
+            c.run("COMMIT");
+            tell_schema_made(where, version, target);
+        } catch (...) {
+            rollback(c);
+            throw;
+        }
+    }
+
+    static std::optional<std::string> player_of(Connection& c, const std::string& claim) {
+        const Result r = c.run("SELECT player FROM names WHERE claim = $1", {claim});
+        if (r.rows() == 0) return std::nullopt;
+        return r.text(0, 0);
+    }
+
+    static std::optional<Rank> nth_entry(Connection& c, const std::string& day, int64_t n) {
+        const Result r =
+            day.empty()
+                ? c.run("SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET $1", {n - 1})
+                : c.run("SELECT score, id FROM entries WHERE day = $2 ORDER BY score DESC, id LIMIT 1 OFFSET $1",
+                        {n - 1, day});
+        if (r.rows() == 0) return std::nullopt;
+        return Rank{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
+    }
+
+    // Runs delete_sql (which deletes those of the entries $1 that should
+    // still go, returning their ids, scores and days) and takes the entries
+    // deleted off the counts, in the counts' one order, in one transaction;
+    // the recordings go with their entries. How many were deleted.
+    static int64_t remove_entries(Connection& c, const std::vector<int64_t>& ids, const char* delete_sql) {
+        std::string array = "{";
+        for (const int64_t id : ids) array += (array.size() > 1 ? "," : "") + std::to_string(id);
+        array += "}";
+        c.run("BEGIN");
+        try {
+            const Result r = c.run(delete_sql, {array});
+            std::vector<RemovedEntry> removed;
+            for (int i = 0; i < r.rows(); ++i)
+                removed.push_back(
+                    {r.integer(i, 0), static_cast<int32_t>(r.integer(i, 1)), r.is_null(i, 2) ? "" : r.text(i, 2)});
+            for (const RankCountChange& change : rank_count_changes(removed))
+                c.run(
+                    "UPDATE rank_counts SET n = n + $5 WHERE board = $1 AND width = $2 AND bucket = $3 AND stripe = $4",
+                    {change.board, change.width, change.bucket, change.stripe, change.by});
+            c.run("COMMIT");
+            return static_cast<int64_t>(removed.size());
+        } catch (...) {
+            rollback(c);
+            throw;
+        }
+    }
+
     static void rollback(Connection& c) {
         try {
             c.run("ROLLBACK");
@@ -381,6 +528,8 @@ private:
     }
 
     static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id) {
+        if (c.run("SELECT 1 FROM blocked_players WHERE player = $1", {g.player}).rows() > 0)
+            return AddOutcome::player_blocked;
         if (c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {g.ticket_id, g.posted_ms})
                 .affected() == 0)
             return AddOutcome::ticket_used;

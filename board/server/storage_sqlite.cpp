@@ -15,48 +15,14 @@
 
 #include "board/server/connection_pool.h"
 #include "board/server/database_time.h"
+#include "board/server/entry_keeping.h"
 #include "board/server/rank_counts.h"
 #include "board/server/replay_keeping.h"
+#include "board/server/schema_steps.h"
 
 namespace board {
 
 namespace {
-
-constexpr const char* schema = R"sql(
-CREATE TABLE IF NOT EXISTS entries (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    day TEXT,
-    name TEXT NOT NULL,
-    claim TEXT NOT NULL,
-    player TEXT NOT NULL,
-    score INTEGER NOT NULL,
-    level INTEGER NOT NULL,
-    columns INTEGER NOT NULL,
-    ticks INTEGER NOT NULL,
-    played_ms INTEGER NOT NULL,
-    posted_ms INTEGER NOT NULL,
-    ticket TEXT NOT NULL UNIQUE,
-    recording_hash TEXT NOT NULL UNIQUE
-);
-CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id);
-CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id) WHERE day IS NOT NULL;
-CREATE TABLE IF NOT EXISTS recordings (
-    entry_id INTEGER PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
-    data BLOB NOT NULL
-);
-CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
-CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS rank_counts (
-    board TEXT NOT NULL,
-    width INTEGER NOT NULL,
-    bucket INTEGER NOT NULL,
-    stripe INTEGER NOT NULL,
-    n INTEGER NOT NULL,
-    PRIMARY KEY (board, width, bucket, stripe)
-) WITHOUT ROWID;
-)sql";
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -210,12 +176,40 @@ private:
     bool done_ = false;
 };
 
+// Brings the database to version target in one transaction: a database
+// made before versions were kept has the first step's tables and version 0.
+void upgrade_schema(Connection& c, const std::string& path, int target) {
+    const std::string where = "the SQLite database " + path;
+    Transaction t(c);
+    int version = 0;
+    {
+        auto v = c.prepare("PRAGMA user_version");
+        v.step();
+        version = static_cast<int>(v.integer(0));
+    }
+    if (version == 0 && c.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entries'").step())
+        version = 1;
+    if (version > target) throw StorageError(newer_schema_message(where, version));
+    const auto steps = sqlite_schema_steps();
+    for (int v = version; v < target; ++v) {
+        try {
+            c.exec(steps[static_cast<size_t>(v)].sql);
+        } catch (const StorageError& e) {
+            throw StorageError("cannot upgrade " + where + " to schema version " + std::to_string(v + 1) + ": " +
+                               e.what());
+        }
+    }
+    c.exec(("PRAGMA user_version = " + std::to_string(target)).c_str());
+    t.commit();
+    tell_schema_made(where, version, target);
+}
+
 class SqliteStorage : public Storage {
 public:
     SqliteStorage(const std::string& path, int max_connections)
         : path_(path), pool_([path] { return std::make_unique<Connection>(path); }, max_connections) {
         auto c = pool_.take();
-        c->exec(schema);
+        upgrade_schema(*c, path, latest_schema_version());
         {
             Transaction t(*c);
             auto counted = c->prepare("SELECT EXISTS (SELECT 1 FROM rank_counts) OR NOT EXISTS (SELECT 1 FROM entries)");
@@ -372,6 +366,113 @@ public:
         t.commit();
     }
 
+    int64_t keep_entries(int64_t now, int64_t keep, int keep_days, const std::function<bool()>& stopping) override {
+        auto c = pool_.take();
+        KeepingQueries q;
+        q.stopping = stopping;
+        q.nth = [&](const std::string& day, int64_t n) { return nth_entry(*c, day, n); };
+        q.beyond = [&](const std::string& day, const Rank& after) {
+            // Whether the entry's player has a better one on the board.
+            auto s = c->prepare(
+                day.empty() ? "SELECT e.id, e.score, e.day IS NULL AND EXISTS (SELECT 1 FROM entries b WHERE "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.score <= ?1 AND (e.score < ?1 OR e.id > ?2) "
+                              "ORDER BY e.score DESC, e.id LIMIT ?3"
+                            : "SELECT e.id, e.score, EXISTS (SELECT 1 FROM entries b WHERE b.day = e.day AND "
+                              "b.player = e.player AND"
+                              " (b.score > e.score OR (b.score = e.score AND b.id < e.id)))"
+                              " FROM entries e WHERE e.day = ?4 AND e.score <= ?1 AND (e.score < ?1 OR e.id > ?2)"
+                              " ORDER BY e.score DESC, e.id LIMIT ?3");
+            s.bind(1, after.score).bind(2, after.id).bind(3, keep_batch);
+            if (!day.empty()) s.bind(4, day);
+            std::vector<BeyondEntry> page;
+            while (s.step()) page.push_back({{static_cast<int32_t>(s.integer(1)), s.integer(0)}, s.integer(2) != 0});
+            return page;
+        };
+        q.remove = [&](const std::string& day, const std::vector<int64_t>& ids) {
+            return remove_entries(
+                *c, ids,
+                day.empty() ? "DELETE FROM entries WHERE id = ?1 AND day IS NULL AND EXISTS (SELECT 1 FROM entries b"
+                              " WHERE b.player = entries.player AND (b.score > entries.score"
+                              " OR (b.score = entries.score AND b.id < entries.id))) RETURNING id, score, day"
+                            : "DELETE FROM entries WHERE id = ?1 AND EXISTS (SELECT 1 FROM entries b"
+                              " WHERE b.day = entries.day AND b.player = entries.player AND (b.score > entries.score"
+                              " OR (b.score = entries.score AND b.id < entries.id))) RETURNING id, score, day");
+        };
+        q.days_to_thin = [&](const std::string& last_day, int64_t n) {
+            auto s = c->prepare(
+                "SELECT day FROM days WHERE day <= ?1 AND (kept_entries IS NULL OR kept_entries > ?2) ORDER BY day");
+            s.bind(1, last_day).bind(2, n);
+            std::vector<std::string> out;
+            while (s.step()) out.push_back(s.text(0));
+            return out;
+        };
+        q.mark_thinned = [&](const std::string& day, int64_t n) {
+            c->prepare("UPDATE days SET kept_entries = ?2 WHERE day = ?1").bind(1, day).bind(2, n).step();
+        };
+        const int64_t removed = keep_entries_pass(q, now, keep, keep_days);
+        if (removed > 0) c->exec("DELETE FROM rank_counts WHERE n = 0");
+        return removed;
+    }
+
+    std::optional<int64_t> remove_player(const std::string& claim) override {
+        auto c = pool_.take();
+        const auto player = player_of(*c, claim);
+        if (!player) return std::nullopt;
+        std::vector<int64_t> ids;
+        {
+            auto s = c->prepare("SELECT id FROM entries WHERE player = ?1");
+            s.bind(1, *player);
+            while (s.step()) ids.push_back(s.integer(0));
+        }
+        int64_t removed = 0;
+        for (size_t at = 0; at < ids.size(); at += keep_batch) {
+            const std::vector<int64_t> batch(
+                ids.begin() + static_cast<std::ptrdiff_t>(at),
+                ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + keep_batch)));
+            removed += remove_entries(*c, batch, "DELETE FROM entries WHERE id = ?1 RETURNING id, score, day");
+        }
+        return removed;
+    }
+
+    bool block_player(const std::string& claim, int64_t now) override {
+        auto c = pool_.take();
+        const auto player = player_of(*c, claim);
+        if (!player) return false;
+        c->prepare("INSERT INTO blocked_players (player, name, blocked_ms) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING")
+            .bind(1, *player)
+            .bind(2, claim)
+            .bind(3, now)
+            .step();
+        return true;
+    }
+
+    bool player_blocked(const std::string& player) override {
+        auto c = pool_.take();
+        return c->prepare("SELECT 1 FROM blocked_players WHERE player = ?1").bind(1, player).step();
+    }
+
+    std::vector<BoardEntry> recent(int limit) override {
+        auto c = pool_.take();
+        auto s =
+            c->prepare("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT ?1");
+        s.bind(1, limit);
+        std::vector<BoardEntry> entries;
+        while (s.step()) {
+            BoardEntry e;
+            e.id = s.integer(0);
+            e.name = s.text(1);
+            e.score = static_cast<int32_t>(s.integer(2));
+            e.level = static_cast<int16_t>(s.integer(3));
+            e.columns = static_cast<int32_t>(s.integer(4));
+            e.posted_ms = s.integer(5);
+            e.day = s.text(6);
+            entries.push_back(std::move(e));
+        }
+        return entries;
+    }
+
     std::string describe() const override { return "SQLite " + path_; }
 
     void ping() override {
@@ -443,6 +544,8 @@ private:
     }
 
     static Added insert(Connection& c, const NewGame& g) {
+        if (c.prepare("SELECT 1 FROM blocked_players WHERE player = ?1").bind(1, g.player).step())
+            return {AddOutcome::player_blocked};
         c.prepare("INSERT OR IGNORE INTO used_tickets (id, used_ms) VALUES (?1, ?2)").bind(1, g.ticket_id).bind(2, g.posted_ms).step();
         if (c.changes() == 0) return {AddOutcome::ticket_used};
         c.prepare("INSERT OR IGNORE INTO names (claim, player) VALUES (?1, ?2)").bind(1, g.claim).bind(2, g.player).step();
@@ -483,6 +586,46 @@ private:
                 .bind(4, id % rank_stripes)
                 .bind(5, by)
                 .step();
+    }
+
+    static std::optional<std::string> player_of(Connection& c, const std::string& claim) {
+        auto s = c.prepare("SELECT player FROM names WHERE claim = ?1");
+        if (!s.bind(1, claim).step()) return std::nullopt;
+        return s.text(0);
+    }
+
+    static std::optional<Rank> nth_entry(Connection& c, const std::string& day, int64_t n) {
+        auto s = c.prepare(
+            day.empty() ? "SELECT score, id FROM entries ORDER BY score DESC, id LIMIT 1 OFFSET ?1"
+                        : "SELECT score, id FROM entries WHERE day = ?2 ORDER BY score DESC, id LIMIT 1 OFFSET ?1");
+        s.bind(1, n - 1);
+        if (!day.empty()) s.bind(2, day);
+        if (!s.step()) return std::nullopt;
+        return Rank{static_cast<int32_t>(s.integer(0)), s.integer(1)};
+    }
+
+    // Runs delete_sql (which deletes the entry ?1 when it still should go,
+    // returning its id, score and day) for each id, and takes the entries
+    // deleted off the counts, in one transaction; the recordings go with
+    // their entries. How many were deleted.
+    static int64_t remove_entries(Connection& c, const std::vector<int64_t>& ids, const char* delete_sql) {
+        Transaction t(c);
+        std::vector<RemovedEntry> removed;
+        for (const int64_t id : ids) {
+            auto s = c.prepare(delete_sql);
+            if (s.bind(1, id).step()) removed.push_back({s.integer(0), static_cast<int32_t>(s.integer(1)), s.text(2)});
+        }
+        for (const RankCountChange& change : rank_count_changes(removed))
+            c.prepare(
+                 "UPDATE rank_counts SET n = n + ?5 WHERE board = ?1 AND width = ?2 AND bucket = ?3 AND stripe = ?4")
+                .bind(1, change.board)
+                .bind(2, change.width)
+                .bind(3, change.bucket)
+                .bind(4, change.stripe)
+                .bind(5, change.by)
+                .step();
+        t.commit();
+        return static_cast<int64_t>(removed.size());
     }
 
     static constexpr size_t max_batch = 256;

@@ -59,7 +59,8 @@ WebFolder::WebFolder(const std::string& dir) {
     char real[PATH_MAX];
     struct stat st {};
     if (!realpath(dir.c_str(), real) || stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
-        throw std::runtime_error("the web folder " + dir + " is not a folder");
+        throw std::runtime_error("the web folder " + dir +
+                                 " is not a folder: `make web` (or `make board`) builds the page into build-web/site");
     root_ = real;
 }
 

@@ -243,7 +243,8 @@ public:
     PostgresCluster() {
         bin_ = postgres_bin();
         if (bin_.empty()) {
-            ADD_FAILURE() << "PostgreSQL's programs are not in /usr/lib/postgresql/*/bin (scripts/deps/board.list)";
+            ADD_FAILURE()
+                << "PostgreSQL's programs are not in /usr/lib/postgresql/*/bin (scripts/deps/board-test.list)";
             return;
         }
         std::string pattern = (fs::temp_directory_path() / "tovlak-pg-XXXXXX").string();

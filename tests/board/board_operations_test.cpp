@@ -173,7 +173,12 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     const std::string text = server.log();
     for (const auto& fields : parse_log(text)) EXPECT_FALSE(fields.empty()) << "a line that does not parse:\n" << text;
     std::vector<std::string> lines = log_lines(text);
-    ASSERT_FALSE(lines.empty());
+    // A new database: its tables made first, then the start.
+    ASSERT_GE(lines.size(), 2u);
+    const auto made = parse_log_line(lines[0]);
+    EXPECT_EQ(made.at("event"), "schema_made") << lines[0];
+    EXPECT_NE(made.at("message").find("at schema version"), std::string::npos) << lines[0];
+    lines.erase(lines.begin());
     const auto start = parse_log_line(lines[0]);
     EXPECT_EQ(start.at("event"), "start");
     EXPECT_EQ(start.at("listen"), "127.0.0.1:" + std::to_string(port));
@@ -235,7 +240,7 @@ TEST(BoardOperations, MetricsAreServedWhereTheyAreAskedForOnly) {
     }
     BoardServer own(scratch / "own", {"--metrics-listen", "127.0.0.1:0"});
     EXPECT_EQ(get(own.port(), "/metrics").status, 404) << "not on the main address";
-    const auto start = parse_log_line(log_lines(own.log()).at(0));
+    const auto start = parse_log_line(log_lines(own.log()).at(1));  // after its tables were made
     const std::string at = start.at("metrics_listen");
     ASSERT_EQ(at.rfind("127.0.0.1:", 0), 0u) << own.log();
     const int metrics_port = std::stoi(at.substr(10));

@@ -1,0 +1,128 @@
+#include "board/server/schema_steps.h"
+
+#include <iterator>
+
+#include "board/server/operator_notes.h"
+
+namespace board {
+
+namespace {
+
+// Version 1: the tables as the first servers made them, before the version
+// was kept (their databases are read as version 1).
+constexpr SchemaStep sqlite_steps[] = {
+    {"the boards, recordings, names, used tickets, days and rank counts", R"sql(
+CREATE TABLE IF NOT EXISTS entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    day TEXT,
+    name TEXT NOT NULL,
+    claim TEXT NOT NULL,
+    player TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    level INTEGER NOT NULL,
+    columns INTEGER NOT NULL,
+    ticks INTEGER NOT NULL,
+    played_ms INTEGER NOT NULL,
+    posted_ms INTEGER NOT NULL,
+    ticket TEXT NOT NULL UNIQUE,
+    recording_hash TEXT NOT NULL UNIQUE
+);
+CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id);
+CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id) WHERE day IS NOT NULL;
+CREATE TABLE IF NOT EXISTS recordings (
+    entry_id INTEGER PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
+    data BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
+CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS rank_counts (
+    board TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    bucket INTEGER NOT NULL,
+    stripe INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (board, width, bucket, stripe)
+) WITHOUT ROWID;
+)sql"},
+    {"blocked players, the indexes of each player's entries, and how far each day's board was thinned", R"sql(
+ALTER TABLE days ADD COLUMN kept_entries INTEGER;
+CREATE INDEX entries_by_player ON entries (player, score DESC, id);
+CREATE INDEX entries_by_day_player ON entries (day, player, score DESC, id) WHERE day IS NOT NULL;
+CREATE TABLE blocked_players (player TEXT PRIMARY KEY, name TEXT NOT NULL, blocked_ms INTEGER NOT NULL);
+)sql"},
+};
+
+constexpr SchemaStep postgres_steps[] = {
+    {"the boards, recordings, names, used tickets, days and rank counts", R"sql(
+CREATE TABLE IF NOT EXISTS entries (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    day TEXT,
+    name TEXT NOT NULL,
+    claim TEXT NOT NULL,
+    player TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    level SMALLINT NOT NULL,
+    columns INTEGER NOT NULL,
+    ticks BIGINT NOT NULL,
+    played_ms BIGINT NOT NULL,
+    posted_ms BIGINT NOT NULL,
+    ticket TEXT NOT NULL UNIQUE,
+    recording_hash TEXT NOT NULL UNIQUE
+);
+CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (score DESC, id)
+    INCLUDE (name, level, columns, posted_ms, day);
+CREATE INDEX IF NOT EXISTS entries_by_day_rank ON entries (day, score DESC, id)
+    INCLUDE (name, level, columns, posted_ms) WHERE day IS NOT NULL;
+CREATE TABLE IF NOT EXISTS recordings (
+    entry_id BIGINT PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
+    data BYTEA NOT NULL
+);
+CREATE TABLE IF NOT EXISTS names (claim TEXT PRIMARY KEY, player TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS used_tickets (id TEXT PRIMARY KEY, used_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS used_tickets_by_time ON used_tickets (used_ms);
+CREATE TABLE IF NOT EXISTS days (day TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS rank_counts (
+    board TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    bucket INTEGER NOT NULL,
+    stripe INTEGER NOT NULL,
+    n BIGINT NOT NULL,
+    PRIMARY KEY (board, width, bucket, stripe)
+);
+)sql"},
+    {"blocked players, the indexes of each player's entries, and how far each day's board was thinned", R"sql(
+ALTER TABLE days ADD COLUMN kept_entries BIGINT;
+CREATE INDEX entries_by_player ON entries (player, score DESC, id);
+CREATE INDEX entries_by_day_player ON entries (day, player, score DESC, id) WHERE day IS NOT NULL;
+CREATE TABLE blocked_players (player TEXT PRIMARY KEY, name TEXT NOT NULL, blocked_ms BIGINT NOT NULL);
+)sql"},
+};
+
+static_assert(std::size(sqlite_steps) == std::size(postgres_steps), "each step is made for both databases");
+
+}  // namespace
+
+std::span<const SchemaStep> sqlite_schema_steps() { return sqlite_steps; }
+std::span<const SchemaStep> postgres_schema_steps() { return postgres_steps; }
+int latest_schema_version() { return static_cast<int>(std::size(sqlite_steps)); }
+
+void tell_schema_made(const std::string& where, int from, int to) {
+    if (from == to) return;
+    if (from == 0) {
+        tell_operator("schema_made", "made the tables of " + where + " at schema version " + std::to_string(to));
+        return;
+    }
+    std::string steps;
+    for (int v = from; v < to; ++v) steps += std::string(v > from ? "; " : "") + sqlite_steps[v].what;
+    tell_operator("schema_upgraded", "upgraded " + where + " from schema version " + std::to_string(from) + " to " +
+                                         std::to_string(to) + ": " + steps);
+}
+
+std::string newer_schema_message(const std::string& where, int version) {
+    return where + " has schema version " + std::to_string(version) + ", newer than this server's " +
+           std::to_string(latest_schema_version()) + ": it was upgraded by a newer tovlak-board, which it needs";
+}
+
+}  // namespace board
