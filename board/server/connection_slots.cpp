@@ -1,0 +1,94 @@
+#include "board/server/connection_slots.h"
+
+#include <algorithm>
+
+namespace board {
+
+ConnectionSlots::Opened ConnectionSlots::open(const std::string& key, bool exempt, int64_t now_ms,
+                                              std::shared_ptr<Progress> progress, std::function<void()> drop) {
+    std::function<void()> to_drop;
+    Opened opened{Admission::admitted};
+    {
+        std::lock_guard lock(mutex_);
+        auto mine = per_address_.find(key);
+        if (!exempt && mine != per_address_.end() && mine->second >= limits_.per_address)
+            return {Admission::too_many_from_address};
+        if (static_cast<int>(slots_.size()) - dropping_ >= limits_.max_connections) {
+            const uint64_t v = victim(now_ms);
+            if (v == 0) return {Admission::too_many};
+            Slot& s = slots_.at(v);
+            s.dropping = true;
+            ++dropping_;
+            ++dropped_;
+            to_drop = s.drop;
+        }
+        ++per_address_[key];
+        opened.id = next_id_++;
+        Slot& s = slots_[opened.id];
+        s.key = key;
+        s.progress = std::move(progress);
+        s.drop = std::move(drop);
+        s.waiting_since_ms = now_ms;
+        s.bytes_at_wait = s.progress->bytes.load();
+    }
+    if (to_drop) to_drop();
+    return opened;
+}
+
+uint64_t ConnectionSlots::victim(int64_t now_ms) const {
+    uint64_t best = 0;
+    double best_rate = 0;
+    int64_t best_since = 0;
+    for (const auto& [id, s] : slots_) {
+        if (s.dropping || s.waiting_since_ms < 0) continue;
+        const uint64_t moved = s.progress->bytes.load() - s.bytes_at_wait;
+        const int64_t waited = std::max<int64_t>(1, now_ms - s.waiting_since_ms);
+        // Shared among the connections its address holds open.
+        const auto mine = per_address_.find(s.key);
+        const double share = mine == per_address_.end() ? 1.0 : static_cast<double>(mine->second);
+        const double rate =
+            static_cast<double>(moved + limits_.slack_bytes) / static_cast<double>(waited) / std::max(1.0, share);
+        if (best == 0 || rate < best_rate || (rate == best_rate && s.waiting_since_ms < best_since)) {
+            best = id;
+            best_rate = rate;
+            best_since = s.waiting_since_ms;
+        }
+    }
+    return best;
+}
+
+void ConnectionSlots::waiting(uint64_t id, int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    auto it = slots_.find(id);
+    if (it == slots_.end()) return;
+    it->second.waiting_since_ms = now_ms;
+    it->second.bytes_at_wait = it->second.progress->bytes.load();
+}
+
+void ConnectionSlots::working(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = slots_.find(id);
+    if (it != slots_.end()) it->second.waiting_since_ms = -1;
+}
+
+void ConnectionSlots::close(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = slots_.find(id);
+    if (it == slots_.end()) return;
+    if (it->second.dropping) --dropping_;
+    auto mine = per_address_.find(it->second.key);
+    if (mine != per_address_.end() && --mine->second <= 0) per_address_.erase(mine);
+    slots_.erase(it);
+}
+
+int ConnectionSlots::count() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(slots_.size());
+}
+
+uint64_t ConnectionSlots::dropped() {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+}  // namespace board
