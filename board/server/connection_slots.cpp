@@ -22,10 +22,12 @@ ConnectionSlots::Opened ConnectionSlots::open(const std::string& key, bool exemp
             ++dropped_;
             to_drop = s.drop;
         }
-        ++per_address_[key];
+        int& count = per_address_[key];
+        ++count;
         opened.id = next_id_++;
         Slot& s = slots_[opened.id];
         s.key = key;
+        s.address_count = &count;
         s.progress = std::move(progress);
         s.drop = std::move(drop);
         s.waiting_since_ms = now_ms;
@@ -44,10 +46,8 @@ uint64_t ConnectionSlots::victim(int64_t now_ms) const {
         const uint64_t moved = s.progress->bytes.load() - s.bytes_at_wait;
         const int64_t waited = std::max<int64_t>(1, now_ms - s.waiting_since_ms);
         // Shared among the connections its address holds open.
-        const auto mine = per_address_.find(s.key);
-        const double share = mine == per_address_.end() ? 1.0 : static_cast<double>(mine->second);
-        const double rate =
-            static_cast<double>(moved + limits_.slack_bytes) / static_cast<double>(waited) / std::max(1.0, share);
+        const double rate = static_cast<double>(moved + limits_.slack_bytes) / static_cast<double>(waited) /
+                            std::max(1, *s.address_count);
         if (best == 0 || rate < best_rate || (rate == best_rate && s.waiting_since_ms < best_since)) {
             best = id;
             best_rate = rate;
@@ -76,8 +76,7 @@ void ConnectionSlots::close(uint64_t id) {
     auto it = slots_.find(id);
     if (it == slots_.end()) return;
     if (it->second.dropping) --dropping_;
-    auto mine = per_address_.find(it->second.key);
-    if (mine != per_address_.end() && --mine->second <= 0) per_address_.erase(mine);
+    if (--*it->second.address_count <= 0) per_address_.erase(it->second.key);
     slots_.erase(it);
 }
 

@@ -67,6 +67,7 @@ private:
         int64_t waiting_since_ms = -1;  // -1: working
         uint64_t bytes_at_wait = 0;
         bool dropping = false;
+        int* address_count = nullptr;  // its address's entry in per_address_
     };
     // The slot to drop for room, or 0 when every connection is working.
     uint64_t victim(int64_t now_ms) const;
