@@ -199,7 +199,7 @@ int run_bodies(const std::string& pid, int connections, int rounds) {
             conns[i].out = &opening;
             conns[i].fd = open_from(conns[i].source);
         }
-        int refused = 0;
+        int refused = 0, dropped = 0;
         const auto start = Clock::now();
         std::vector<pollfd> polls;
         while (seconds_since(start) < 3) {
@@ -209,6 +209,7 @@ int run_bodies(const std::string& pid, int connections, int rounds) {
             for (size_t i = 0; i < conns.size(); ++i)
                 if (conns[i].fd >= 0 && polls[i].revents && step(conns[i], polls[i].revents)) {
                     refused += conns[i].in.rfind("HTTP/1.1 503", 0) == 0;
+                    dropped += conns[i].in.empty();
                     close(conns[i].fd);
                     conns[i].fd = -1;
                 }
@@ -226,9 +227,9 @@ int run_bodies(const std::string& pid, int connections, int rounds) {
             after = rss_kib(pid);
         }
         std::printf(
-            "round %d: %d connections posting 2 MiB bodies: %d held, %d refused 503; server RSS before %.1f MB, "
-            "peak %.1f MB, 5 s after %.1f MB\n",
-            round, connections, held, refused, before / 1024.0, peak / 1024.0, after / 1024.0);
+            "round %d: %d connections posting 2 MiB bodies: %d held at the end, %d dropped for room, %d refused 503; "
+            "server RSS before %.1f MB, peak %.1f MB, 5 s after %.1f MB\n",
+            round, connections, held, dropped, refused, before / 1024.0, peak / 1024.0, after / 1024.0);
     }
     std::printf("server RSS at the start %.1f MB, at the end %.1f MB\n", first / 1024.0, rss_kib(pid) / 1024.0);
     return 0;

@@ -1,12 +1,13 @@
 #include "board/server/connection_slots.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace board {
 
 ConnectionSlots::Opened ConnectionSlots::open(const std::string& key, bool exempt, int64_t now_ms,
-                                              std::shared_ptr<Progress> progress, std::function<void()> drop) {
-    std::function<void()> to_drop;
+                                              std::shared_ptr<Progress> progress, std::function<void()> drop_it) {
+    std::vector<std::function<void()>> drops;
     Opened opened{Admission::admitted};
     {
         std::lock_guard lock(mutex_);
@@ -14,13 +15,9 @@ ConnectionSlots::Opened ConnectionSlots::open(const std::string& key, bool exemp
         if (!exempt && mine != per_address_.end() && mine->second >= limits_.per_address)
             return {Admission::too_many_from_address};
         if (static_cast<int>(slots_.size()) - dropping_ >= limits_.max_connections) {
-            const uint64_t v = victim(now_ms);
+            const uint64_t v = victim(now_ms, false);
             if (v == 0) return {Admission::too_many};
-            Slot& s = slots_.at(v);
-            s.dropping = true;
-            ++dropping_;
-            ++dropped_;
-            to_drop = s.drop;
+            drop(v, drops);
         }
         int& count = per_address_[key];
         ++count;
@@ -29,20 +26,20 @@ ConnectionSlots::Opened ConnectionSlots::open(const std::string& key, bool exemp
         s.key = key;
         s.address_count = &count;
         s.progress = std::move(progress);
-        s.drop = std::move(drop);
+        s.drop = std::move(drop_it);
         s.waiting_since_ms = now_ms;
         s.bytes_at_wait = s.progress->bytes.load();
     }
-    if (to_drop) to_drop();
+    for (auto& d : drops) d();
     return opened;
 }
 
-uint64_t ConnectionSlots::victim(int64_t now_ms) const {
+uint64_t ConnectionSlots::victim(int64_t now_ms, bool reading_body) const {
     uint64_t best = 0;
     double best_rate = 0;
     int64_t best_since = 0;
     for (const auto& [id, s] : slots_) {
-        if (s.dropping || s.waiting_since_ms < 0) continue;
+        if (s.dropping || s.waiting_since_ms < 0 || (reading_body && s.body == 0)) continue;
         const uint64_t moved = s.progress->bytes.load() - s.bytes_at_wait;
         const int64_t waited = std::max<int64_t>(1, now_ms - s.waiting_since_ms);
         // Shared among the connections its address holds open.
@@ -55,6 +52,14 @@ uint64_t ConnectionSlots::victim(int64_t now_ms) const {
         }
     }
     return best;
+}
+
+void ConnectionSlots::drop(uint64_t id, std::vector<std::function<void()>>& drops) {
+    Slot& s = slots_.at(id);
+    s.dropping = true;
+    ++dropping_;
+    body_dropping_ += s.body;
+    drops.push_back(s.drop);
 }
 
 void ConnectionSlots::waiting(uint64_t id, int64_t now_ms) {
@@ -71,12 +76,49 @@ void ConnectionSlots::working(uint64_t id) {
     if (it != slots_.end()) it->second.waiting_since_ms = -1;
 }
 
+bool ConnectionSlots::take_body(uint64_t id, size_t bytes, int64_t now_ms) {
+    std::vector<std::function<void()>> drops;
+    bool taken = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = slots_.find(id);
+        if (it == slots_.end() || bytes > limits_.body_bytes) return false;
+        // Room made by the bodies read most slowly, while some are.
+        while (body_used_ - body_dropping_ + bytes > limits_.body_bytes) {
+            const uint64_t v = victim(now_ms, true);
+            if (v == 0 || v == id) break;
+            drop(v, drops);
+        }
+        if (body_used_ - body_dropping_ + bytes <= limits_.body_bytes) {
+            it->second.body += bytes;
+            body_used_ += bytes;
+            taken = true;
+        }
+    }
+    for (auto& d : drops) d();
+    return taken;
+}
+
+void ConnectionSlots::release_body(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = slots_.find(id);
+    if (it == slots_.end()) return;
+    body_used_ -= it->second.body;
+    if (it->second.dropping) body_dropping_ -= it->second.body;
+    it->second.body = 0;
+}
+
 void ConnectionSlots::close(uint64_t id) {
     std::lock_guard lock(mutex_);
     auto it = slots_.find(id);
     if (it == slots_.end()) return;
-    if (it->second.dropping) --dropping_;
-    if (--*it->second.address_count <= 0) per_address_.erase(it->second.key);
+    Slot& s = it->second;
+    body_used_ -= s.body;
+    if (s.dropping) {
+        --dropping_;
+        body_dropping_ -= s.body;
+    }
+    if (--*s.address_count <= 0) per_address_.erase(s.key);
     slots_.erase(it);
 }
 
@@ -85,9 +127,9 @@ int ConnectionSlots::count() {
     return static_cast<int>(slots_.size());
 }
 
-uint64_t ConnectionSlots::dropped() {
+size_t ConnectionSlots::body_bytes() {
     std::lock_guard lock(mutex_);
-    return dropped_;
+    return body_used_;
 }
 
 }  // namespace board

@@ -1,29 +1,38 @@
 #pragma once
-// The server's connection slots, shared fairly under a flood. Connections
-// are bounded in all and per client address. When every slot is taken, a
-// newcomer is still admitted and room is made for it: the connection that
-// waits on its client (for a request, or for it to read an answer) and has
-// moved the fewest bytes a second while waiting, shared among the
-// connections its address holds, is dropped; each is counted a little ahead
-// (slack_bytes) so that one just opened is not taken for a stalled one. A
-// client that sends its request promptly is soon served and is not dropped
-// while the server works on it; one that holds a slot with half a request
-// falls behind every newcomer, and an address that holds many falls behind
+// The server's connection slots and the memory of request bodies, shared
+// fairly under a flood. Connections are bounded in all and per client
+// address, and the bodies being read and handled in all (a body takes its
+// declared length, or the route's limit when it declares none, before it is
+// read, until its request has been answered).
+//
+// When every slot is taken, a newcomer is still admitted and room is made
+// for it: the connection that waits on its client (for a request, or for it
+// to read an answer) and has moved the fewest bytes a second while waiting,
+// shared among the connections its address holds, is dropped; each is
+// counted a little ahead (slack_bytes) so that one just opened is not taken
+// for a stalled one. Bodies make room in the same way, among the
+// connections whose bodies are still being read. A client that sends its
+// request promptly is soon served and is not dropped while the server works
+// on it; one that holds a slot or a body's memory with half a request falls
+// behind every newcomer, and an address that holds many falls behind
 // sooner.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace board {
 
 struct SlotLimits {
     int max_connections = 1024;
     int per_address = 16;
+    size_t body_bytes = 64u << 20;
     // The bytes a waiting connection is counted ahead by: about a request.
     uint64_t slack_bytes = 1024;
 };
@@ -53,11 +62,16 @@ public:
     // request and it is not dropped for room.
     void waiting(uint64_t id, int64_t now_ms);
     void working(uint64_t id);
+    // The body of the connection's request takes bytes of the budget before
+    // it is read; false when no room can be made for it.
+    bool take_body(uint64_t id, size_t bytes, int64_t now_ms);
+    // Its request has been answered.
+    void release_body(uint64_t id);
     void close(uint64_t id);
 
     int count();
-    // Connections dropped for room since the start.
-    uint64_t dropped();
+    // The budget taken by bodies, those being dropped too.
+    size_t body_bytes();
 
 private:
     struct Slot {
@@ -66,19 +80,24 @@ private:
         std::function<void()> drop;
         int64_t waiting_since_ms = -1;  // -1: working
         uint64_t bytes_at_wait = 0;
+        size_t body = 0;
         bool dropping = false;
         int* address_count = nullptr;  // its address's entry in per_address_
     };
-    // The slot to drop for room, or 0 when every connection is working.
-    uint64_t victim(int64_t now_ms) const;
+    // The slot to drop for room, or 0 when none may be: of those waiting on
+    // their clients, or of those whose bodies are being read.
+    uint64_t victim(int64_t now_ms, bool reading_body) const;
+    // Marks it dropped; its drop is called once the lock is let go.
+    void drop(uint64_t id, std::vector<std::function<void()>>& drops);
 
     const SlotLimits limits_;
     std::mutex mutex_;
     std::unordered_map<uint64_t, Slot> slots_;
     std::unordered_map<std::string, int> per_address_;
     uint64_t next_id_ = 1;
-    int dropping_ = 0;  // slots being dropped, still open
-    uint64_t dropped_ = 0;
+    int dropping_ = 0;          // slots being dropped, still open
+    size_t body_used_ = 0;      // by every body, those being dropped too
+    size_t body_dropping_ = 0;  // by the bodies of slots being dropped
 };
 
 }  // namespace board

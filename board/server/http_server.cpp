@@ -128,7 +128,7 @@ private:
         const size_t need = parser_->content_length() ? static_cast<size_t>(*parser_->content_length())
                             : parser_->chunked()      ? limit
                                                       : 0;
-        if (need > 0 && !server_.bodies().take(need, body_share_))
+        if (need > 0 && !server_.slots().take_body(slot_, need, now_ms()))
             return refuse(retry_response(Reason::busy, "the server is reading too many requests at once", 2));
         if (beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
@@ -179,8 +179,10 @@ private:
     }
 
     void write(Response r, bool last = false) {
-        body_share_.release();
-        if (counted_) server_.slots().waiting(slot_, now_ms());
+        if (counted_) {
+            server_.slots().release_body(slot_);
+            server_.slots().waiting(slot_, now_ms());
+        }
         add_security_headers(r);
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
         res->set(http::field::content_type, r.content_type);
@@ -242,7 +244,6 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = false, head_ = false, counted_ = false, from_proxy_ = false;
     uint64_t slot_ = 0;
-    BodyBudget::Share body_share_;
     char scratch_[4096];
 };
 
@@ -255,8 +256,7 @@ HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, const Http
       limits_(limits),
       handler_(handler),
       rate_(rate),
-      slots_(SlotLimits{limits.max_connections, limits.connections_per_address}),
-      bodies_(limits.body_memory_bytes) {
+      slots_(SlotLimits{limits.max_connections, limits.connections_per_address, limits.body_memory_bytes}) {
     acceptor_->open(at.protocol());
     acceptor_->set_option(asio::socket_base::reuse_address(true));
     if (at.address().is_v6()) acceptor_->set_option(asio::ip::v6_only(true));

@@ -3,9 +3,9 @@
 // whole request, headers and body, is bounded in size and in time, so a
 // client that sends a byte a second is dropped at the deadline; writes have
 // a deadline too; connections are bounded in all and per client address,
-// and shared fairly when they are all taken (ConnectionSlots); requests per
-// address are rate-limited before their bodies are read, and the bodies
-// being read and handled share one budget of memory.
+// and requests per address are rate-limited before their bodies are read;
+// connections and the memory of the bodies being read and handled are
+// shared fairly when they are all taken (ConnectionSlots).
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "board/server/body_budget.h"
 #include "board/server/connection_slots.h"
 #include "board/server/http_types.h"
 #include "board/server/rate_limit.h"
@@ -55,7 +54,6 @@ public:
     RequestHandler& handler() { return handler_; }
     RateLimiter& rate() { return rate_; }
     ConnectionSlots& slots() { return slots_; }
-    BodyBudget& bodies() { return bodies_; }
     void connection_closed() { ++closed_; }
 
 private:
@@ -70,7 +68,6 @@ private:
     RequestHandler& handler_;
     RateLimiter& rate_;
     ConnectionSlots slots_;
-    BodyBudget bodies_;
     std::unique_ptr<boost::asio::steady_timer> trim_timer_;
     std::atomic<uint64_t> closed_{0};
     uint64_t closed_at_trim_ = 0;

@@ -260,7 +260,7 @@ Options (a value follows as the next word or after '='):
   --connections-per-address N
                          open connections from one address (default 16)
   --body-memory MB       memory for request bodies being read and handled,
-                         in all (default 64); a body beyond it is answered 503
+                         in all (default 64)
   --request-timeout MS   the time a client has to send a whole request
                          (default 10000)
   --proxy ADDRESS        a reverse proxy in front of the server: a request

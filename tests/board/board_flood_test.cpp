@@ -23,7 +23,8 @@ using test_files::ScratchDir;
 // ---------------------------------------------------------------- the rule
 
 struct SlotsUnderTest {
-    explicit SlotsUnderTest(int max, int per_address) : slots(board::SlotLimits{max, per_address, 1024}) {}
+    explicit SlotsUnderTest(int max, int per_address, size_t body_bytes = 1 << 20)
+        : slots(board::SlotLimits{max, per_address, body_bytes, 1024}) {}
     // Opens a connection that has moved bytes so far; its id, or 0.
     uint64_t open(const std::string& key, int64_t now, bool exempt = false) {
         auto progress = std::make_shared<ConnectionSlots::Progress>();
@@ -99,6 +100,33 @@ TEST(BoardSlots, TheBoundPerAddressHoldsExceptForTheProxy) {
     EXPECT_EQ(t.slots.count(), 5);
 }
 
+TEST(BoardSlots, ABodyThatFindsTheBudgetTakenDropsTheBodyReadMostSlowly) {
+    SlotsUnderTest t(10, 10, 100);
+    const uint64_t slow = t.open("a", 0), quick = t.open("b", 0), newcomer = t.open("c", 0);
+    ASSERT_TRUE(t.slots.take_body(slow, 60, 0));
+    ASSERT_TRUE(t.slots.take_body(quick, 40, 0));
+    t.moved(slow, 100);
+    t.moved(quick, 30000);
+    EXPECT_FALSE(t.slots.take_body(newcomer, 101, 1000)) << "larger than the whole budget";
+    EXPECT_TRUE(t.dropped.empty());
+    EXPECT_TRUE(t.slots.take_body(newcomer, 50, 1000));
+    EXPECT_TRUE(t.was_dropped(slow));
+    EXPECT_FALSE(t.was_dropped(quick));
+    EXPECT_EQ(t.slots.body_bytes(), 150u) << "the dropped body's memory is counted until it has closed";
+    t.slots.close(slow);
+    EXPECT_EQ(t.slots.body_bytes(), 90u);
+    // Bodies read whole, being handled, are not dropped: a body beyond the
+    // budget then is refused.
+    t.slots.working(quick);
+    t.slots.working(newcomer);
+    const uint64_t late = t.open("d", 1000);
+    EXPECT_FALSE(t.slots.take_body(late, 20, 2000));
+    EXPECT_EQ(t.dropped.size(), 1u);
+    t.slots.release_body(quick);
+    EXPECT_TRUE(t.slots.take_body(late, 20, 2000)) << "an answered request gives its body's memory back";
+    EXPECT_EQ(t.slots.body_bytes(), 70u);
+}
+
 // ---------------------------------------------------------------- a flood
 
 // Connections from 127.0.0.2 on, per_address from each address, each
@@ -126,6 +154,8 @@ public:
     uint64_t opened() const { return opened_; }
     // Answers the server sent before it closed a connection.
     int answered(int status) const { return status == 503 ? answered_503_ : answered_429_; }
+    // Connections the server closed, answered or not.
+    int closed() const { return closed_; }
 
 private:
     struct Conn {
@@ -159,6 +189,7 @@ private:
         close(c.fd);
         c.fd = -1;
         c.done = !reconnect_;
+        ++closed_;
     }
 
     void run() {
@@ -195,7 +226,7 @@ private:
     std::vector<Conn> conns_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<int> holding_{0}, answered_503_{0}, answered_429_{0};
+    std::atomic<int> holding_{0}, answered_503_{0}, answered_429_{0}, closed_{0};
     std::atomic<uint64_t> opened_{0};
 };
 
@@ -243,9 +274,10 @@ int64_t rss_kib(pid_t pid) {
 }
 
 // Bodies of 2 MiB, each sent but for its last kilobyte, from 128
-// connections: only as many as the budget for bodies holds are read, the
-// others are told to come back, and the memory they took is given back
-// once they end.
+// connections: only as many as the budget for bodies holds are read at
+// once, each newcomer taking the place of the body read most slowly, so a
+// client that posts its body promptly is still answered; the memory they
+// took is given back once they end.
 TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack) {
     ScratchDir scratch("board-bodies");
     BoardServer server(scratch / "data", {"--body-memory", "16", "--rate", "100000", "--burst", "100000"});
@@ -261,19 +293,17 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
     int64_t peak = before;
     {
         Flood flood(server.port(), 8, 16, opening, false);
-        // The bodies the budget holds are read while the others are refused.
+        // 16 MiB holds 8 bodies of 2 MiB; the others are dropped in turn.
         EXPECT_TRUE(within(std::chrono::seconds(20),
                            [&] {
                                peak = std::max(peak, rss_kib(server.pid()));
-                               return flood.answered(503) >= 120 && peak - before > 12 * 1024;
+                               return flood.closed() >= 120 && peak - before > 12 * 1024;
                            }))
-            << "16 MiB holds 8 bodies of 2 MiB: " << flood.answered(503) << " refused, " << (peak - before)
-            << " KiB taken";
-        const HttpReply refused =
+            << flood.closed() << " dropped, " << (peak - before) << " KiB taken";
+        EXPECT_LE(flood.holding(), 8);
+        const HttpReply prompt =
             http(server.port(), "POST", "/api/games", "{\"ticket\": \"x\"}", std::chrono::seconds(5));
-        EXPECT_EQ(refused.status, 503);
-        EXPECT_EQ(refused.reason(), "busy") << refused.body;
-        EXPECT_FALSE(refused.header("Retry-After").empty());
+        EXPECT_EQ(prompt.status, 400) << "a body sent promptly is read and answered: " << prompt.body;
         peak = std::max(peak, rss_kib(server.pid()));
     }
     const int64_t bound_kib = 16 * 1024 + 32 * 1024;
@@ -285,14 +315,6 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
                            return after - before < 8 * 1024;
                        }))
         << "before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB";
-    HttpReply taken;
-    EXPECT_TRUE(within(std::chrono::seconds(10),
-                       [&] {
-                           taken = http(server.port(), "POST", "/api/games", "{\"ticket\": \"x\"}",
-                                        std::chrono::seconds(5));
-                           return taken.status == 400;
-                       }))
-        << "the budget is free again: " << taken.status << " " << taken.body;
     std::cout << "RSS before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB\n";
 }
 
