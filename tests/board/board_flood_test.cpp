@@ -306,8 +306,12 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
         EXPECT_EQ(prompt.status, 400) << "a body sent promptly is read and answered: " << prompt.body;
         peak = std::max(peak, rss_kib(server.pid()));
     }
-    const int64_t bound_kib = 16 * 1024 + 32 * 1024;
-    EXPECT_LT(peak - before, bound_kib) << "before " << before << " KiB, peak " << peak << " KiB";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps freed memory in quarantine and pads
+    // every block: the server's resident memory says nothing of its own.
+    std::cout << "RSS before " << before << " KiB, peak " << peak << " KiB (not checked under the sanitizer)\n";
+#else
+    EXPECT_LT(peak - before, 16 * 1024 + 32 * 1024) << "before " << before << " KiB, peak " << peak << " KiB";
     int64_t after = 0;
     EXPECT_TRUE(within(std::chrono::seconds(20),
                        [&] {
@@ -316,6 +320,7 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
                        }))
         << "before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB";
     std::cout << "RSS before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB\n";
+#endif
 }
 
 }  // namespace
