@@ -293,11 +293,15 @@ void HttpServer::give_back_memory_later() {
     trim_timer_->expires_after(std::chrono::seconds(2));
     trim_timer_->async_wait([this](beast::error_code ec) {
         if (ec) return;
+        // Once more after a flood's trim, for the connections that closed
+        // after it.
         const uint64_t closed = closed_.load();
-        if (closed - closed_at_trim_ >= 64) {
+        const bool trim = closed - closed_at_trim_ >= 64 || (trimmed_last_ && closed > closed_at_trim_);
+        if (trim) {
             closed_at_trim_ = closed;
             give_back_memory();
         }
+        trimmed_last_ = trim;
         give_back_memory_later();
     });
 }

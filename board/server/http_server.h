@@ -71,6 +71,7 @@ private:
     std::unique_ptr<boost::asio::steady_timer> trim_timer_;
     std::atomic<uint64_t> closed_{0};
     uint64_t closed_at_trim_ = 0;
+    bool trimmed_last_ = false;
 };
 
 }  // namespace board

@@ -316,7 +316,7 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
     EXPECT_TRUE(within(std::chrono::seconds(20),
                        [&] {
                            after = rss_kib(server.pid());
-                           return after - before < 8 * 1024;
+                           return after - before < 4 * 1024;
                        }))
         << "before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB";
     std::cout << "RSS before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB\n";
