@@ -251,12 +251,8 @@ private:
 
 HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, const HttpLimits& limits, RequestHandler& handler,
                        RateLimiter& rate)
-    : io_(io),
-      acceptor_(std::make_unique<tcp::acceptor>(asio::make_strand(io))),
-      limits_(limits),
-      handler_(handler),
-      rate_(rate),
-      slots_(SlotLimits{limits.max_connections, limits.connections_per_address, limits.body_memory_bytes}) {
+    : io_(io), acceptor_(std::make_unique<tcp::acceptor>(asio::make_strand(io))), limits_(limits), handler_(handler),
+      rate_(rate), slots_({limits.max_connections, limits.connections_per_address, limits.body_memory_bytes}) {
     acceptor_->open(at.protocol());
     acceptor_->set_option(asio::socket_base::reuse_address(true));
     if (at.address().is_v6()) acceptor_->set_option(asio::ip::v6_only(true));

@@ -43,80 +43,40 @@ struct Option {
 
 const std::vector<Option>& option_table() {
     static const std::vector<Option> table = {
-        {"listen", true,
-         [](BoardOptions& o, const std::string& v) {
-             o.listen = v;
-             return std::string();
-         }},
-        {"db", true,
-         [](BoardOptions& o, const std::string& v) {
-             o.db = v;
-             return v.empty() ? "a file or a postgresql:// address" : "";
-         }},
-        {"data", true,
-         [](BoardOptions& o, const std::string& v) {
-             o.data_dir = v;
-             return v.empty() ? "a folder" : "";
-         }},
-        {"secret", true,
-         [](BoardOptions& o, const std::string& v) {
-             o.secret_file = v;
-             return v.empty() ? "a file" : "";
-         }},
-        {"web", true,
-         [](BoardOptions& o, const std::string& v) {
-             o.web_dir = v;
-             return v.empty() ? "a folder" : "";
-         }},
+        {"listen", true, [](BoardOptions& o, const std::string& v) { o.listen = v; return std::string(); }},
+        {"db", true, [](BoardOptions& o, const std::string& v) { o.db = v; return v.empty() ? "a file or a postgresql:// address" : ""; }},
+        {"data", true, [](BoardOptions& o, const std::string& v) { o.data_dir = v; return v.empty() ? "a folder" : ""; }},
+        {"secret", true, [](BoardOptions& o, const std::string& v) { o.secret_file = v; return v.empty() ? "a file" : ""; }},
+        {"web", true, [](BoardOptions& o, const std::string& v) { o.web_dir = v; return v.empty() ? "a folder" : ""; }},
         {"workers", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1024, o.workers); }},
         {"queue", true, [](BoardOptions& o, const std::string& v) { return whole(v, 0, 100000, o.queue); }},
         {"threads", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1024, o.threads); }},
-        {"max-ticks", true,
-         [](BoardOptions& o, const std::string& v) { return whole<uint64_t>(v, 1, 1'000'000'000, o.max_ticks); }},
-        {"worker-cpu", true,
-         [](BoardOptions& o, const std::string& v) { return whole(v, 1, 3600, o.worker_cpu_seconds); }},
-        {"worker-memory", true,
-         [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 64, 65536, o.worker_memory_mb); }},
-        {"worker-wall", true,
-         [](BoardOptions& o, const std::string& v) { return whole(v, 1, 3600, o.worker_wall_seconds); }},
-        {"keep-replays", true,
-         [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 0, 1'000'000'000, o.keep_replays); }},
+        {"max-ticks", true, [](BoardOptions& o, const std::string& v) { return whole<uint64_t>(v, 1, 1'000'000'000, o.max_ticks); }},
+        {"worker-cpu", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 3600, o.worker_cpu_seconds); }},
+        {"worker-memory", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 64, 65536, o.worker_memory_mb); }},
+        {"worker-wall", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 3600, o.worker_wall_seconds); }},
+        {"keep-replays", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 0, 1'000'000'000, o.keep_replays); }},
         {"rate", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 0.1, 1e6, o.rate); }},
         {"burst", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 1, 1e7, o.burst); }},
-        {"max-connections", true,
-         [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.max_connections); }},
-        {"connections-per-address", true,
-         [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.connections_per_address); }},
-        {"body-memory", true,
-         [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 8, 65536, o.body_memory_mb); }},
-        {"request-timeout", true,
-         [](BoardOptions& o, const std::string& v) { return whole(v, 100, 600000, o.request_timeout_ms); }},
-        {"proxy", true,
-         [](BoardOptions& o, const std::string& v) {
+        {"max-connections", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.max_connections); }},
+        {"connections-per-address", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.connections_per_address); }},
+        {"body-memory", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 8, 65536, o.body_memory_mb); }},
+        {"request-timeout", true, [](BoardOptions& o, const std::string& v) { return whole(v, 100, 600000, o.request_timeout_ms); }},
+        {"proxy", true, [](BoardOptions& o, const std::string& v) {
              boost::system::error_code ec;
              boost::asio::ip::make_address(v, ec);
              o.proxy = v;
              return ec ? "an IP address" : "";
          }},
-        {"play-time-scale", true,
-         [](BoardOptions& o, const std::string& v) { return decimal(v, 0, 1, o.play_time_scale); }},
-        {"remove", true,
-         [](BoardOptions& o, const std::string& v) {
+        {"play-time-scale", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 0, 1, o.play_time_scale); }},
+        {"remove", true, [](BoardOptions& o, const std::string& v) {
              int64_t id = 0;
              auto why = whole<int64_t>(v, 1, INT64_MAX, id);
              if (why.empty()) o.remove_id = id;
              return why.empty() ? why : "an entry's id";
          }},
-        {"help", false,
-         [](BoardOptions& o, const std::string&) {
-             o.help = true;
-             return std::string();
-         }},
-        {"version", false,
-         [](BoardOptions& o, const std::string&) {
-             o.version = true;
-             return std::string();
-         }},
+        {"help", false, [](BoardOptions& o, const std::string&) { o.help = true; return std::string(); }},
+        {"version", false, [](BoardOptions& o, const std::string&) { o.version = true; return std::string(); }},
     };
     return table;
 }
