@@ -15,7 +15,11 @@ bool all_digits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// An address as digits, dots and colons only: no zone of a link-local
+// address, which names nothing on another machine.
 std::optional<std::string> address_of(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+        return std::nullopt;
     boost::system::error_code ec;
     auto ip = boost::asio::ip::make_address(std::string(text), ec);
     if (ec) return std::nullopt;

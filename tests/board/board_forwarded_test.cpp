@@ -12,7 +12,7 @@ using namespace board_test;
 
 TEST(BoardForwardedFor, TheLastHopInEachFormProxiesWrite) {
     struct Case {
-        const char* header;
+        std::string header;
         const char* client;  // "" for none
     };
     const Case cases[] = {
@@ -44,6 +44,9 @@ TEST(BoardForwardedFor, TheLastHopInEachFormProxiesWrite) {
         {"[2001:db8::17]:", ""},
         {"203.0.113.5,", ""},
         {"example.org", ""},
+        {"fe80::1%eth0", ""},
+        {"[fe80::1%25eth0]:80", ""},
+        {std::string("203.0.113.5\0:1", 14), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(board::forwarded_client(c.header).value_or(""), c.client) << "\"" << c.header << "\"";
