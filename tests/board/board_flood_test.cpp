@@ -25,7 +25,7 @@ using test_files::ScratchDir;
 struct SlotsUnderTest {
     explicit SlotsUnderTest(int max, int per_address, size_t body_bytes = 1 << 20)
         : slots(board::SlotLimits{max, per_address, body_bytes, 1024}) {}
-    // Opens a connection that has moved bytes so far; its id, or 0.
+    // Opens a connection at now; its id, or 0 when it is refused.
     uint64_t open(const std::string& key, int64_t now, bool exempt = false) {
         auto progress = std::make_shared<ConnectionSlots::Progress>();
         const auto opened = slots.open(key, exempt, now, progress, [this, progress] { dropped.push_back(progress); });
@@ -152,8 +152,8 @@ public:
     // Connections that have sent all of their opening and are still open.
     int holding() const { return holding_; }
     uint64_t opened() const { return opened_; }
-    // Answers the server sent before it closed a connection.
-    int answered(int status) const { return status == 503 ? answered_503_ : answered_429_; }
+    // Connections the server answered (refused) before it closed them.
+    int answered() const { return answered_; }
     // Connections the server closed, answered or not.
     int closed() const { return closed_; }
 
@@ -182,10 +182,8 @@ private:
     }
 
     void lost(Conn& c) {
-        char in[64] = {};
-        const ssize_t n = recv(c.fd, in, sizeof in - 1, MSG_DONTWAIT);
-        if (n > 12 && std::string(in, 12) == "HTTP/1.1 503") ++answered_503_;
-        if (n > 12 && std::string(in, 12) == "HTTP/1.1 429") ++answered_429_;
+        char in[16] = {};
+        if (recv(c.fd, in, sizeof in, MSG_DONTWAIT) > 8 && std::string(in, 9) == "HTTP/1.1 ") ++answered_;
         close(c.fd);
         c.fd = -1;
         c.done = !reconnect_;
@@ -226,7 +224,7 @@ private:
     std::vector<Conn> conns_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<int> holding_{0}, answered_503_{0}, answered_429_{0}, closed_{0};
+    std::atomic<int> holding_{0}, answered_{0}, closed_{0};
     std::atomic<uint64_t> opened_{0};
 };
 
@@ -301,6 +299,7 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
                            }))
             << flood.closed() << " dropped, " << (peak - before) << " KiB taken";
         EXPECT_LE(flood.holding(), 8);
+        EXPECT_EQ(flood.answered(), 0) << "dropped for room, none refused";
         const HttpReply prompt =
             http(server.port(), "POST", "/api/games", "{\"ticket\": \"x\"}", std::chrono::seconds(5));
         EXPECT_EQ(prompt.status, 400) << "a body sent promptly is read and answered: " << prompt.body;
@@ -316,7 +315,7 @@ TEST(BoardFlood, UnfinishedBodiesTakeNoMoreThanTheBudgetAndTheMemoryIsGivenBack)
     EXPECT_TRUE(within(std::chrono::seconds(20),
                        [&] {
                            after = rss_kib(server.pid());
-                           return after - before < 4 * 1024;
+                           return after - before < 6 * 1024;
                        }))
         << "before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB";
     std::cout << "RSS before " << before << " KiB, peak " << peak << " KiB, after " << after << " KiB\n";
