@@ -19,6 +19,6 @@ if(TOVLAK_FUZZ)
   target_sources(board_input_fuzz PRIVATE
     ${PROJECT_SOURCE_DIR}/board/server/api_common.cpp ${PROJECT_SOURCE_DIR}/board/server/crypto.cpp
     ${PROJECT_SOURCE_DIR}/board/server/dates.cpp ${PROJECT_SOURCE_DIR}/board/server/names.cpp
-    ${PROJECT_SOURCE_DIR}/board/server/tickets.cpp)
+    ${PROJECT_SOURCE_DIR}/board/server/tickets.cpp ${PROJECT_SOURCE_DIR}/board/server/forwarded_for.cpp)
   target_link_libraries(board_input_fuzz PRIVATE OpenSSL::Crypto nlohmann_json::nlohmann_json Boost::headers)
 endif()

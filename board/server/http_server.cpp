@@ -6,11 +6,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include "board/server/dates.h"
+#include "board/server/forwarded_for.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
+#include "board/server/process_resources.h"
+#include "board/server/security_headers.h"
 
 namespace board {
 
@@ -21,25 +25,57 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// Counts the bytes a connection moves, either way, for its slot.
+class CountingPolicy {
+public:
+    ConnectionSlots::Progress* progress = nullptr;
+
+private:
+    friend class beast::rate_policy_access;
+    static constexpr size_t all = std::numeric_limits<size_t>::max();
+    size_t available_read_bytes() const noexcept { return all; }
+    size_t available_write_bytes() const noexcept { return all; }
+    void transfer_read_bytes(size_t n) const noexcept { progress->bytes += n; }
+    void transfer_write_bytes(size_t n) const noexcept { progress->bytes += n; }
+    void on_timer() const noexcept {}
+};
+
+using Stream = beast::basic_stream<tcp, asio::any_io_executor, CountingPolicy>;
+
+// A connection refused at once, or dropped for room, is answered (or let go)
+// within this.
+constexpr auto refusal_timeout = std::chrono::milliseconds(2000);
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer& server, std::string address)
-        : stream_(std::move(socket)), server_(server), address_(std::move(address)), key_(address_key(address_)) {}
+        : stream_(std::move(socket)), server_(server), address_(std::move(address)), key_(address_key(address_)) {
+        stream_.rate_policy().progress = progress_.get();
+    }
     ~Session() {
-        if (counted_) server_.close_connection(key_);
+        if (counted_) server_.slots().close(slot_);
+        server_.connection_closed();
     }
 
     void start() {
         from_proxy_ = !server_.limits().trusted_proxy.empty() && address_ == server_.limits().trusted_proxy;
-        switch (server_.open_connection(key_, from_proxy_)) {
-        case HttpServer::Admission::admitted:
+        // Dropped for room: ended on its own strand, whatever it was doing.
+        auto drop = [weak = weak_from_this(), executor = stream_.get_executor()] {
+            asio::post(executor, [weak] {
+                if (auto self = weak.lock()) self->close();
+            });
+        };
+        const auto opened = server_.slots().open(key_, from_proxy_, now_ms(), progress_, std::move(drop));
+        switch (opened.admission) {
+        case ConnectionSlots::Admission::admitted:
             counted_ = true;
+            slot_ = opened.id;
             read_request();
             break;
-        case HttpServer::Admission::too_many:
+        case ConnectionSlots::Admission::too_many:
             refuse(retry_response(Reason::busy, "the server has too many connections", 5));
             break;
-        case HttpServer::Admission::too_many_from_address:
+        case ConnectionSlots::Admission::too_many_from_address:
             refuse(retry_response(Reason::too_many_requests, "too many connections from your address", 5));
             break;
         }
@@ -54,6 +90,7 @@ private:
         method_.clear();
         path_.clear();
         client_.clear();
+        if (counted_) server_.slots().waiting(slot_, now_ms());
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(max_header_bytes));
         // The largest any address takes: the parser checks a declared length
@@ -77,7 +114,8 @@ private:
             beast::string_view forwarded;
             for (auto range = req.equal_range("X-Forwarded-For"); range.first != range.second; ++range.first)
                 forwarded = range.first->value();
-            client_ = forwarded_client(forwarded);
+            // The proxy itself when the header names no address.
+            client_ = forwarded_client(std::string_view(forwarded.data(), forwarded.size())).value_or(address_);
         }
         const std::string client_key = address_key(client_);
         if (!server_.rate().allow(client_key, now_ms()))
@@ -90,6 +128,13 @@ private:
             return refuse(error_response(Reason::too_large,
                                          "the request's body is larger than " + std::to_string(limit) + " bytes"));
         parser_->body_limit(limit);
+        // The body's memory, taken before it is read: its declared length,
+        // or the route's limit for one sent in chunks.
+        const size_t need = parser_->content_length() ? static_cast<size_t>(*parser_->content_length())
+                            : parser_->chunked()      ? limit
+                                                      : 0;
+        if (need > 0 && !server_.slots().take_body(slot_, need, now_ms()))
+            return refuse(retry_response(Reason::busy, "the server is reading too many requests at once", 2));
         if (beast::iequals(req[http::field::expect], "100-continue") && !parser_->is_done()) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             return http::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code e, size_t) {
@@ -100,18 +145,6 @@ private:
         read_body();
     }
 
-    // The client the proxy names last (the one it took the request from), or
-    // the proxy itself when the header names no address.
-    std::string forwarded_client(beast::string_view header) const {
-        std::string last(header.substr(header.rfind(',') == beast::string_view::npos ? 0 : header.rfind(',') + 1));
-        const size_t a = last.find_first_not_of(" \t"), b = last.find_last_not_of(" \t");
-        if (a == std::string::npos) return address_;
-        last = last.substr(a, b - a + 1);
-        boost::system::error_code ec;
-        const auto ip = asio::ip::make_address(last, ec);
-        return ec ? address_ : ip.to_string();
-    }
-
     void read_body() {
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->on_body(ec); });
@@ -120,6 +153,7 @@ private:
     void on_body(beast::error_code ec) {
         if (ec) return read_failed(ec);
         stream_.expires_never();
+        if (counted_) server_.slots().working(slot_);
         auto req = parser_->release();
         Request r;
         r.method = std::string(req.method_string());
@@ -150,10 +184,14 @@ private:
     }
 
     void write(Response r, bool last = false) {
+        if (counted_) {
+            server_.slots().release_body(slot_);
+            server_.slots().waiting(slot_, now_ms());
+        }
+        add_security_headers(r);
         server_.answered({method_, path_, client_.empty() ? address_ : client_, r});
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), 11);
         res->set(http::field::content_type, r.content_type);
-        res->set("X-Content-Type-Options", "nosniff");
         for (const auto& [name, value] : r.headers) res->set(name, value);
         const bool keep = keep_alive_ && !last;
         res->keep_alive(keep);
@@ -166,7 +204,7 @@ private:
         }
         // A connection refused before it was counted is not kept long.
         stream_.expires_after(counted_ ? std::chrono::milliseconds(server_.limits().write_timeout_ms)
-                                       : std::chrono::milliseconds(2000));
+                                       : refusal_timeout);
         http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
             if (ec) return self->close();
             if (keep) return self->read_request();
@@ -186,7 +224,7 @@ private:
     void linger() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(std::chrono::seconds(2));
+        stream_.expires_after(refusal_timeout);
         drain();
     }
 
@@ -203,7 +241,8 @@ private:
         stream_.close();
     }
 
-    beast::tcp_stream stream_;
+    std::shared_ptr<ConnectionSlots::Progress> progress_ = std::make_shared<ConnectionSlots::Progress>();
+    Stream stream_;
     HttpServer& server_;
     std::string address_, key_;  // the peer's address, and the key its connections count by
     std::string client_;         // the client's address: the peer's, or the one its proxy names
@@ -211,6 +250,7 @@ private:
     beast::flat_buffer buffer_{max_header_bytes};
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = false, head_ = false, counted_ = false, from_proxy_ = false;
+    uint64_t slot_ = 0;
     char scratch_[4096];
 };
 
@@ -219,7 +259,7 @@ private:
 HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& at, const HttpLimits& limits, RequestHandler& handler,
                        RateLimiter& rate)
     : io_(io), acceptor_(std::make_unique<tcp::acceptor>(asio::make_strand(io))), limits_(limits), handler_(handler),
-      rate_(rate) {
+      rate_(rate), slots_({limits.max_connections, limits.connections_per_address, limits.body_memory_bytes}) {
     acceptor_->open(at.protocol());
     acceptor_->set_option(asio::socket_base::reuse_address(true));
     if (at.address().is_v6()) acceptor_->set_option(asio::ip::v6_only(true));
@@ -231,20 +271,42 @@ HttpServer::~HttpServer() = default;
 
 tcp::endpoint HttpServer::local_endpoint() const { return acceptor_->local_endpoint(); }
 
-void HttpServer::start() { accept(); }
+void HttpServer::start() {
+    trim_timer_ = std::make_unique<asio::steady_timer>(acceptor_->get_executor());
+    give_back_memory_later();
+    accept();
+}
 
 void HttpServer::stop() {
     asio::post(acceptor_->get_executor(), [this] {
         beast::error_code ignored;
         acceptor_->close(ignored);
+        if (trim_timer_) trim_timer_->cancel();
     });
 }
 
-void HttpServer::release() { acceptor_.reset(); }
+void HttpServer::release() {
+    trim_timer_.reset();
+    acceptor_.reset();
+}
 
-int HttpServer::connections() {
-    std::lock_guard lock(mutex_);
-    return connections_;
+int HttpServer::connections() { return slots_.count(); }
+
+void HttpServer::give_back_memory_later() {
+    trim_timer_->expires_after(std::chrono::seconds(2));
+    trim_timer_->async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        // Once more after a flood's trim, for the connections that closed
+        // after it.
+        const uint64_t closed = closed_.load();
+        const bool trim = closed - closed_at_trim_ >= 64 || (trimmed_last_ && closed > closed_at_trim_);
+        if (trim) {
+            closed_at_trim_ = closed;
+            give_back_memory();
+        }
+        trimmed_last_ = trim;
+        give_back_memory_later();
+    });
 }
 
 void HttpServer::accept() {
@@ -266,26 +328,6 @@ void HttpServer::accept() {
         }
         accept();
     });
-}
-
-HttpServer::Admission HttpServer::open_connection(const std::string& key, bool from_proxy) {
-    std::lock_guard lock(mutex_);
-    if (connections_ >= limits_.max_connections) return Admission::too_many;
-    int& mine = per_address_[key];
-    if (mine >= limits_.connections_per_address && !from_proxy) {
-        if (mine == 0) per_address_.erase(key);
-        return Admission::too_many_from_address;
-    }
-    ++mine;
-    ++connections_;
-    return Admission::admitted;
-}
-
-void HttpServer::close_connection(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    --connections_;
-    auto it = per_address_.find(key);
-    if (it != per_address_.end() && --it->second <= 0) per_address_.erase(it);
 }
 
 }  // namespace board

@@ -3,18 +3,20 @@
 // whole request, headers and body, is bounded in size and in time, so a
 // client that sends a byte a second is dropped at the deadline; writes have
 // a deadline too; connections are bounded in all and per client address,
-// and requests per address are rate-limited before their bodies are read.
+// and requests per address are rate-limited before their bodies are read;
+// connections and the memory of the bodies being read and handled are
+// shared fairly when they are all taken (ConnectionSlots).
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "board/server/connection_slots.h"
 #include "board/server/http_types.h"
 #include "board/server/rate_limit.h"
 
@@ -24,7 +26,8 @@ struct HttpLimits {
     int request_timeout_ms = 10000;  // from the first byte (or the last answer) to the whole request
     int write_timeout_ms = 30000;
     int max_connections = 1024;
-    int connections_per_address = 64;
+    int connections_per_address = 16;
+    size_t body_memory_bytes = 64u << 20;  // request bodies being read and handled, in all
     // A reverse proxy's address: its requests count as those of the client
     // its X-Forwarded-For header names last, and its connections are not
     // held to the bound per address. "" trusts no header.
@@ -66,22 +69,25 @@ public:
     const HttpLimits& limits() const { return limits_; }
     RequestHandler& handler() { return handler_; }
     RateLimiter& rate() { return rate_; }
-    // A connection of the address begins (false: one too many) and ends.
-    enum class Admission { admitted, too_many, too_many_from_address };
-    Admission open_connection(const std::string& key, bool from_proxy);
-    void close_connection(const std::string& key);
+    ConnectionSlots& slots() { return slots_; }
+    void connection_closed() { ++closed_; }
 
 private:
     void accept();
+    // Now and then, after many connections have closed, the memory they
+    // freed goes back to the system.
+    void give_back_memory_later();
 
     boost::asio::io_context& io_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     HttpLimits limits_;
     RequestHandler& handler_;
     RateLimiter& rate_;
-    std::mutex mutex_;
-    int connections_ = 0;
-    std::map<std::string, int> per_address_;
+    ConnectionSlots slots_;
+    std::unique_ptr<boost::asio::steady_timer> trim_timer_;
+    std::atomic<uint64_t> closed_{0};
+    uint64_t closed_at_trim_ = 0;
+    bool trimmed_last_ = false;
     ExchangeObserver observer_;
 };
 

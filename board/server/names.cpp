@@ -15,18 +15,23 @@ std::string name_problem(std::string_view name) {
     return {};
 }
 
+namespace {
+// Each class of look-alikes, led by the character its members fold to.
+const char* const look_alike_classes[] = {"li|1", "o0c", ":;", "z2", "nm"};
+
+char folded(char c) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* group : look_alike_classes)
+        for (const char* member = group; *member; ++member)
+            if (*member == c) return group[0];
+    return c;
+}
+}  // namespace
+
 std::string name_claim(std::string_view name) {
     std::string claim;
-    bool space = false;
-    for (char c : name) {
-        if (c == ' ') {
-            space = !claim.empty();
-            continue;
-        }
-        if (space) claim += ' ';
-        space = false;
-        claim += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (char c : name)
+        if (c != ' ') claim += folded(c);
     return claim;
 }
 

@@ -11,8 +11,13 @@ namespace board {
 
 // Why a name cannot go on the board, or "" when it can.
 std::string name_problem(std::string_view name);
-// What two names share when they are the same name to a reader: letters in
-// lower case, no spaces at the ends, a run of spaces as one.
+// What two names share when they are the same name to a reader, and the
+// claim a name is stored under: no spaces, letters in lower case, and the
+// characters that look alike in the game's font as one: those whose glyphs
+// differ in at most 4 of their 112 pixels, and in less than half the
+// pixels of the smaller (I l |, i l, : ;, 2 Z, M N, c o), with the case of
+// letters ignored, and the pairs whose glyphs differ in a detail a reader
+// passes over (1 and I l |; 0 and O). A claim folds to itself.
 std::string name_claim(std::string_view name);
 
 std::string player_key_problem(std::string_view key);

@@ -60,6 +60,7 @@ const std::vector<Option>& option_table() {
         {"burst", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 1, 1e7, o.burst); }},
         {"max-connections", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.max_connections); }},
         {"connections-per-address", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.connections_per_address); }},
+        {"body-memory", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 8, 65536, o.body_memory_mb); }},
         {"request-timeout", true, [](BoardOptions& o, const std::string& v) { return whole(v, 100, 600000, o.request_timeout_ms); }},
         {"proxy", true, [](BoardOptions& o, const std::string& v) {
              boost::system::error_code ec;
@@ -267,7 +268,9 @@ Options (a value follows as the next word or after '='):
   --burst N              requests one address may make at once (default 50)
   --max-connections N    open connections in all (default 1024)
   --connections-per-address N
-                         open connections from one address (default 64)
+                         open connections from one address (default 16)
+  --body-memory MB       memory for request bodies being read and handled,
+                         in all (default 64)
   --request-timeout MS   the time a client has to send a whole request
                          (default 10000)
   --proxy ADDRESS        a reverse proxy in front of the server: a request

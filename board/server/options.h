@@ -31,7 +31,8 @@ struct BoardOptions {
     double rate = 10;         // requests a second per client address
     double burst = 50;
     int max_connections = 1024;
-    int connections_per_address = 64;
+    int connections_per_address = 16;
+    int64_t body_memory_mb = 64;  // request bodies being read and handled, in all
     int request_timeout_ms = 10000;
     std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
     double play_time_scale = 1.0;

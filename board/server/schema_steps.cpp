@@ -52,6 +52,17 @@ CREATE INDEX entries_by_player ON entries (player, score DESC, id);
 CREATE INDEX entries_by_day_player ON entries (day, player, score DESC, id) WHERE day IS NOT NULL;
 CREATE TABLE blocked_players (player TEXT PRIMARY KEY, name TEXT NOT NULL, blocked_ms INTEGER NOT NULL);
 )sql"},
+    {"name claims that ignore spaces anywhere and the characters that look alike in the game's font", R"sql(
+CREATE TEMPORARY TABLE refolded AS
+    SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n') AS claim, player,
+           (SELECT MIN(posted_ms) FROM entries e WHERE e.player = names.player) AS first
+    FROM names;
+DELETE FROM names;
+INSERT INTO names (claim, player)
+    SELECT claim, player FROM (SELECT claim, player, MIN(COALESCE(first, 9223372036854775807)) FROM refolded GROUP BY claim);
+DROP TABLE refolded;
+UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
+)sql"},
 };
 
 constexpr SchemaStep postgres_steps[] = {
@@ -97,6 +108,17 @@ ALTER TABLE days ADD COLUMN kept_entries BIGINT;
 CREATE INDEX entries_by_player ON entries (player, score DESC, id);
 CREATE INDEX entries_by_day_player ON entries (day, player, score DESC, id) WHERE day IS NOT NULL;
 CREATE TABLE blocked_players (player TEXT PRIMARY KEY, name TEXT NOT NULL, blocked_ms BIGINT NOT NULL);
+)sql"},
+    {"name claims that ignore spaces anywhere and the characters that look alike in the game's font", R"sql(
+CREATE TEMPORARY TABLE refolded AS
+    SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n') AS claim, player,
+           (SELECT MIN(posted_ms) FROM entries e WHERE e.player = names.player) AS first
+    FROM names;
+DELETE FROM names;
+INSERT INTO names (claim, player)
+    SELECT DISTINCT ON (claim) claim, player FROM refolded ORDER BY claim, first NULLS LAST, player;
+DROP TABLE refolded;
+UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
 )sql"},
 };
 

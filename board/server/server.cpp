@@ -20,6 +20,7 @@
 #include "board/server/http_server.h"
 #include "board/server/log.h"
 #include "board/server/operations.h"
+#include "board/server/process_resources.h"
 #include "board/server/rate_limit.h"
 #include "board/server/routes.h"
 #include "board/server/secret.h"
@@ -181,6 +182,8 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.options = options;
     const tcp::endpoint at = parse_listen(options.listen);
 
+    raise_descriptor_limit();
+    tune_allocator();
     // Before any thread: the workers' process is a fork of this one.
     WorkerLimits limits;
     limits.workers = options.workers > 0 ? options.workers : static_cast<int>(processors());
@@ -219,6 +222,7 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     http_limits.request_timeout_ms = options.request_timeout_ms;
     http_limits.max_connections = options.max_connections;
     http_limits.connections_per_address = options.connections_per_address;
+    http_limits.body_memory_bytes = static_cast<size_t>(options.body_memory_mb) << 20;
     http_limits.trusted_proxy = options.proxy.empty() ? "" : asio::ip::make_address(options.proxy).to_string();
     try {
         p.http = std::make_unique<HttpServer>(io, at, http_limits, *p.routes, *p.rate);

@@ -11,6 +11,7 @@
 
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
+#include "board/server/security_headers.h"
 
 namespace board {
 
@@ -67,13 +68,13 @@ WebFolder::WebFolder(const std::string& dir) {
 Response WebFolder::serve(const std::string& raw_path) const {
     const auto path = percent_decode_path(raw_path);
     if (!path || path->empty() || (*path)[0] != '/' || path->find('\\') != std::string::npos) return not_found();
-    // No step up, whatever follows.
     std::string relative;
     for (size_t start = 1; start <= path->size();) {
         size_t end = path->find('/', start);
         if (end == std::string::npos) end = path->size();
         const std::string segment = path->substr(start, end - start);
-        if (segment == "." || segment == "..") return not_found();
+        // No step up, and no file or folder whose name begins with a dot.
+        if (!segment.empty() && segment[0] == '.') return not_found();
         if (!segment.empty()) relative += "/" + segment;
         start = end + 1;
     }
@@ -85,7 +86,8 @@ Response WebFolder::serve(const std::string& raw_path) const {
     if (!realpath(file.c_str(), real)) return not_found();
     const std::string resolved = real;
     const std::string inside = root_ == "/" ? root_ : root_ + "/";
-    if (resolved.compare(0, inside.size(), inside) != 0) return not_found();
+    if (resolved.compare(0, inside.size(), inside) != 0 || resolved.find("/.", inside.size() - 1) != std::string::npos)
+        return not_found();
     const int fd = open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return not_found();
     Response r;
@@ -104,6 +106,8 @@ Response WebFolder::serve(const std::string& raw_path) const {
     r.body.resize(got);
     r.content_type = content_type_of(resolved);
     r.headers.emplace_back("Cache-Control", "no-cache");
+    r.headers.emplace_back("Content-Security-Policy",
+                           site_policy(r.content_type.rfind("text/html", 0) == 0 ? std::string_view(r.body) : ""));
     return r;
 }
 

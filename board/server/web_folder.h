@@ -1,7 +1,8 @@
 #pragma once
 // The web build served as static files: a path is decoded and taken only
 // when it names a regular file that lies, links resolved, inside the
-// folder; anything that climbs out of it is not found.
+// folder and has no part whose name begins with a dot; anything that climbs
+// out of it is not found. Each file carries the site's security policy.
 
 #include <optional>
 #include <string>

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "board/server/dates.h"
+#include "board/server/names.h"
 #include "board/server/schema_steps.h"
 #include "board/server/storage.h"
 #include "board_fixture.h"
@@ -166,6 +167,32 @@ TEST_P(OperatorStorage, AnOlderDatabaseIsUpgradedWithEveryEntryAndRecording) {
     EXPECT_EQ(more.entries_daily, static_cast<int64_t>(daily_before.size()) + 1);
     upgraded.reset();
     EXPECT_EQ(served_board(*open()).size(), 17u) << "an upgraded database opens again as it is";
+}
+
+// Claims stored before names folded inner spaces and the font's look-alikes
+// are folded again at the upgrade: an old board's names stay their players'
+// under today's rule, and of two old claims that now fold together the
+// player who posted first keeps the name.
+TEST_P(OperatorStorage, ClaimsOfTheEarlierRuleAreFoldedAgainAtTheUpgrade) {
+    load_first_version();
+    const std::string ann = sql("SELECT player FROM names WHERE claim = 'ann'").at(0);
+    const std::string ben = sql("SELECT player FROM names WHERE claim = 'ben'").at(0);
+    ASSERT_FALSE(sql("SELECT claim FROM names WHERE claim = 'ben ii'").empty()) << "the old board's claim of Ben II";
+    auto first_post = [&](const std::string& player) {
+        return std::stoll(sql("SELECT MIN(posted_ms) FROM entries WHERE player = '" + player + "'").at(0));
+    };
+    const std::string first = first_post(ann) < first_post(ben) ? ann : ben, later = first == ann ? ben : ann;
+    // Two claims the earlier rule told apart, of two players.
+    sql("INSERT INTO names VALUES ('zed one', '" + later + "')");
+    sql("INSERT INTO names VALUES ('2ed one', '" + first + "')");
+
+    auto upgraded = open();
+    for (const std::string& claim : sql("SELECT claim FROM names")) EXPECT_EQ(claim, name_claim(claim));
+    for (const std::string& claim : sql("SELECT DISTINCT claim FROM entries")) EXPECT_EQ(claim, name_claim(claim));
+    EXPECT_FALSE(upgraded->name_taken_by_other(name_claim("Zed One"), first));
+    EXPECT_TRUE(upgraded->name_taken_by_other(name_claim("ZEDONE"), later));
+    EXPECT_FALSE(upgraded->name_taken_by_other(name_claim("Ben 11"), ben));
+    EXPECT_TRUE(upgraded->name_taken_by_other(name_claim("BenII"), ann));
 }
 
 TEST_P(OperatorStorage, ADatabaseNewerThanTheServerIsRefused) {

@@ -111,7 +111,7 @@ TEST(BoardNames, TheNameEntrysCharactersUpToTheTablesField) {
 }
 
 TEST(BoardNames, ClaimsIgnoreCaseAndSpacing) {
-    EXPECT_EQ(name_claim("  Alice   Cooper "), "alice cooper");
+    EXPECT_EQ(name_claim("  Alice   Cooper "), name_claim("alicecooper"));
     EXPECT_EQ(name_claim("ALICE COOPER"), name_claim("alice cooper"));
     EXPECT_NE(name_claim("alice"), name_claim("alice2"));
     // Every letter, the first and the last of the alphabet too.

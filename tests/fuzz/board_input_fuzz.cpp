@@ -1,12 +1,16 @@
 // Feeds arbitrary text to the board server's readers of what a client sends:
 // a request's body as JSON, a ticket, a query parameter, an entry's id, a
-// daily board's date and a name. None may crash, and what
+// daily board's date, a name, and a trusted proxy's X-Forwarded-For. None
+// may crash, and what
 // each accepts must be what it promises:
 // - a ticket the server signed holds only figures in range and reads back
 //   as itself;
 // - an id or a day that is read is written back as the same text;
 // - a name that may go on the board holds only the name entry's characters,
-//   its claim is its own claim, and no markup of it reaches a page.
+//   its claim is its own claim and holds no space, and no markup of it
+//   reaches a page;
+// - a client that X-Forwarded-For names is an address written as the server
+//   writes it, which names itself.
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +21,7 @@
 #include "board/server/api.h"
 #include "board/server/crypto.h"
 #include "board/server/dates.h"
+#include "board/server/forwarded_for.h"
 #include "board/server/limits.h"
 #include "board/server/names.h"
 #include "board/server/tickets.h"
@@ -72,7 +77,7 @@ void check_name(std::string_view name) {
             if (c < 32 || c > 126) __builtin_trap();
     }
     const std::string claim = board::name_claim(name);
-    if (board::name_claim(claim) != claim) __builtin_trap();
+    if (board::name_claim(claim) != claim || claim.find(' ') != std::string::npos) __builtin_trap();
     const std::string html = board::name_html(name);
     if (html.find_first_of("<>\"'") != std::string::npos) __builtin_trap();
     for (size_t at = html.find('&'); at != std::string::npos; at = html.find('&', at + 1))
@@ -94,5 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto start = board::day_start_seconds(text); start && board::day_of(*start * 1000) != text) __builtin_trap();
 
     check_name(text);
+    if (auto client = board::forwarded_client(text); client && board::forwarded_client(*client) != client)
+        __builtin_trap();
     return 0;
 }
