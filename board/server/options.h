@@ -31,6 +31,8 @@ struct BoardOptions {
     int request_timeout_ms = 10000;
     std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
     double play_time_scale = 1.0;
+    int64_t tickets_per_hour = 60;  // by one address, and by one player key
+    int64_t clock_offset_s = 0;     // the server's clock moved, for tests
     std::optional<int64_t> remove_id;
     bool help = false, version = false;
 };

@@ -83,7 +83,7 @@ struct BoardServer::Parts {
         upkeep->async_wait([this](boost::system::error_code ec) {
             if (ec) return;
             try {
-                storage->maintain(now_ms(), settings.keep_replays);
+                storage->maintain(services->clock(), settings.keep_replays);
             } catch (const std::exception& e) {
                 std::cerr << "tovlak-board: upkeep: " << e.what() << "\n";
             }
@@ -119,11 +119,13 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.settings.play_time_scale = options.play_time_scale;
     p.settings.keep_replays = options.keep_replays;
     p.settings.web_dir = options.web_dir;
+    p.settings.tickets_per_hour = options.tickets_per_hour;
+    const int64_t clock_offset_ms = options.clock_offset_s * 1000;
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
     p.services = std::make_unique<Services>(Services{*p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
                                                      [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
-                                                     [] { return now_ms(); }});
+                                                     [clock_offset_ms] { return now_ms() + clock_offset_ms; }});
     p.routes = std::make_unique<Routes>(*p.services);
     p.rate = std::make_unique<RateLimiter>(options.rate, options.burst);
     HttpLimits http_limits;

@@ -22,6 +22,8 @@ struct BoardSettings {
     int64_t keep_replays = 0;
     // The web build served at /, or "" for none.
     std::string web_dir;
+    // Tickets one address, and one player key, may take in an hour.
+    int64_t tickets_per_hour = 60;
 };
 
 struct Services {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "board/play_print.h"
+
 namespace board {
 
 // The database failed or cannot be reached; the message says how, without
@@ -35,6 +37,9 @@ struct NewGame {
     // nothing do not make a copy another game.
     std::string recording_hash;
     std::string recording;       // the recording's text, compressed
+    // Where its pieces came to rest: a game that plays as an entry for the
+    // most part is that entry's (play_print.h).
+    PlayPrint play;
 };
 
 enum class AddOutcome { added, ticket_used, name_claimed, recording_posted };
@@ -48,6 +53,22 @@ struct Added {
     // never fewer than it).
     int64_t entries_all = 0;
     int64_t entries_daily = 0;  // 0 when the game is not on a daily board
+    // recording_posted: the entry it is the same game as.
+    int64_t same_as = 0;
+};
+
+// Where an entry stands: its rank on the all-time board, and on its day's.
+struct EntryStanding {
+    int64_t rank_all = 0;
+    std::string day;  // "" for the all-time board only
+    int64_t rank_daily = 0;
+};
+
+// Tickets taken in the hour now_ms falls in, by one address and one player
+// key (either "" when not known), counted with the one asked for.
+struct TicketTally {
+    int64_t by_address = 0;
+    int64_t by_player = 0;
 };
 
 struct BoardEntry {
@@ -92,6 +113,20 @@ public:
     virtual void maintain(int64_t now_ms, int64_t keep_replays) = 0;
     // "SQLite FILE" or "PostgreSQL database D on H", for the log.
     virtual std::string describe() const = 0;
+
+    // An entry's standing, if there is such an entry.
+    virtual std::optional<EntryStanding> standing(int64_t id) = 0;
+    // An entry's daily board ("" for the all-time board only), if there is
+    // such an entry.
+    virtual std::optional<std::string> entry_day(int64_t id) = 0;
+    // Counts a ticket asked for by address and player key in the hour of
+    // now_ms, unless either has already taken limit of them then; says how
+    // many each had taken with it (more than limit: refused, not counted).
+    virtual TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now_ms,
+                                          int64_t limit) = 0;
+    // Counts one more refusal of a ticket's game as too early; says how many
+    // it has had.
+    virtual int64_t count_early_refusal(const std::string& ticket_id, int64_t now_ms) = 0;
 };
 
 // --db's value: a postgresql:// or postgres:// address, else a file path.

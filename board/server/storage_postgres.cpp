@@ -189,6 +189,7 @@ public:
             c.run(schema_lock);
             try {
                 c.script(schema);
+                create_copy_tables(c);
                 c.run("BEGIN");
                 if (c.run("SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM rank_counts) AND EXISTS (SELECT 1 FROM entries)").rows() > 0)
                     c.script(recount);
@@ -225,7 +226,7 @@ public:
             Added added;
             c.run("BEGIN");
             try {
-                added.outcome = insert(c, g, added.id);
+                added.outcome = insert(c, g, added.id, added.same_as);
             } catch (...) {
                 rollback(c);
                 throw;
@@ -321,6 +322,7 @@ public:
     void maintain(int64_t now, int64_t keep_replays) override {
         with([&](Connection& c) {
             c.run("DELETE FROM used_tickets WHERE used_ms < $1", {now - int64_t{2 * 24 * 3600 * 1000}});
+            forget_old_counts(c, now);
             if (keep_replays <= 0) return;
             auto last_kept = [&](const std::string& day) -> std::optional<Rank> {
                 const Result r =
@@ -346,6 +348,64 @@ public:
     }
 
     std::string describe() const override { return description_; }
+
+    std::optional<EntryStanding> standing(int64_t id) override {
+        return with([&](Connection& c) -> std::optional<EntryStanding> {
+            const Result entry = c.run("SELECT score, day FROM entries WHERE id = $1", {id});
+            if (entry.rows() == 0) return std::nullopt;
+            const auto score = static_cast<int32_t>(entry.integer(0, 0));
+            EntryStanding st;
+            st.day = entry.is_null(0, 1) ? "" : entry.text(0, 1);
+            st.rank_all = standing_of(c, "", score, id).first;
+            if (!st.day.empty()) st.rank_daily = standing_of(c, st.day, score, id).first;
+            return st;
+        });
+    }
+
+    std::optional<std::string> entry_day(int64_t id) override {
+        return with([&](Connection& c) -> std::optional<std::string> {
+            const Result r = c.run("SELECT day FROM entries WHERE id = $1", {id});
+            if (r.rows() == 0) return std::nullopt;
+            return r.is_null(0, 0) ? "" : r.text(0, 0);
+        });
+    }
+
+    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now,
+                                  int64_t limit) override {
+        return with([&](Connection& c) {
+            const int64_t hour = now / hour_ms;
+            // Each count is raised only while it is below the limit, in one
+            // statement: servers sharing the database never pass it together.
+            c.run("BEGIN");
+            try {
+                auto raise = [&](const std::string& who) -> int64_t {
+                    if (who.empty()) return 0;
+                    const Result r = c.run(
+                        "INSERT INTO ticket_counts (who, hour, n) VALUES ($1, $2, 1)"
+                        " ON CONFLICT (who, hour) DO UPDATE SET n = ticket_counts.n + 1 RETURNING n",
+                        {who, hour});
+                    return r.integer(0, 0);
+                };
+                TicketTally tally{raise(address), raise(player)};
+                if (tally.by_address > limit || tally.by_player > limit) rollback(c);
+                else c.run("COMMIT");
+                return tally;
+            } catch (...) {
+                rollback(c);
+                throw;
+            }
+        });
+    }
+
+    int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
+        return with([&](Connection& c) {
+            return c
+                .run("INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2)"
+                     " ON CONFLICT (ticket) DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
+                     {ticket_id, now})
+                .integer(0, 0);
+        });
+    }
 
 private:
     // Runs fn on a connection of the pool; a connection that broke is
@@ -376,7 +436,7 @@ private:
         }
     }
 
-    static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id) {
+    static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id, int64_t& same_as) {
         if (c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {g.ticket_id, g.posted_ms})
                 .affected() == 0)
             return AddOutcome::ticket_used;
@@ -388,15 +448,74 @@ private:
             " recording_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING RETURNING id",
             {g.day.empty() ? Param::none() : Param(g.day), g.name, g.claim, g.player, g.score, int32_t{g.level}, g.columns,
              static_cast<int64_t>(g.ticks), g.played_ms, g.posted_ms, g.ticket_id, g.recording_hash});
-        if (r.rows() == 0) return AddOutcome::recording_posted;
+        if (r.rows() == 0) {
+            const Result same = c.run("SELECT id FROM entries WHERE recording_hash = $1", {g.recording_hash});
+            // Another column that is unique: the ticket, used by then.
+            if (same.rows() == 0) return AddOutcome::ticket_used;
+            same_as = same.integer(0, 0);
+            return AddOutcome::recording_posted;
+        }
         id = r.integer(0, 0);
+        if ((same_as = same_play_entry(c, g))) return AddOutcome::recording_posted;
         c.run("INSERT INTO recordings (entry_id, data) VALUES ($1, $2)", {id, Param::bytes(g.recording)});
+        store_play(c, id, g.play);
         if (!g.day.empty()) c.run("INSERT INTO days (day) VALUES ($1) ON CONFLICT DO NOTHING", {g.day});
         // Last, so that the rows other games may wait for are held the
         // shortest time.
         count_rank(c, "", g.score, id, 1);
         if (!g.day.empty()) count_rank(c, g.day, g.score, id, 1);
         return AddOutcome::added;
+    }
+
+    // The tables of the rule on copies, the tickets counted per hour and the
+    // refusals of a ticket's game as too early.
+    static void create_copy_tables(Connection& c) {
+        c.script(R"sql(
+CREATE TABLE IF NOT EXISTS plays (
+    key BIGINT NOT NULL,
+    entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
+    pieces INTEGER NOT NULL,
+    PRIMARY KEY (key, entry_id)
+);
+CREATE INDEX IF NOT EXISTS plays_by_entry ON plays (entry_id);
+CREATE TABLE IF NOT EXISTS ticket_counts (
+    who TEXT NOT NULL,
+    hour BIGINT NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (who, hour)
+);
+CREATE TABLE IF NOT EXISTS early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NOT NULL, at_ms BIGINT NOT NULL);
+)sql");
+    }
+
+    // The entry that the game plays as for the most part, or 0. Games of one
+    // deal are stored one at a time (a lock of the transaction), so that two
+    // copies posted at once to two servers cannot both be taken.
+    static int64_t same_play_entry(Connection& c, const NewGame& g) {
+        const int n = g.play.checkpoints();
+        if (n == 0) return 0;
+        std::string keys = "{";
+        for (int i = 0; i < n; ++i) keys += (i ? "," : "") + std::to_string(g.play.prefix[i]);
+        keys += "}";
+        c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
+        const Result r = c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id",
+                               {keys});
+        for (int i = n; i-- > 0;)
+            for (int row = 0; row < r.rows(); ++row)
+                if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))
+                    return r.integer(row, 1);
+        return 0;
+    }
+
+    static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
+        for (int i = 0; i < play.checkpoints(); ++i)
+            c.run("INSERT INTO plays (key, entry_id, pieces) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                  {play.prefix[i], id, int64_t{play.pieces}});
+    }
+
+    static void forget_old_counts(Connection& c, int64_t now) {
+        c.run("DELETE FROM ticket_counts WHERE hour < $1", {now / hour_ms - 1});
+        c.run("DELETE FROM early_refusals WHERE at_ms < $1", {now - int64_t{2 * 24 * 3600 * 1000}});
     }
 
     static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
@@ -436,6 +555,7 @@ private:
         return {r.integer(0, 0), r.integer(0, 1)};
     }
 
+    static constexpr int64_t hour_ms = 3600 * 1000;
     ConnectionPool<Connection> pool_;
     std::string description_;
 };

@@ -150,7 +150,8 @@ TEST(BoardServer, ADailyGameEntersBothBoards) {
     EXPECT_EQ(whole_board(server.port()).size(), 1u);
     const std::string page = get(server.port(), "/board").body;
     EXPECT_NE(page.find("Today, " + today), std::string::npos);
-    EXPECT_NE(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"), std::string::npos);
+    // Its game is sealed while the day's tickets live.
+    EXPECT_EQ(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"), std::string::npos);
     EXPECT_EQ(get(server.port(), "/board/daily/" + today).status, 200);
 }
 
@@ -240,7 +241,9 @@ TEST(BoardServer, AGameWithAKeyChangedGetsTheServersScoreNotTheOneClaimed) {
 }
 
 // A recording that waits at a level's banner for a key that comes after
-// 10^17 keyboard checks: a game built never to end.
+// 40,000,000 keyboard checks, each a second there: a game built to last
+// longer than any the verifier plays (its keys alone take hours, which a
+// ticket of the day before allows).
 std::string forever_recording() {
     ReplayFile r;
     std::string error;
@@ -251,7 +254,7 @@ std::string forever_recording() {
         std::string trace;
         play_replay(cut, trace);
         if (trace.find("replay-exhausted") == std::string::npos) continue;
-        cut.keys.push_back({100'000'000'000'000'000ull, 13});
+        cut.keys.push_back({40'000'000ull, 13});
         return text_of(cut);
     }
     ADD_FAILURE() << "no banner in the reference game";
@@ -348,9 +351,13 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     };
     ReplayFile escaped = made_game(c.calendar, 2);
     escaped.keys.insert(escaped.keys.begin() + 3, {escaped.keys[2].call_index + 1, 27});
+    // Its recording ends there, as the game writes it: keys after it would
+    // take longer than the time since its ticket.
+    escaped.keys.resize(4);
     ASSERT_EQ(board::verify_replay(escaped).end, board::GameEnd::escaped);
     ReplayFile spent_game = made_game(spent.calendar, 3);
     spent_game.keys.insert(spent_game.keys.begin() + 1, {spent_game.keys[0].call_index + 1, 27});
+    spent_game.keys.resize(2);
     // A ticket spent by a game left with Esc.
     ASSERT_EQ(submit(spent.text, "ESCAPER", text_of(spent_game)).status, 422);
 
@@ -361,7 +368,8 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     ReplayFile smart;
     std::string error;
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
-    const std::string forever_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter);
+    const std::string forever_ticket =
+        signed_ticket(scratch / "data", smart.calendar, smart.adapter, board::now_ms() - 23 * 3600 * 1000);
     const std::string forever = forever_recording();
     const std::string truncated = good.substr(0, good.rfind("key ") + 5);
     const std::string game_head = "POST /api/games HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
@@ -452,7 +460,7 @@ TEST(BoardServer, AGameThatArrivesTooEarlyKeepsItsTicket) {
         const HttpReply r = http(strict.port(), "POST", "/api/games", body);
         EXPECT_EQ(r.status, 422);
         EXPECT_EQ(r.reason(), "too_early") << r.body;
-        EXPECT_NE(r.error().find("to play at its own pace"), std::string::npos) << r.body;
+        EXPECT_NE(r.error().find("to play"), std::string::npos) << r.body;
     }
     BoardServer relaxed(scratch / "data", {"--play-time-scale", "0"});
     const HttpReply r = http(relaxed.port(), "POST", "/api/games", body);
@@ -538,12 +546,16 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     // A long real game, posted by many clients at once to a pool that
     // replays one game at a time and lets none wait: those that find the
     // worker busy are turned away at once, told when to come back. (Each
-    // replayed one arrives too early, which leaves its ticket as it was.)
+    // replayed one arrives too early: its ticket, a minute old, is long
+    // enough for the game's keys but not for its play.)
     ReplayFile game;
     std::string error;
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_91_008.replay")), game, error));
-    const std::string body =
-        game_body(signed_ticket(scratch / "data", game.calendar, game.adapter), "BUSY", player_key(1), text_of(game)).dump();
+    auto body = [&] {
+        return game_body(signed_ticket(scratch / "data", game.calendar, game.adapter, board::now_ms() - 60'000), "BUSY",
+                         player_key(1), text_of(game))
+            .dump();
+    };
     std::mutex mutex;
     HttpReply turned_away;
     std::atomic<bool> seen{false};
@@ -552,7 +564,7 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     for (int c = 0; c < 16; ++c)
         clients.emplace_back([&] {
             for (int i = 0; i < 20 && !seen; ++i) {
-                const HttpReply r = http(server.port(), "POST", "/api/games", body);
+                const HttpReply r = http(server.port(), "POST", "/api/games", body());
                 std::lock_guard lock(mutex);
                 if (r.status == 503) {
                     turned_away = r;
