@@ -1,6 +1,7 @@
 #include "board/play_print.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace board {
@@ -23,7 +24,15 @@ uint64_t finished(uint64_t h) {
 }
 }  // namespace
 
-int64_t play_checkpoint(int index) { return std::llround(4.0 * std::pow(2.0, index / 2.0)); }
+int64_t play_checkpoint(int index) {
+    static const auto series = [] {
+        std::array<int64_t, play_checkpoints> c{};
+        c[0] = 4;
+        for (int i = 1; i < play_checkpoints; ++i) c[i] = std::max<int64_t>(c[i - 1] + 1, std::llround(static_cast<double>(c[i - 1]) * 1.25));
+        return c;
+    }();
+    return series[static_cast<size_t>(index)];
+}
 
 int PlayPrint::checkpoints() const {
     int n = 0;

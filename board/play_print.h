@@ -2,7 +2,8 @@
 // What a game did, in a few hundred bytes however long it lasted: where
 // each piece came to rest (its colour, row, column and turned shape), kept
 // as hashes of the deal and of the first c resting places for a fixed,
-// roughly geometric series of c (4, 6, 8, 11, 16, 23, 32, ...). Two games on
+// roughly geometric series of c (4, 5, 6, 8, 10, 12, 15, 19, 24, ..., each
+// about 1.25 times the one before). Two games on
 // one deal whose first c pieces rest alike share the hash at c, so a game's
 // copies are found by looking its hashes up, whatever keys differ.
 //
@@ -10,8 +11,9 @@
 // some checkpoint c and the prefix they share, at least c and perhaps up to
 // the next checkpoint less one, may be more than half of the shorter game.
 // Every pair whose first half (and more) of the shorter game's pieces rest
-// alike is caught; a pair caught shares at least its first third, and at
-// least four pieces.
+// alike is caught; a pair caught shares more than the first three eighths
+// of the shorter game (no checkpoint is more than 4/3 of the one before),
+// and at least four pieces.
 
 #include <array>
 #include <cstdint>
@@ -27,9 +29,10 @@ struct RestingPlace {
     bool operator==(const RestingPlace&) const = default;
 };
 
-constexpr int play_checkpoints = 32;
+// Enough for a game of the verifier's most ticks: some 500,000 pieces.
+constexpr int play_checkpoints = 48;
 
-// The checkpoint series: play_checkpoint(0) is 4, each about 1.41 times
+// The checkpoint series: play_checkpoint(0) is 4, each about 1.25 times
 // the one before.
 int64_t play_checkpoint(int index);
 

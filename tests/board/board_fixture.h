@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -359,15 +360,30 @@ inline ReplayFile made_game(int64_t calendar, uint32_t seed, int keys = 12) {
 
 inline std::string text_of(const ReplayFile& r) { return tovlak::format_replay(r); }
 
-// A made game that plays unlike each game of played (their traces, to which
-// its own is added): on a second that deals the same pieces, two games'
-// keys may happen to do the same, and the board takes the later for a copy.
-inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, std::set<std::string>& played) {
+// Games already made for a board, as it tells games apart: by their
+// traces, and by where their pieces came to rest.
+struct PlayedGames {
+    std::set<std::string> traces;
+    std::vector<board::PlayPrint> prints;
+};
+
+// A made game that plays unlike each game of played, to which it is added:
+// on a second that deals the same pieces, two games' keys may happen to do
+// much the same, and the board takes the later for a copy.
+inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, PlayedGames& played) {
     for (;; ++seed) {
         ReplayFile game = made_game(calendar, seed);
         std::string trace;
-        board::verify_replay(game, {}, &trace);
-        if (played.insert(trace).second) return game;
+        std::vector<board::RestingPlace> rests;
+        board::verify_replay(game, {}, &trace, &rests);
+        const board::PlayPrint print = board::play_print(board::deal_of(game), rests);
+        const bool alike = played.traces.count(trace) > 0 ||
+                           std::any_of(played.prints.begin(), played.prints.end(),
+                                       [&](const board::PlayPrint& p) { return board::same_play(p, print); });
+        if (alike) continue;
+        played.traces.insert(trace);
+        played.prints.push_back(print);
+        return game;
     }
 }
 

@@ -178,7 +178,7 @@ TEST_P(BoardAnswer, TellsEachBoardsRankAndSize) {
         return int64_t{0};
     };
     const std::string daily = "daily/" + board::day_of(board::now_ms());
-    std::set<std::string> played;
+    PlayedGames played;
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const bool is_daily = n > 3;
