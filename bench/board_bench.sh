@@ -12,15 +12,19 @@
 # 3. board reads with BOARD_ENTRIES (1,000,000) entries stored, in SQLite
 #    and in PostgreSQL (a cluster in the scratch folder), by wrk for
 #    BOARD_READ_SECONDS (30): the first page, and pages anywhere in the
-#    first 100,000 places.
-# BOARD_PARTS="ready games reads" picks the parts to run.
+#    first 100,000 places;
+# 4. posts of short made games with BOARD_ENTRIES entries stored, in SQLite
+#    and in PostgreSQL, for BOARD_SECONDS with 4 verifying workers and 16
+#    clients: what a post costs on a full board (copies are looked up in
+#    each entry's resting places).
+# BOARD_PARTS="ready games reads posts" picks the parts to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${BOARD_SECONDS:-60}
 read_seconds=${BOARD_READ_SECONDS:-30}
 entries=${BOARD_ENTRIES:-1000000}
-parts=" ${BOARD_PARTS:-ready games reads} "
+parts=" ${BOARD_PARTS:-ready games reads posts} "
 board="$PWD/$build/tovlak-board"
 load="$PWD/$build/bench/board/tovlak_board_load"
 fill="$PWD/$build/bench/board/tovlak_board_fill"
@@ -65,6 +69,8 @@ stop_server() {
 memory_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$server_pid/status"; }
 
 unlimited=(--play-time-scale 0 --rate 1000000 --burst 1000000 --connections-per-address 100000 --queue 100000)
+# The load asks for tickets by the thousand from one address.
+if "$board" --help | grep -q -- --tickets-per-hour; then unlimited+=(--tickets-per-hour 1000000); fi
 
 if [[ $parts == *" ready "* ]]; then
 echo "== Ready to serve after start (10 starts, empty SQLite board)"
@@ -91,7 +97,17 @@ printf 'workers 8, paced at 500 a second: '
 stop_server
 fi
 
-[[ $parts == *" reads "* ]] || exit 0
+# post_games WHAT ARGS...: made games posted to a server on a full board.
+post_games() {
+  local what=$1
+  shift
+  start_server "$what" --workers 4 "${unlimited[@]}" "$@"
+  printf -- '-- %s, posts: ' "$what"
+  "$load" --port "$port" --seconds "$seconds" --clients 16 --pid "$server_pid" --games made
+  stop_server
+}
+
+[[ $parts == *" reads "* || $parts == *" posts "* ]] || exit 0
 cat >"$scratch/pages.lua" <<'EOF'
 request = function()
   return wrk.format("GET", "/api/boards/all?limit=50&offset=" .. math.random(0, 100000))
@@ -111,10 +127,11 @@ read_board() {
   stop_server
 }
 
-echo "== Board reads with $entries entries"
+echo "== Board reads and posts with $entries entries"
 mkdir -p "$scratch/reads-sqlite"
 "$fill" --db "$scratch/reads-sqlite/board.sqlite" --entries "$entries"
-read_board reads-sqlite
+if [[ $parts == *" reads "* ]]; then read_board reads-sqlite; fi
+if [[ $parts == *" posts "* ]]; then post_games reads-sqlite; fi
 
 # The cluster runs as an unprivileged user (nobody, when this runs as root)
 # in a folder of its own, on a socket there only.
@@ -130,4 +147,5 @@ pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 "$pg_bin/psql" -q -X "postgresql:///postgres?host=$pg_dir&user=tovlak" -c "CREATE DATABASE board"
 pg="postgresql:///board?host=$pg_dir&user=tovlak"
 "$fill" --db "$pg" --entries "$entries"
-read_board reads-postgres --db "$pg"
+if [[ $parts == *" reads "* ]]; then read_board reads-postgres --db "$pg"; fi
+if [[ $parts == *" posts "* ]]; then post_games reads-postgres --db "$pg"; fi

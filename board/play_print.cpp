@@ -28,7 +28,8 @@ int64_t play_checkpoint(int index) {
     static const auto series = [] {
         std::array<int64_t, play_checkpoints> c{};
         c[0] = 4;
-        for (int i = 1; i < play_checkpoints; ++i) c[i] = std::max<int64_t>(c[i - 1] + 1, std::llround(static_cast<double>(c[i - 1]) * 1.25));
+        for (int i = 1; i < play_checkpoints; ++i)
+            c[i] = std::max<int64_t>(c[i - 1] + 1, std::llround(static_cast<double>(c[i - 1]) * 1.25));
         return c;
     }();
     return series[static_cast<size_t>(index)];
@@ -48,7 +49,8 @@ PlayPrint play_print(int deal, const std::vector<RestingPlace>& rests) {
     int next = 0;
     for (size_t i = 0; i < rests.size() && next < play_checkpoints; ++i) {
         const RestingPlace& r = rests[i];
-        for (uint16_t v : {static_cast<uint16_t>(r.colour), static_cast<uint16_t>(r.row), static_cast<uint16_t>(r.col), r.shape})
+        for (uint16_t v :
+             {static_cast<uint16_t>(r.colour), static_cast<uint16_t>(r.row), static_cast<uint16_t>(r.col), r.shape})
             h = mixed(h, v);
         if (static_cast<int64_t>(i + 1) == play_checkpoint(next)) {
             // Never 0, which stands for no checkpoint.

@@ -115,7 +115,8 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     case AddOutcome::added: break;
     case AddOutcome::ticket_used: return error_response(Reason::ticket_used, "the ticket was already used");
     case AddOutcome::name_claimed: return error_response(Reason::name_claimed, "the name is claimed by another player");
-    case AddOutcome::recording_posted: return error_response(Reason::already_posted, already_posted_text(added.same_as, s));
+    case AddOutcome::recording_posted:
+        return error_response(Reason::already_posted, already_posted_text(added.same_as, s));
     }
     // Where the game stands on each board it entered, and how many entries
     // that board holds with it.

@@ -29,7 +29,8 @@ Response issue_ticket(const Request& request, Services& s) {
     std::string player;
     if (const auto k = body->find("player_key"); k != body->end()) {
         if (!k->is_string()) return error_response(Reason::malformed, "\"player_key\" must be a string");
-        if (auto why = player_key_problem(k->get<std::string>()); !why.empty()) return error_response(Reason::malformed, why);
+        if (auto why = player_key_problem(k->get<std::string>()); !why.empty())
+            return error_response(Reason::malformed, why);
         player = "p" + player_hash(k->get<std::string>());
     }
 

@@ -54,7 +54,8 @@ std::string table(const std::vector<BoardEntry>& entries, bool with_games, int64
                std::to_string(e.columns) + "</td><td>" + when.substr(0, 10) + " " + when.substr(11, 5) + "</td>";
         if (with_games) {
             out += "<td>";
-            if (e.has_recording && may_watch(e.day, now)) out += "<a href=\"/?replay=/api/games/" + std::to_string(e.id) + "/replay\">watch</a>";
+            if (e.has_recording && may_watch(e.day, now))
+                out += "<a href=\"/?replay=/api/games/" + std::to_string(e.id) + "/replay\">watch</a>";
             out += "</td>";
         }
         out += "</tr>\n";

@@ -123,9 +123,10 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     const int64_t clock_offset_ms = options.clock_offset_s * 1000;
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
-    p.services = std::make_unique<Services>(Services{*p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
-                                                     [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
-                                                     [clock_offset_ms] { return now_ms() + clock_offset_ms; }});
+    p.services =
+        std::make_unique<Services>(Services{*p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
+                                            [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
+                                            [clock_offset_ms] { return now_ms() + clock_offset_ms; }});
     p.routes = std::make_unique<Routes>(*p.services);
     p.rate = std::make_unique<RateLimiter>(options.rate, options.burst);
     HttpLimits http_limits;

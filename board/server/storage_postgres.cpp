@@ -400,9 +400,10 @@ public:
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
         return with([&](Connection& c) {
             return c
-                .run("INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2)"
-                     " ON CONFLICT (ticket) DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
-                     {ticket_id, now})
+                .run(
+                    "INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2)"
+                    " ON CONFLICT (ticket) DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
+                    {ticket_id, now})
                 .integer(0, 0);
         });
     }
@@ -498,8 +499,8 @@ CREATE TABLE IF NOT EXISTS early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NO
         for (int i = 0; i < n; ++i) keys += (i ? "," : "") + std::to_string(g.play.prefix[i]);
         keys += "}";
         c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
-        const Result r = c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id",
-                               {keys});
+        const Result r =
+            c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id", {keys});
         for (int i = n; i-- > 0;)
             for (int row = 0; row < r.rows(); ++row)
                 if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))

@@ -395,8 +395,9 @@ public:
         if (tally.by_address > limit || tally.by_player > limit) return tally;
         for (const std::string* who : {&address, &player})
             if (!who->empty())
-                c->prepare("INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
-                           " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1")
+                c->prepare(
+                     "INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
+                     " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1")
                     .bind(1, *who)
                     .bind(2, hour)
                     .step();
@@ -406,8 +407,9 @@ public:
 
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
         auto c = pool_.take();
-        auto s = c->prepare("INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
-                            " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
+        auto s = c->prepare(
+            "INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
+            " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
         s.bind(1, ticket_id).bind(2, now).step();
         return s.integer(0);
     }

@@ -26,7 +26,8 @@ using test_files::ScratchDir;
 ReplayFile reference_game(const std::string& name) {
     ReplayFile r;
     std::string error;
-    EXPECT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/" + name)), r, error))
+    EXPECT_TRUE(
+        parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/" + name)), r, error))
         << error;
     return r;
 }
@@ -187,8 +188,8 @@ TEST_P(BoardCopies, ACopyOfAnEntryIsRefusedNamingItHoweverItsKeysDiffer) {
         return signed_ticket(scratch / "data", calendar, original.adapter, board::now_ms(), board_kind);
     };
 
-    const HttpReply posted =
-        post(server.port(), "/api/games", game_body(ticket(original.calendar), "VICTIM", player_key(1), text_of(original)));
+    const HttpReply posted = post(server.port(), "/api/games",
+                                  game_body(ticket(original.calendar), "VICTIM", player_key(1), text_of(original)));
     ASSERT_EQ(posted.status, 201) << posted.body;
     const std::string id = entry_id_of(posted);
     ReplayFile stolen = original;
@@ -215,7 +216,8 @@ TEST_P(BoardCopies, ACopyOfAnEntryIsRefusedNamingItHoweverItsKeysDiffer) {
         EXPECT_EQ(r.reason(), "already_posted") << r.body;
         EXPECT_NE(r.error().find("entry " + id + " at rank 1 of all time"), std::string::npos) << r.body;
         if (board_kind == "daily") {
-            EXPECT_NE(r.error().find("rank 1 on the daily board of " + board::day_of(board::now_ms())), std::string::npos)
+            EXPECT_NE(r.error().find("rank 1 on the daily board of " + board::day_of(board::now_ms())),
+                      std::string::npos)
                 << r.body;
         }
     }
@@ -263,7 +265,8 @@ TEST(BoardPlayPrints, TheSharedStartDecidesAsTheRuleSays) {
     auto rests = [](size_t n, int salt) {
         std::vector<board::RestingPlace> r(n);
         for (size_t i = 0; i < n; ++i)
-            r[i] = {static_cast<int16_t>(1 + i % 7), static_cast<int16_t>(i % 11 + salt), static_cast<int16_t>(i % 5), 0x33};
+            r[i] = {static_cast<int16_t>(1 + i % 7), static_cast<int16_t>(i % 11 + salt), static_cast<int16_t>(i % 5),
+                    0x33};
         return r;
     };
     for (size_t n_a : {4u, 9u, 20u, 57u, 430u, 2100u})
@@ -273,7 +276,8 @@ TEST(BoardPlayPrints, TheSharedStartDecidesAsTheRuleSays) {
                 std::copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin());
                 const size_t shorter = std::min(n_a, n_b);
                 const bool same = board::same_play(board::play_print(7, a), board::play_print(7, b));
-                SCOPED_TRACE(std::to_string(n_a) + " and " + std::to_string(n_b) + " pieces sharing " + std::to_string(shared));
+                SCOPED_TRACE(std::to_string(n_a) + " and " + std::to_string(n_b) + " pieces sharing " +
+                             std::to_string(shared));
                 if (2 * shared > shorter && shared >= 4) {
                     EXPECT_TRUE(same);
                 }
@@ -308,13 +312,16 @@ TEST_P(BoardSealing, ADailyGameCanBeWatchedOnlyOnceItsDaysTicketsHaveExpired) {
                             board::ticket_clock_skew_ms);
     auto link = [](const std::string& id) { return "/?replay=/api/games/" + id + "/replay"; };
     {
-        BoardServer server(scratch / "data", backend.args({"--play-time-scale", "0", "--web", (scratch / "site").string()}));
+        BoardServer server(scratch / "data",
+                           backend.args({"--play-time-scale", "0", "--web", (scratch / "site").string()}));
         PlayedGames played;
         const TicketGot d = take_ticket(server.port(), "daily"), a = take_ticket(server.port(), "all");
-        const HttpReply pd = post(server.port(), "/api/games",
-                                  game_body(d.text, "DAILY", player_key(1), text_of(game_unlike(d.calendar, 5, played))));
-        const HttpReply pa = post(server.port(), "/api/games",
-                                  game_body(a.text, "ALLTIME", player_key(2), text_of(game_unlike(a.calendar, 6, played))));
+        const HttpReply pd =
+            post(server.port(), "/api/games",
+                 game_body(d.text, "DAILY", player_key(1), text_of(game_unlike(d.calendar, 5, played))));
+        const HttpReply pa =
+            post(server.port(), "/api/games",
+                 game_body(a.text, "ALLTIME", player_key(2), text_of(game_unlike(a.calendar, 6, played))));
         ASSERT_EQ(pd.status, 201) << pd.body;
         ASSERT_EQ(pa.status, 201) << pa.body;
         daily_id = entry_id_of(pd);
@@ -366,7 +373,8 @@ std::string mid_hour_offset() {
 HttpReply ticket_from(int port, const std::string& client, const std::string& key) {
     json body = {{"board", "all"}};
     if (!key.empty()) body["player_key"] = key;
-    return http(port, "POST", "/api/tickets", body.dump(), std::chrono::seconds(20), "X-Forwarded-For: " + client + "\r\n");
+    return http(port, "POST", "/api/tickets", body.dump(), std::chrono::seconds(20),
+                "X-Forwarded-For: " + client + "\r\n");
 }
 
 void expect_hourly_refusal(const HttpReply& r, const std::string& who) {
@@ -389,10 +397,12 @@ TEST_P(BoardTicketHunting, TicketsPastTheHourlyBoundOfAnAddressOrAPlayerKeyAreRe
     BoardServer server(scratch / "data", backend.args({"--tickets-per-hour", "5", "--proxy", "127.0.0.1",
                                                        "--clock-offset", mid_hour_offset()}));
     // One address, with no player key or a new one each time.
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ticket_from(server.port(), "203.0.113.1", i % 2 ? player_key(i) : "").status, 201);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ticket_from(server.port(), "203.0.113.1", i % 2 ? player_key(i) : "").status, 201);
     expect_hourly_refusal(ticket_from(server.port(), "203.0.113.1", player_key(99)), "address");
     // One player key from addresses of its own.
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ticket_from(server.port(), "198.51.100." + std::to_string(i), player_key(7)).status, 201);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ticket_from(server.port(), "198.51.100." + std::to_string(i), player_key(7)).status, 201);
     expect_hourly_refusal(ticket_from(server.port(), "198.51.100.200", player_key(7)), "player key");
     // Others are served as before.
     EXPECT_EQ(ticket_from(server.port(), "192.0.2.1", player_key(8)).status, 201);
@@ -405,8 +415,8 @@ TEST(BoardPostgres, TicketsAreCountedAcrossServersOnOneDatabase) {
     ScratchDir scratch("board-hunt-two");
     PostgresCluster cluster;
     ASSERT_TRUE(cluster.ready());
-    const std::vector<std::string> args = {"--db", cluster.database("board"), "--tickets-per-hour", "5",
-                                           "--clock-offset", mid_hour_offset()};
+    const std::vector<std::string> args = {"--db", cluster.database("board"), "--tickets-per-hour",
+                                           "5",    "--clock-offset",          mid_hour_offset()};
     BoardServer one(scratch / "one", args), two(scratch / "two", args);
     for (int i = 0; i < 5; ++i) {
         const HttpReply r = post(i % 2 ? two.port() : one.port(), "/api/tickets", {{"board", "daily"}});
@@ -430,7 +440,8 @@ TEST_P(BoardTooEarly, ATicketRefusedTooEarlySixTimesIsSpentAndLateKeysAreRefused
     {
         BoardServer strict(scratch / "data", backend.args({}));
         PlayedGames played;
-        const TicketGot five = take_ticket(strict.port()), six = take_ticket(strict.port()), late = take_ticket(strict.port());
+        const TicketGot five = take_ticket(strict.port()), six = take_ticket(strict.port()),
+                        late = take_ticket(strict.port());
         five_body = game_body(five.text, "FIVE", player_key(1), text_of(game_unlike(five.calendar, 1, played))).dump();
         six_body = game_body(six.text, "SIX", player_key(2), text_of(game_unlike(six.calendar, 2, played))).dump();
         for (int i = 1; i <= 6; ++i) {

@@ -150,7 +150,7 @@ public:
     BoardServer(const fs::path& data, std::vector<std::string> extra = {}, bool expect_ready = true) : data_(data) {
         // Tests take tickets by the hundred from one address: a test of the
         // hourly bound gives its own, later on the line, which wins.
-        std::vector<std::string> args = {TOVLAK_BOARD_BINARY, "--data", data.string(), "--listen", "127.0.0.1:0",
+        std::vector<std::string> args = {TOVLAK_BOARD_BINARY,  "--data", data.string(), "--listen", "127.0.0.1:0",
                                          "--tickets-per-hour", "1000000"};
         args.insert(args.end(), extra.begin(), extra.end());
         start(args, expect_ready);

@@ -151,7 +151,8 @@ TEST(BoardServer, ADailyGameEntersBothBoards) {
     const std::string page = get(server.port(), "/board").body;
     EXPECT_NE(page.find("Today, " + today), std::string::npos);
     // Its game is sealed while the day's tickets live.
-    EXPECT_EQ(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"), std::string::npos);
+    EXPECT_EQ(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"),
+              std::string::npos);
     EXPECT_EQ(get(server.port(), "/board/daily/" + today).status, 200);
 }
 
