@@ -38,7 +38,8 @@ Response issue_ticket(const Request& request, Services& s) {
     // Addresses are kept only as hashes, and only for the hour.
     const std::string address = "a" + hex(sha256(address_key(request.client)));
     const int64_t limit = s.settings.tickets_per_hour;
-    const TicketTally tally = s.storage.take_ticket_count(address, player, now, limit);
+    // Refused ones count too: an address that keeps asking stays refused.
+    const TicketTally tally = s.storage.take_ticket_count(address, player, now);
     if (tally.by_address > limit || tally.by_player > limit) {
         constexpr int64_t hour_ms = 3600 * 1000;
         const int64_t wait_s = (hour_ms - now % hour_ms + 999) / 1000;

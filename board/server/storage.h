@@ -64,8 +64,7 @@ struct EntryStanding {
     int64_t rank_daily = 0;
 };
 
-// Tickets taken in the hour now_ms falls in, by one address and one player
-// key (either "" when not known), counted with the one asked for.
+// Tickets asked for in an hour by one address and by one player key.
 struct TicketTally {
     int64_t by_address = 0;
     int64_t by_player = 0;
@@ -119,11 +118,10 @@ public:
     // An entry's daily board ("" for the all-time board only), if there is
     // such an entry.
     virtual std::optional<std::string> entry_day(int64_t id) = 0;
-    // Counts a ticket asked for by address and player key in the hour of
-    // now_ms, unless either has already taken limit of them then; says how
-    // many each had taken with it (more than limit: refused, not counted).
-    virtual TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now_ms,
-                                          int64_t limit) = 0;
+    // Counts a ticket asked for by address and player key (either "" when
+    // not known) in the hour of now_ms, given or refused; says how many each
+    // has asked for in that hour with it.
+    virtual TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now_ms) = 0;
     // Counts one more refusal of a ticket's game as too early; says how many
     // it has had.
     virtual int64_t count_early_refusal(const std::string& ticket_id, int64_t now_ms) = 0;

@@ -370,40 +370,29 @@ public:
         });
     }
 
-    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now,
-                                  int64_t limit) override {
+    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now) override {
         return with([&](Connection& c) {
-            const int64_t hour = now / hour_ms;
-            // Each count is raised only while it is below the limit, in one
-            // statement: servers sharing the database never pass it together.
-            c.run("BEGIN");
-            try {
-                auto raise = [&](const std::string& who) -> int64_t {
-                    if (who.empty()) return 0;
-                    const Result r = c.run(
-                        "INSERT INTO ticket_counts (who, hour, n) VALUES ($1, $2, 1)"
-                        " ON CONFLICT (who, hour) DO UPDATE SET n = ticket_counts.n + 1 RETURNING n",
-                        {who, hour});
-                    return r.integer(0, 0);
-                };
-                TicketTally tally{raise(address), raise(player)};
-                if (tally.by_address > limit || tally.by_player > limit) rollback(c);
-                else c.run("COMMIT");
-                return tally;
-            } catch (...) {
-                rollback(c);
-                throw;
-            }
+            // Both counts raised in one statement, which servers sharing the
+            // database never pass together.
+            std::string who = "{\"" + address + "\"";
+            if (!player.empty()) who += ",\"" + player + "\"";
+            who += "}";
+            const Result r = c.run(
+                "INSERT INTO ticket_counts (who, hour, n) SELECT unnest($1::text[]), $2, 1"
+                " ON CONFLICT (who, hour) DO UPDATE SET n = ticket_counts.n + 1 RETURNING who, n",
+                {who, now / hour_ms});
+            TicketTally tally;
+            for (int i = 0; i < r.rows(); ++i) (r.text(i, 0) == address ? tally.by_address : tally.by_player) = r.integer(i, 1);
+            return tally;
         });
     }
 
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
         return with([&](Connection& c) {
             return c
-                .run(
-                    "INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2)"
-                    " ON CONFLICT (ticket) DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
-                    {ticket_id, now})
+                .run("INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2) ON CONFLICT (ticket)"
+                     " DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
+                     {ticket_id, now})
                 .integer(0, 0);
         });
     }
@@ -489,18 +478,23 @@ CREATE TABLE IF NOT EXISTS early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NO
 )sql");
     }
 
+    // A print's hashes as an array of the query's text.
+    static std::string key_array(const PlayPrint& play) {
+        std::string keys = "{";
+        for (int i = 0; i < play.checkpoints(); ++i) keys += (i ? "," : "") + std::to_string(play.prefix[i]);
+        return keys + "}";
+    }
+
     // The entry that the game plays as for the most part, or 0. Games of one
     // deal are stored one at a time (a lock of the transaction), so that two
     // copies posted at once to two servers cannot both be taken.
     static int64_t same_play_entry(Connection& c, const NewGame& g) {
         const int n = g.play.checkpoints();
         if (n == 0) return 0;
-        std::string keys = "{";
-        for (int i = 0; i < n; ++i) keys += (i ? "," : "") + std::to_string(g.play.prefix[i]);
-        keys += "}";
         c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
         const Result r =
-            c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id", {keys});
+            c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id",
+                  {key_array(g.play)});
         for (int i = n; i-- > 0;)
             for (int row = 0; row < r.rows(); ++row)
                 if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))
@@ -509,9 +503,9 @@ CREATE TABLE IF NOT EXISTS early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NO
     }
 
     static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
-        for (int i = 0; i < play.checkpoints(); ++i)
-            c.run("INSERT INTO plays (key, entry_id, pieces) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
-                  {play.prefix[i], id, int64_t{play.pieces}});
+        if (play.checkpoints() == 0) return;
+        c.run("INSERT INTO plays (key, entry_id, pieces) SELECT unnest($1::bigint[]), $2, $3 ON CONFLICT DO NOTHING",
+              {key_array(play), id, int64_t{play.pieces}});
     }
 
     static void forget_old_counts(Connection& c, int64_t now) {

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -381,37 +382,31 @@ public:
         return s.is_null(0) ? "" : s.text(0);
     }
 
-    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now,
-                                  int64_t limit) override {
-        auto c = pool_.take();
+    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now) override {
         const int64_t hour = now / hour_ms;
-        Transaction t(*c);
-        auto taken = [&](const std::string& who) -> int64_t {
-            if (who.empty()) return 0;
-            auto s = c->prepare("SELECT n FROM ticket_counts WHERE who = ?1 AND hour = ?2");
-            return s.bind(1, who).bind(2, hour).step() ? s.integer(0) : 0;
-        };
-        TicketTally tally{taken(address) + 1, player.empty() ? 0 : taken(player) + 1};
-        if (tally.by_address > limit || tally.by_player > limit) return tally;
-        for (const std::string* who : {&address, &player})
-            if (!who->empty())
-                c->prepare(
-                     "INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
-                     " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1")
-                    .bind(1, *who)
-                    .bind(2, hour)
-                    .step();
-        t.commit();
+        TicketTally tally;
+        write_with_games([&](Connection& c) {
+            auto raise = [&](const std::string& who) -> int64_t {
+                if (who.empty()) return 0;
+                auto s = c.prepare("INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
+                                   " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1 RETURNING n");
+                s.bind(1, who).bind(2, hour).step();
+                return s.integer(0);
+            };
+            tally = {raise(address), raise(player)};
+        });
         return tally;
     }
 
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
-        auto c = pool_.take();
-        auto s = c->prepare(
-            "INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
-            " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
-        s.bind(1, ticket_id).bind(2, now).step();
-        return s.integer(0);
+        int64_t n = 0;
+        write_with_games([&](Connection& c) {
+            auto s = c.prepare("INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
+                               " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
+            s.bind(1, ticket_id).bind(2, now).step();
+            n = s.integer(0);
+        });
+        return n;
     }
 
     ~SqliteStorage() override {
@@ -428,7 +423,23 @@ private:
     struct Pending {
         const NewGame* game;
         std::promise<Added> result;
+        // Or other writing, done in the writer's turn (no game then).
+        std::function<void(Connection&)> work = {};
     };
+
+    // Runs work on the writer's connection in its next turn: one writer, so
+    // that writes never wait on each other's locks, and one sync of the disk
+    // for the turn.
+    void write_with_games(const std::function<void(Connection&)>& work) {
+        Pending p{nullptr, {}, work};
+        auto done = p.result.get_future();
+        {
+            std::lock_guard lock(queue_mutex_);
+            queue_.push_back(&p);
+        }
+        queue_ready_.notify_one();
+        done.get();
+    }
 
     // The one writer of games: each turn stores every game waiting in one
     // transaction, so that one sync of the disk carries them all; a game
@@ -452,7 +463,8 @@ private:
                 Transaction t(c);
                 for (size_t i = 0; i < batch.size(); ++i) {
                     c.exec("SAVEPOINT game");
-                    results[i] = insert(c, *batch[i]->game);
+                    if (batch[i]->work) batch[i]->work(c);
+                    else results[i] = insert(c, *batch[i]->game);
                     c.exec(results[i].outcome == AddOutcome::added ? "RELEASE game" : "ROLLBACK TO game; RELEASE game");
                 }
                 t.commit();

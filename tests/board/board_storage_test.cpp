@@ -252,18 +252,18 @@ TEST_P(BoardStorage, AGameThatPlaysAsAnEntryIsThatEntrysUntilTheEntryGoes) {
     EXPECT_EQ(storage_->add_game(copy).outcome, AddOutcome::added);
 }
 
-// Tickets are counted by address and by player key in each hour, and a
-// ticket past the limit of either is neither given nor counted.
+// Tickets are counted by address and by player key in each hour; refusals
+// of a ticket's game as too early, by ticket.
 TEST_P(BoardStorage, TicketsAreCountedByTheHour) {
     constexpr int64_t hour = 3600 * 1000, at = 1714567890000 / hour * hour;
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(storage_->take_ticket_count("a1", i == 2 ? "p1" : "", at + i, 3).by_address, i);
-    const TicketTally over = storage_->take_ticket_count("a1", "p1", at + 10, 3);
-    EXPECT_EQ(over.by_address, 4);
-    EXPECT_EQ(storage_->take_ticket_count("a2", "p1", at + 11, 3).by_player, 2) << "the refused one was not counted";
-    EXPECT_EQ(storage_->take_ticket_count("a1", "", at + hour, 3).by_address, 1) << "a new hour";
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(storage_->take_ticket_count("a1", i == 2 ? "p1" : "", at + i).by_address, i);
+    const TicketTally both = storage_->take_ticket_count("a2", "p1", at + 10);
+    EXPECT_EQ(both.by_address, 1);
+    EXPECT_EQ(both.by_player, 2);
+    EXPECT_EQ(storage_->take_ticket_count("a1", "", at + hour).by_address, 1) << "a new hour";
     EXPECT_EQ(storage_->count_early_refusal("t", at), 1);
     EXPECT_EQ(storage_->count_early_refusal("t", at), 2);
+    EXPECT_EQ(storage_->count_early_refusal("u", at), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardStorage, ::testing::Values("sqlite", "postgres"),
