@@ -423,13 +423,12 @@ private:
     struct Pending {
         const NewGame* game;
         std::promise<Added> result;
-        // Or other writing, done in the writer's turn (no game then).
+        // Or a count to write, in the writer's turn (no game then).
         std::function<void(Connection&)> work = {};
     };
 
-    // Runs work on the writer's connection in its next turn: one writer, so
-    // that writes never wait on each other's locks, and one sync of the disk
-    // for the turn.
+    // Runs a count's work on the writer's connection in its next turn: one
+    // writer, so that writes never wait on each other's locks.
     void write_with_games(const std::function<void(Connection&)>& work) {
         Pending p{nullptr, {}, work};
         auto done = p.result.get_future();
@@ -458,13 +457,17 @@ private:
                     queue_.pop_front();
                 }
             }
+            // The counts first, in a transaction of their own that does not
+            // wait for the disk: a crash loses at most the last of them.
+            std::vector<Pending*> counts;
+            std::erase_if(batch, [&](Pending* p) { return p->work && (counts.push_back(p), true); });
+            if (!counts.empty()) write_counts(c, counts);
             std::vector<Added> results(batch.size());
             try {
                 Transaction t(c);
                 for (size_t i = 0; i < batch.size(); ++i) {
                     c.exec("SAVEPOINT game");
-                    if (batch[i]->work) batch[i]->work(c);
-                    else results[i] = insert(c, *batch[i]->game);
+                    results[i] = insert(c, *batch[i]->game);
                     c.exec(results[i].outcome == AddOutcome::added ? "RELEASE game" : "ROLLBACK TO game; RELEASE game");
                 }
                 t.commit();
@@ -474,6 +477,26 @@ private:
             }
             for (size_t i = 0; i < batch.size(); ++i) batch[i]->result.set_value(results[i]);
         }
+    }
+
+    static void write_counts(Connection& c, const std::vector<Pending*>& counts) {
+        try {
+            c.exec("PRAGMA synchronous = NORMAL");
+            {
+                Transaction t(c);
+                for (Pending* p : counts) p->work(c);
+                t.commit();
+            }
+            c.exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+            for (Pending* p : counts) p->result.set_exception(std::current_exception());
+            try {
+                c.exec("PRAGMA synchronous = FULL");
+            } catch (const StorageError&) {
+            }
+            return;
+        }
+        for (Pending* p : counts) p->result.set_value({});
     }
 
     static Added insert(Connection& c, const NewGame& g) {
