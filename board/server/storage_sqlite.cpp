@@ -385,7 +385,7 @@ public:
     TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now) override {
         const int64_t hour = now / hour_ms;
         TicketTally tally;
-        write_with_games([&](Connection& c) {
+        write_count([&](Connection& c) {
             auto raise = [&](const std::string& who) -> int64_t {
                 if (who.empty()) return 0;
                 auto s = c.prepare("INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
@@ -400,7 +400,7 @@ public:
 
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
         int64_t n = 0;
-        write_with_games([&](Connection& c) {
+        write_count([&](Connection& c) {
             auto s = c.prepare("INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
                                " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
             s.bind(1, ticket_id).bind(2, now).step();
@@ -427,9 +427,9 @@ private:
         std::function<void(Connection&)> work = {};
     };
 
-    // Runs a count's work on the writer's connection in its next turn: one
-    // writer, so that writes never wait on each other's locks.
-    void write_with_games(const std::function<void(Connection&)>& work) {
+    // Runs a count's writing on the writer's connection in its next turn:
+    // one writer, so that writes never wait on each other's locks.
+    void write_count(const std::function<void(Connection&)>& work) {
         Pending p{nullptr, {}, work};
         auto done = p.result.get_future();
         {
@@ -462,6 +462,7 @@ private:
             std::vector<Pending*> counts;
             std::erase_if(batch, [&](Pending* p) { return p->work && (counts.push_back(p), true); });
             if (!counts.empty()) write_counts(c, counts);
+            if (batch.empty()) continue;
             std::vector<Added> results(batch.size());
             try {
                 Transaction t(c);

@@ -481,6 +481,24 @@ TEST_P(BoardTooEarly, ATicketRefusedTooEarlySixTimesIsSpentAndLateKeysAreRefused
     EXPECT_EQ(spent.reason(), "ticket_used") << spent.body;
 }
 
+// What a recording's keys alone take is never more than its game lasts:
+// every recorded game of the tests, by people or by the heuristic player,
+// arrives in time.
+TEST(BoardTooEarly, NoRecordedGameLastsLessThanItsKeysAloneTake) {
+    int games = 0;
+    for (const char* dir : {"tests/replays", "tests/replays/reference"})
+        for (const auto& e : fs::directory_iterator(test_files::source_path(dir))) {
+            if (e.path().extension() != ".replay") continue;
+            ReplayFile r;
+            std::string error;
+            ASSERT_TRUE(parse_replay(test_files::read_file(e.path()), r, error)) << e.path() << error;
+            const board::Verdict v = board::verify_replay(r);
+            EXPECT_LE(board::least_played_ms(r), v.played_ms) << e.path();
+            ++games;
+        }
+    EXPECT_GT(games, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BoardTooEarly, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
