@@ -382,7 +382,8 @@ public:
                 " ON CONFLICT (who, hour) DO UPDATE SET n = ticket_counts.n + 1 RETURNING who, n",
                 {who, now / hour_ms});
             TicketTally tally;
-            for (int i = 0; i < r.rows(); ++i) (r.text(i, 0) == address ? tally.by_address : tally.by_player) = r.integer(i, 1);
+            for (int i = 0; i < r.rows(); ++i)
+                (r.text(i, 0) == address ? tally.by_address : tally.by_player) = r.integer(i, 1);
             return tally;
         });
     }
@@ -390,9 +391,10 @@ public:
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
         return with([&](Connection& c) {
             return c
-                .run("INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2) ON CONFLICT (ticket)"
-                     " DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
-                     {ticket_id, now})
+                .run(
+                    "INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2) ON CONFLICT (ticket)"
+                    " DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
+                    {ticket_id, now})
                 .integer(0, 0);
         });
     }

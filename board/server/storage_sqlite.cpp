@@ -388,8 +388,9 @@ public:
         write_count([&](Connection& c) {
             auto raise = [&](const std::string& who) -> int64_t {
                 if (who.empty()) return 0;
-                auto s = c.prepare("INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
-                                   " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1 RETURNING n");
+                auto s = c.prepare(
+                    "INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
+                    " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1 RETURNING n");
                 s.bind(1, who).bind(2, hour).step();
                 return s.integer(0);
             };
@@ -401,8 +402,9 @@ public:
     int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
         int64_t n = 0;
         write_count([&](Connection& c) {
-            auto s = c.prepare("INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
-                               " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
+            auto s = c.prepare(
+                "INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
+                " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
             s.bind(1, ticket_id).bind(2, now).step();
             n = s.integer(0);
         });
