@@ -6,9 +6,11 @@
 #
 # 1. how soon a started server answers;
 # 2. submissions of recorded real games (tests/replays/reference, those
-#    that end in a game over) for BOARD_SECONDS (60) each with 1, 2, 4 and
-#    8 verifying workers, as fast as 64 clients go, and then paced at 500 a
-#    second; the server's memory along each run;
+#    that end in a game over, their last keys changed) for BOARD_SECONDS
+#    (60) each with 1, 2, 4 and 8 verifying workers, as fast as 64 clients
+#    go, and then paced at 500 a second; the server's memory along each run
+#    (each is replayed in full; most are then refused as copies of an
+#    earlier one);
 # 3. board reads with BOARD_ENTRIES (1,000,000) entries stored, in SQLite
 #    and in PostgreSQL (a cluster in the scratch folder), by wrk for
 #    BOARD_READ_SECONDS (30): the first page, and pages anywhere in the
