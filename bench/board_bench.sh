@@ -6,9 +6,11 @@
 #
 # 1. how soon a started server answers;
 # 2. submissions of recorded real games (tests/replays/reference, those
-#    that end in a game over) for BOARD_SECONDS (60) each with 1, 2, 4 and
-#    8 verifying workers, as fast as 64 clients go, and then paced at 500 a
-#    second; the server's memory along each run;
+#    that end in a game over, their last keys changed) for BOARD_SECONDS
+#    (60) each with 1, 2, 4 and 8 verifying workers, as fast as 64 clients
+#    go, and then paced at 500 a second; the server's memory along each run
+#    (each is replayed in full; most are then refused as copies of an
+#    earlier one);
 # 3. board reads with BOARD_ENTRIES (1,000,000) entries stored, in SQLite
 #    and in PostgreSQL (a cluster in the scratch folder), by wrk for
 #    BOARD_READ_SECONDS (30): the first page, and pages anywhere in the
@@ -20,7 +22,11 @@
 # 5. the retention rule's first pass (--keep-entries 10000) over those
 #    entries in SQLite, as a server starts on them: its time, and the
 #    server's memory.
-# BOARD_PARTS="ready games reads mixed keep" picks the parts to run.
+# 6. posts of short made games with BOARD_ENTRIES entries stored, in SQLite
+#    and in PostgreSQL, for BOARD_SECONDS with 4 verifying workers and 16
+#    clients: what a post costs on a full board (copies are looked up in
+#    each entry's resting places).
+# BOARD_PARTS="ready games reads mixed keep posts" picks the parts to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -29,7 +35,7 @@ read_seconds=${BOARD_READ_SECONDS:-30}
 entries=${BOARD_ENTRIES:-1000000}
 mixed_seconds=${BOARD_MIXED_SECONDS:-600}
 mixed_rate=${BOARD_MIXED_RATE:-100}
-parts=" ${BOARD_PARTS:-ready games reads mixed keep} "
+parts=" ${BOARD_PARTS:-ready games reads mixed keep posts} "
 board="$PWD/$build/tovlak-board"
 load="$PWD/$build/bench/board/tovlak_board_load"
 fill="$PWD/$build/bench/board/tovlak_board_fill"
@@ -78,6 +84,8 @@ memory_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$server_pi
 # Filled boards are read as they were filled: the retention rule is off.
 unlimited=(--play-time-scale 0 --rate 1000000 --burst 1000000 --connections-per-address 100000 --queue 100000
   --keep-entries 0)
+# The load asks for tickets by the thousand from one address.
+if "$board" --help | grep -q -- --tickets-per-hour; then unlimited+=(--tickets-per-hour 1000000); fi
 
 if [[ $parts == *" ready "* ]]; then
 echo "== Ready to serve after start (10 starts, empty SQLite board)"
@@ -119,6 +127,17 @@ echo "$(grep -o 'removed [0-9]* entries' "$scratch/keep.log") in $(echo "$(date 
   "server memory $(memory_kb) kB; file $before bytes before, $(stat -c %s "$scratch/keep/board.sqlite") after"
 stop_server
 fi
+
+# post_games WHAT ARGS...: made games posted to a server on a full board.
+post_games() {
+  local what=$1
+  shift
+  start_server "$what" --workers 4 "${unlimited[@]}" "$@"
+  printf -- '-- %s, posts: ' "$what"
+  "$load" --port "$port" --seconds "$seconds" --clients 16 --pid "$server_pid" --games made
+  stop_server
+}
+
 cat >"$scratch/pages.lua" <<'EOF'
 request = function()
   return wrk.format("GET", "/api/boards/all?limit=50&offset=" .. math.random(0, 100000))
@@ -151,7 +170,7 @@ cat "$scratch/mixed-posts.txt"
 stop_server
 fi
 
-[[ $parts == *" reads "* ]] || exit 0
+[[ $parts == *" reads "* || $parts == *" posts "* ]] || exit 0
 read_board() {
   local what=$1
   shift
@@ -166,10 +185,11 @@ read_board() {
   stop_server
 }
 
-echo "== Board reads with $entries entries"
+echo "== Board reads and posts with $entries entries"
 mkdir -p "$scratch/reads-sqlite"
 "$fill" --db "$scratch/reads-sqlite/board.sqlite" --entries "$entries"
-read_board reads-sqlite
+if [[ $parts == *" reads "* ]]; then read_board reads-sqlite; fi
+if [[ $parts == *" posts "* ]]; then post_games reads-sqlite; fi
 
 # The cluster runs as an unprivileged user (nobody, when this runs as root)
 # in a folder of its own, on a socket there only.
@@ -185,4 +205,5 @@ pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 "$pg_bin/psql" -q -X "postgresql:///postgres?host=$pg_dir&user=tovlak" -c "CREATE DATABASE board"
 pg="postgresql:///board?host=$pg_dir&user=tovlak"
 "$fill" --db "$pg" --entries "$entries"
-read_board reads-postgres --db "$pg"
+if [[ $parts == *" reads "* ]]; then read_board reads-postgres --db "$pg"; fi
+if [[ $parts == *" posts "* ]]; then post_games reads-postgres --db "$pg"; fi

@@ -49,6 +49,11 @@ std::vector<Game> stored_games() {
     return games;
 }
 
+// The verdict alone, with no resting places kept.
+board::Verdict verify_counting(const ReplayFile& r, const board::VerifyLimits& limits, std::string* trace) {
+    return board::verify_replay(r, limits, trace);
+}
+
 template <board::Verdict (*verify)(const ReplayFile&, const board::VerifyLimits&, std::string*)>
 void verify_game(benchmark::State& state, const ReplayFile& replay) {
     uint64_t ticks = 0, per_game = 0;
@@ -72,14 +77,17 @@ void parse_game(benchmark::State& state, const std::string& text) {
 }
 
 // What a worker does with a submission: read the recording, replay it with
-// its trace (the game's identity on the boards).
+// its trace and where its pieces came to rest (the game's identity on the
+// boards).
 void parse_and_verify(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         ReplayFile replay;
         std::string error;
         if (!parse_replay(text, replay, error)) state.SkipWithError(error.c_str());
         std::string trace;
-        benchmark::DoNotOptimize(board::verify_replay(replay, {}, &trace));
+        std::vector<board::RestingPlace> rests;
+        benchmark::DoNotOptimize(board::verify_replay(replay, {}, &trace, &rests));
+        benchmark::DoNotOptimize(board::play_print(board::deal_of(replay), rests));
         benchmark::DoNotOptimize(trace.data());
     }
 }
@@ -141,7 +149,7 @@ const bool registered = [] {
             most = ticks;
             longest = &g;
         }
-        benchmark::RegisterBenchmark(("BM_Verify/" + g.name).c_str(), verify_game<board::verify_replay>, g.replay)
+        benchmark::RegisterBenchmark(("BM_Verify/" + g.name).c_str(), verify_game<verify_counting>, g.replay)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_VerifyDrawn/" + g.name).c_str(), verify_game<board::verify_replay_drawn>,
                                      g.replay)
@@ -156,7 +164,7 @@ const bool registered = [] {
             ->Iterations(1000);
         static const Game big = one_mib_of(*longest);
         benchmark::RegisterBenchmark("BM_ParseReplay/one_mib", parse_game, big.text)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_Verify/one_mib", verify_game<board::verify_replay>, big.replay)
+        benchmark::RegisterBenchmark("BM_Verify/one_mib", verify_game<verify_counting>, big.replay)
             ->Unit(benchmark::kMillisecond);
         for (const Game* g : {longest, &big})
             benchmark::RegisterBenchmark(("BM_ParseAndVerify/" + g->name).c_str(), parse_and_verify, g->text)

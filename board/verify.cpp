@@ -1,6 +1,8 @@
 #include "board/verify.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "board/verify_host.h"
@@ -84,8 +86,25 @@ struct CountingOnly {
 int64_t us_of_ms(int64_t ms) { return ms > INT64_MAX / 1000 ? INT64_MAX : ms * 1000; }
 }  // namespace
 
-Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits, std::string* trace_out) {
+int64_t least_played_ms(const ReplayFile& replay) {
+    if (replay.keys.empty()) return 0;
+    // A key is seen by at most a few checks before it is read (a look, then
+    // the read's own): those are not counted as ending anything.
+    const uint64_t last = replay.keys.back().call_index;
+    const uint64_t seeing = checks_per_key * static_cast<uint64_t>(replay.keys.size());
+    const uint64_t idle = last > seeing ? last - seeing : 0;
+    return static_cast<int64_t>(std::min<uint64_t>(idle, INT64_MAX / min_key_check_us) * min_key_check_us / 1000);
+}
+
+int deal_of(const ReplayFile& replay) { return static_cast<int>(replay.calendar & 2047); }
+
+Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits, std::string* trace_out,
+                      std::vector<RestingPlace>* rests) {
     VerifyHost host(replay, limits.max_ticks, us_of_ms(limits.max_played_ms));
+    // The resting places are read off the trace as it grows.
+    std::string own_trace;
+    if (rests && !trace_out) trace_out = &own_trace;
+    host.keep_rests(rests, trace_out ? trace_out->size() : 0);
     const uint64_t ticks_before = ticks_played();
     int16_t result;
     {

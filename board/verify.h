@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "board/play_print.h"
 #include "program/replay_file.h"
 
 namespace board {
@@ -42,9 +44,25 @@ struct Verdict {
 // Replays a parsed recording, stopping at the first tick or the first moment
 // past a limit. Nothing is drawn, but every drawing operation takes its
 // period time, so the figures are those of verify_replay_drawn. The game's
-// trace is appended to trace when one is given. The core's state is global:
-// one replay at a time in a process, each one starting afresh.
-Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits = {}, std::string* trace = nullptr);
+// trace is appended to trace when one is given, and where each piece came
+// to rest to rests. The core's state is global: one replay at a time in a
+// process, each one starting afresh.
+Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits = {}, std::string* trace = nullptr,
+                      std::vector<RestingPlace>* rests = nullptr);
+
+// The least time a recording's game can last at its own pace, read from its
+// keys alone: every check of the keyboard before its last key that finds
+// no key waiting ends a pace tick, a slammed piece's step or a wait, none
+// of which the game plays in less than min_key_check_us (the quickest seen
+// are some 18 ms). A game that arrives sooner than this after its ticket is
+// refused without being replayed.
+constexpr int64_t min_key_check_us = 1000;
+constexpr uint64_t checks_per_key = 3;
+int64_t least_played_ms(const ReplayFile& replay);
+
+// The deal a recording plays: the pieces come in the order of its calendar
+// second modulo 2048.
+int deal_of(const ReplayFile& replay);
 
 // The same replay on the headless host with every pixel drawn, the limits
 // looked at only once it has ended: what verify_replay is held to.

@@ -1,5 +1,6 @@
 #include "board/verify_host.h"
 
+#include "game/falling_piece.h"
 #include "game/game_state.h"
 #include "game/trace.h"
 #include "host/signals.h"
@@ -26,6 +27,23 @@ public:
 VerifyHost::VerifyHost(const ReplayFile& replay, uint64_t max_ticks, int64_t max_us)
     : ReplayHost(silent, replay), first_tick_(ticks_played()), max_ticks_(max_ticks), max_us_(max_us) {}
 
+void VerifyHost::note_rests() {
+    const std::string* trace = trace_sink();
+    if (!trace || trace->size() <= trace_seen_) return;
+    constexpr std::string_view piece_line = "piece row ";
+    for (size_t at = trace_seen_; at < trace->size();) {
+        const size_t end = trace->find('\n', at);
+        if (trace->compare(at, piece_line.size(), piece_line) == 0) {
+            RestingPlace r{game.piece_colour, game.piece_row, game.piece_col, 0};
+            for (int i = 0; i < 16; ++i)
+                if (active_piece.matrix[i / 4][i % 4]) r.shape |= static_cast<uint16_t>(1u << i);
+            rests_->push_back(r);
+        }
+        at = end == std::string::npos ? trace->size() : end + 1;
+    }
+    trace_seen_ = trace->size();
+}
+
 bool VerifyHost::break_requested() {
     // The first look of a level comes before its first piece lands.
     if (game.level != level_) {
@@ -34,6 +52,7 @@ bool VerifyHost::break_requested() {
         quota_at_start_ = game.columns_to_fill;
     }
     quota_ = game.columns_to_fill;
+    if (rests_) note_rests();
     // The game asks at every tick (and at every pass of a wait for a key),
     // so it stops at the first tick past the limit, or the first look at
     // the console past the time allowed.

@@ -5,8 +5,12 @@
 // with the break once the game has played more ticks, or lasted longer,
 // than it may.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "board/play_print.h"
 
 #include "host/drawing_cost.h"
 #include "program/replay.h"
@@ -27,6 +31,13 @@ public:
     // Columns completed so far: what each level's quota went down by, seen
     // at the game's looks at the console (one follows every piece).
     int32_t columns() const { return columns_ + (quota_at_start_ - quota_); }
+    // Where each piece comes to rest is appended to rests, read at the look
+    // at the console that follows the piece's line in the trace (there must
+    // be a trace), from the trace's first byte past trace_start.
+    void keep_rests(std::vector<RestingPlace>* rests, size_t trace_start) {
+        rests_ = rests;
+        trace_seen_ = trace_start;
+    }
 
     void set_display_mode(tovlak::DisplayMode) override {}
     bool break_requested() override;
@@ -43,6 +54,8 @@ public:
     void write_stdout(std::string_view) override {}
 
 private:
+    void note_rests();
+
     uint64_t first_tick_;
     uint64_t max_ticks_;
     int64_t max_us_;
@@ -52,6 +65,8 @@ private:
     int16_t level_ = -1;
     int16_t quota_at_start_ = 0, quota_ = 0;
     int32_t columns_ = 0;  // of the levels before this one
+    std::vector<RestingPlace>* rests_ = nullptr;
+    size_t trace_seen_ = 0;
 };
 
 }  // namespace board

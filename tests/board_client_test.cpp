@@ -192,6 +192,7 @@ TEST(BoardApi, ThePostCarriesTheKeyInItsBodyOnly) {
     EXPECT_NE(body.find(R"("name":"Ann \"A\"")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("replay":"tovlak-replay 1\nadapter vga\n")"), std::string::npos) << body;
     EXPECT_EQ(ticket_request(BoardKind::daily, "ega"), R"({"adapter":"ega","board":"daily"})");
+    EXPECT_EQ(ticket_request(BoardKind::all, "vga", "k3y"), R"({"adapter":"vga","board":"all","player_key":"k3y"})");
 }
 
 bool parse_args(std::vector<std::string> words, Options& o, std::string& error) {

@@ -4,7 +4,9 @@
 //
 // The tables are the server's own (made by its storage); the rows are
 // inserted by the database itself in one statement: scores spread over
-// 0 to 199,999, one entry in ten on one of thirty daily boards.
+// 0 to 199,999, one entry in ten on one of thirty daily boards, each with
+// the 20 rows of a game of some 400 pieces in the index of plays that
+// copies are looked up in.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -34,12 +36,17 @@ int main(int argc, char** argv) {
     if (board::is_postgres_address(db)) {
         PGconn* c = PQconnectdb(db.c_str());
         const std::string statements[] = {
-            "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, ticket, recording_hash)"
+            "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, "
+            "ticket, recording_hash)"
             " SELECT CASE WHEN i % 10 = 0 THEN to_char(date '2024-01-01' + (i % 30), 'YYYY-MM-DD') END,"
             " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', (random() * 199999)::int, 1 + i % 10, i % 40,"
-            " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " + n + ") AS i",
+            " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " +
+                n + ") AS i",
             "INSERT INTO days (day) SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
             " ON CONFLICT DO NOTHING",
+            "INSERT INTO plays (key, entry_id, pieces) SELECT (random() * 9.2e18)::bigint - (k::bigint << 40), e.id, "
+            "400"
+            " FROM entries e, generate_series(0, 19) AS k ON CONFLICT DO NOTHING",
             // What autovacuum does in time: the visibility map for index-only scans.
             "VACUUM ANALYZE"};
         for (const std::string& sql : statements) {
@@ -57,13 +64,18 @@ int main(int argc, char** argv) {
         sqlite3* c = nullptr;
         sqlite3_open(db.c_str(), &c);
         const std::string sql =
-            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ")"
-            " INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, ticket, recording_hash)"
+            "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n +
+            ")"
+            " INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, "
+            "ticket, recording_hash)"
             " SELECT CASE WHEN i % 10 = 0 THEN date('2024-01-01', '+' || (i % 30) || ' days') END,"
             " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', abs(random()) % 200000, 1 + i % 10, i % 40,"
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM n;"
             " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 29)"
-            " INSERT OR IGNORE INTO days (day) SELECT date('2024-01-01', '+' || k || ' days') FROM d; COMMIT; ANALYZE;";
+            " INSERT OR IGNORE INTO days (day) SELECT date('2024-01-01', '+' || k || ' days') FROM d;"
+            " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 19)"
+            " INSERT OR IGNORE INTO plays (key, entry_id, pieces) SELECT random(), e.id, 400 FROM entries e, d;"
+            " COMMIT; ANALYZE;";
         char* error = nullptr;
         if (sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::cerr << error << "\n";

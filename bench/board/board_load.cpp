@@ -8,9 +8,11 @@
 // --games made posts short games made for each ticket's second (a ticket
 // asked of the server for each); --games DIR posts the recorded games of DIR
 // that end in a game over, each on a ticket signed here with the server's
-// secret for the game's own second. The board takes a game only once, so
-// each post changes some of the game's last keys: another game of about the
-// same length (the mean length of a sample of them is printed).
+// secret for the game's own second. Each post changes some of the game's
+// last keys: a game of about the same length (the mean length of a sample
+// of them is printed), which the board replays in full, but which plays as
+// an earlier post for the most part, so that most are refused as copies
+// once replayed (already_posted); --games made posts games the board takes.
 // --rate paces the posts (in all, a second); without it each client posts
 // as soon as its last post is answered.
 //
@@ -189,8 +191,8 @@ std::vector<ReplayFile> load_games(const std::string& dir) {
 // A recorded game with some of the last keys it reads changed, picked by the
 // post's number: another game from there on (pieces turn or move a row where
 // they did not), about as long. Most keys, changed alone, change nothing the
-// game does, so it takes many to make another game; a few posts are still
-// the same game as an earlier one, refused after their replay.
+// game does, so it takes many to change the game at all; and as the start is
+// the recorded game's, the board refuses most as copies after their replay.
 ReplayFile variant(const std::vector<ReplayFile>& recorded, uint64_t post) {
     static constexpr int16_t codes[] = {200, 208, 32};  // Up, Down, Space
     constexpr size_t last_keys = 300, changed = 64;

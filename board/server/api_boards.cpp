@@ -7,6 +7,7 @@
 #include "board/server/dates.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
+#include "board/server/watching.h"
 
 namespace board {
 
@@ -50,6 +51,11 @@ Response read_board(const Request& request, Services& s, const std::string& day)
 }
 
 Response download_replay(Services& s, int64_t id) {
+    // A daily entry's game stays sealed while its day's deal may be played.
+    if (const auto day = s.storage.entry_day(id); day && !may_watch(*day, s.clock()))
+        return error_response(Reason::not_found, "the game of entry " + std::to_string(id) + " on the daily board of " +
+                                                     *day + " can be watched from " + iso8601(watchable_from_ms(*day)) +
+                                                     ", when every ticket of that day has expired");
     const auto stored = s.storage.recording(id);
     const auto text = stored ? decompress_recording(*stored) : std::nullopt;
     if (!text) return error_response(Reason::not_found, "no recording of game " + std::to_string(id) + " is kept");

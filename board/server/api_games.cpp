@@ -62,6 +62,25 @@ int64_t shortest_arrival_ms(int64_t played_ms, double scale) {
     return static_cast<int64_t>(pace * (1.0 - early_tolerance_share)) - early_tolerance_ms;
 }
 
+// A game that came too early keeps its ticket, a few times: each refusal is
+// counted, and the one past max_early_refusals spends the ticket.
+Response refuse_early(const Submission& sub, Services& s, int64_t now, const std::string& why) {
+    if (s.storage.count_early_refusal(sub.ticket.id, now) <= max_early_refusals)
+        return error_response(Reason::too_early, why);
+    s.storage.spend_ticket(sub.ticket.id, now);
+    return error_response(Reason::too_early, why + "; the ticket was refused too early " +
+                                                 std::to_string(max_early_refusals + 1) + " times and is now spent");
+}
+
+std::string already_posted_text(int64_t entry, Services& s) {
+    std::string text = "this game is already on the board";
+    const auto st = entry ? s.storage.standing(entry) : std::nullopt;
+    if (!st) return text;
+    text += ", as entry " + std::to_string(entry) + " at rank " + std::to_string(st->rank_all) + " of all time";
+    if (!st->day.empty()) text += " and rank " + std::to_string(st->rank_daily) + " on the daily board of " + st->day;
+    return text + ": a game that plays as an entry for the most part is that entry's";
+}
+
 Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     const std::string& ticket_id = sub.ticket.id;
     const int64_t now = s.clock();
@@ -95,9 +114,9 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     }
     const int64_t waited = now - sub.ticket.issued_ms;
     if (waited < shortest_arrival_ms(v.played_ms, s.settings.play_time_scale))
-        return error_response(Reason::too_early, "the game arrived " + seconds_text(waited) +
-                                                     " after its ticket, but takes " + seconds_text(v.played_ms) +
-                                                     " to play at its own pace");
+        return refuse_early(sub, s, now,
+                            "the game arrived " + seconds_text(waited) + " after its ticket, but takes " +
+                                seconds_text(v.played_ms) + " to play at its own pace");
 
     NewGame g;
     g.ticket_id = ticket_id;
@@ -117,13 +136,14 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     // same game.
     g.recording_hash = hex(work.trace_digest);
     g.recording = compress_recording(sub.recording);
+    g.play = work.play;
     const Added added = s.storage.add_game(g);
     switch (added.outcome) {
     case AddOutcome::added: break;
     case AddOutcome::ticket_used: return error_response(Reason::ticket_used, "the ticket was already used");
     case AddOutcome::name_claimed: return error_response(Reason::name_claimed, "the name is claimed by another player");
     case AddOutcome::recording_posted:
-        return error_response(Reason::already_posted, "this game is already on the board");
+        return error_response(Reason::already_posted, already_posted_text(added.same_as, s));
     case AddOutcome::player_blocked: return player_blocked();
     }
     // Where the game stands on each board it entered, and how many entries
@@ -207,6 +227,14 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
     if (s.storage.name_taken_by_other(name_claim(sub.name), player_hash(sub.player_key)))
         return error_response(Reason::name_claimed, "the name is claimed by another player");
     if (s.storage.player_blocked(player_hash(sub.player_key))) return player_blocked();
+    // A recording whose keys alone take longer than the time since its
+    // ticket is refused before it is replayed.
+    const int64_t least = least_played_ms(parsed);
+    if (now - sub.ticket.issued_ms < shortest_arrival_ms(least, s.settings.play_time_scale))
+        return refuse_early(sub, s, now,
+                            "the game arrived " + seconds_text(now - sub.ticket.issued_ms) +
+                                " after its ticket, but its keys alone take at least " + seconds_text(least) +
+                                " to play");
     return std::nullopt;
 }
 

@@ -1,11 +1,15 @@
 // POST /api/tickets: {"board": "all"} or {"board": "daily"}, and optionally
-// "adapter" (vga, the default, ega or cga).
+// "adapter" (vga, the default, ega or cga) and "player_key". Tickets are
+// counted by address and by player key in each hour, in the database, so
+// that hunting tickets for a chosen deal is slow on any number of servers.
 
 #include "board/server/api.h"
 #include "board/server/crypto.h"
 #include "board/server/dates.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
+#include "board/server/names.h"
+#include "board/server/rate_limit.h"
 
 namespace board {
 
@@ -22,7 +26,30 @@ Response issue_ticket(const Request& request, Services& s) {
         adapter = a->get<std::string>();
     }
 
+    std::string player;
+    if (const auto k = body->find("player_key"); k != body->end()) {
+        if (!k->is_string()) return error_response(Reason::malformed, "\"player_key\" must be a string");
+        if (auto why = player_key_problem(k->get<std::string>()); !why.empty())
+            return error_response(Reason::malformed, why);
+        player = "p" + player_hash(k->get<std::string>());
+    }
+
     const int64_t now = s.clock();
+    // Addresses are kept only as hashes, and only for the hour.
+    const std::string address = "a" + hex(sha256(address_key(request.client)));
+    const int64_t limit = s.settings.tickets_per_hour;
+    // Refused ones count too: an address that keeps asking stays refused.
+    const TicketTally tally = s.storage.take_ticket_count(address, player, now);
+    if (tally.by_address > limit || tally.by_player > limit) {
+        constexpr int64_t hour_ms = 3600 * 1000;
+        const int64_t wait_s = (hour_ms - now % hour_ms + 999) / 1000;
+        return retry_response(Reason::too_many_requests,
+                              std::string("too many tickets from your ") +
+                                  (tally.by_address > limit ? "address" : "player key") + " this hour (" +
+                                  std::to_string(limit) + " an hour): a game takes one ticket",
+                              static_cast<int>(wait_s));
+    }
+
     Ticket t;
     t.id = hex(random_bytes(16));
     t.board = board->get<std::string>();

@@ -6,6 +6,7 @@
 #include "board/server/dates.h"
 #include "board/server/limits.h"
 #include "board/server/names.h"
+#include "board/server/watching.h"
 
 namespace board {
 
@@ -40,7 +41,7 @@ Response html(std::string body) {
     return r;
 }
 
-std::string table(const std::vector<BoardEntry>& entries, bool with_games) {
+std::string table(const std::vector<BoardEntry>& entries, bool with_games, int64_t now) {
     if (entries.empty()) return "<p>No games yet.</p>\n";
     std::string out = "<table>\n<tr><th>Rank</th><th class=\"name\">Name</th><th>Score</th><th>Level</th>"
                       "<th>Columns</th><th>Date</th>";
@@ -53,7 +54,8 @@ std::string table(const std::vector<BoardEntry>& entries, bool with_games) {
                std::to_string(e.columns) + "</td><td>" + when.substr(0, 10) + " " + when.substr(11, 5) + "</td>";
         if (with_games) {
             out += "<td>";
-            if (e.has_recording) out += "<a href=\"/?replay=/api/games/" + std::to_string(e.id) + "/replay\">watch</a>";
+            if (e.has_recording && may_watch(e.day, now))
+                out += "<a href=\"/?replay=/api/games/" + std::to_string(e.id) + "/replay\">watch</a>";
             out += "</td>";
         }
         out += "</tr>\n";
@@ -85,8 +87,8 @@ Response all_time_page(const Request& request, Services& s) {
     const int64_t offset = offset_of(request);
     const auto all = s.storage.board("", offset, page_rows, games);
     const std::string today = day_of(s.clock());
-    std::string body = "<h2>All time</h2>\n" + table(all, games) + pager("/board", offset, all.size());
-    body += "<h2>Today, " + today + "</h2>\n" + table(s.storage.board(today, 0, page_rows, games), games);
+    std::string body = "<h2>All time</h2>\n" + table(all, games, s.clock()) + pager("/board", offset, all.size());
+    body += "<h2>Today, " + today + "</h2>\n" + table(s.storage.board(today, 0, page_rows, games), games, s.clock());
     body += "<h2>Past days</h2>\n<ul>\n";
     for (const std::string& day : s.storage.days(board_page_days))
         if (day != today) body += "<li><a href=\"/board/daily/" + day + "\">" + day + "</a></li>\n";
@@ -98,7 +100,7 @@ Response daily_page(const Request& request, Services& s, const std::string& day)
     const int64_t offset = offset_of(request);
     const bool games = !s.settings.web_dir.empty();
     const auto entries = s.storage.board(day, offset, page_rows, games);
-    const std::string body = "<h2>Daily challenge, " + day + "</h2>\n" + table(entries, games) +
+    const std::string body = "<h2>Daily challenge, " + day + "</h2>\n" + table(entries, games, s.clock()) +
                              pager("/board/daily/" + day, offset, entries.size());
     return html(page("TOVLAK board: " + day, day_of(s.clock()), body));
 }

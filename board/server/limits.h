@@ -34,6 +34,10 @@ constexpr int64_t ticket_clock_skew_ms = 5 * 60 * 1000;
 constexpr int64_t early_tolerance_ms = 2000;
 constexpr double early_tolerance_share = 0.02;
 
+// A ticket whose game arrives too early this many times is kept; the next
+// such refusal spends it.
+constexpr int64_t max_early_refusals = 5;
+
 // Reading a board.
 constexpr int default_board_limit = 50;
 constexpr int max_board_limit = 100;

@@ -75,6 +75,8 @@ const std::vector<Option>& option_table() {
          }},
         {"metrics-listen", true, [](BoardOptions& o, const std::string& v) { o.metrics_listen = v; return v.empty() ? "ADDRESS:PORT" : ""; }},
         {"play-time-scale", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 0, 1, o.play_time_scale); }},
+        {"tickets-per-hour", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 1, 1'000'000, o.tickets_per_hour); }},
+        {"clock-offset", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, -1'000'000'000, 1'000'000'000, o.clock_offset_s); }},
         {"remove", true, [](BoardOptions& o, const std::string& v) {
              int64_t id = 0;
              auto why = whole<int64_t>(v, 1, INT64_MAX, id);
@@ -285,6 +287,10 @@ Options (a value follows as the next word or after '='):
                          of their own instead, such as 127.0.0.1:9100
   --play-time-scale F    how much of its own length a game must take after
                          its ticket, from 0 to 1 (default 1; less is for tests)
+  --tickets-per-hour N   tickets one address, and one player key, may take
+                         in an hour (default 60)
+  --clock-offset SECONDS run the server's clock this far ahead (or behind,
+                         below 0) of the system's (default 0; for tests)
   --config FILE          read settings from FILE, one 'name = value' a line
                          (the options' names; the command line wins)
 Operator commands, each run on the database instead of serving (with --db

@@ -38,6 +38,8 @@ struct BoardOptions {
     double play_time_scale = 1.0;
     bool metrics = false;        // /metrics on the main address
     std::string metrics_listen;  // or on an address of its own
+    int64_t tickets_per_hour = 60;  // by one address, and by one player key
+    int64_t clock_offset_s = 0;     // the server's clock moved, for tests
     std::optional<int64_t> remove_id;
     // The operator's other commands, each run instead of the server.
     std::string backup_file;

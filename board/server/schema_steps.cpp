@@ -63,6 +63,22 @@ INSERT INTO names (claim, player)
 DROP TABLE refolded;
 UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
 )sql"},
+    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of games that came too early", R"sql(
+CREATE TABLE plays (
+    key INTEGER NOT NULL,
+    entry_id INTEGER NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
+    pieces INTEGER NOT NULL,
+    PRIMARY KEY (key, entry_id)
+) WITHOUT ROWID;
+CREATE INDEX plays_by_entry ON plays (entry_id);
+CREATE TABLE ticket_counts (
+    who TEXT NOT NULL,
+    hour INTEGER NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (who, hour)
+) WITHOUT ROWID;
+CREATE TABLE early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NOT NULL, at_ms INTEGER NOT NULL);
+)sql"},
 };
 
 constexpr SchemaStep postgres_steps[] = {
@@ -119,6 +135,22 @@ INSERT INTO names (claim, player)
     SELECT DISTINCT ON (claim) claim, player FROM refolded ORDER BY claim, first NULLS LAST, player;
 DROP TABLE refolded;
 UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
+)sql"},
+    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of games that came too early", R"sql(
+CREATE TABLE plays (
+    key BIGINT NOT NULL,
+    entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
+    pieces INTEGER NOT NULL,
+    PRIMARY KEY (key, entry_id)
+);
+CREATE INDEX plays_by_entry ON plays (entry_id);
+CREATE TABLE ticket_counts (
+    who TEXT NOT NULL,
+    hour BIGINT NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (who, hour)
+);
+CREATE TABLE early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NOT NULL, at_ms BIGINT NOT NULL);
 )sql"},
 };
 

@@ -151,7 +151,7 @@ struct BoardServer::Parts {
         upkeep->async_wait([this](boost::system::error_code ec) {
             if (ec) return;
             try {
-                storage->maintain(now_ms(), settings.keep_replays);
+                storage->maintain(services->clock(), settings.keep_replays);
                 // The entries the rule does not keep: at the start, then
                 // once a day, on a thread of its own, as a pass over a
                 // large board takes minutes.
@@ -161,7 +161,7 @@ struct BoardServer::Parts {
                     keeping = true;
                     keeper = std::thread([this] {
                         try {
-                            storage->keep_entries(now_ms(), settings.keep_entries, settings.keep_days,
+                            storage->keep_entries(services->clock(), settings.keep_entries, settings.keep_days,
                                                   [this] { return stop_keeping.load(); });
                         } catch (const std::exception& e) {
                             ops->database_failed("keep_entries", e.what());
@@ -211,11 +211,14 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.settings.keep_days = options.keep_days;
     p.settings.web_dir = options.web_dir;
     p.settings.metrics = options.metrics;
+    p.settings.tickets_per_hour = options.tickets_per_hour;
+    const int64_t clock_offset_ms = options.clock_offset_s * 1000;
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
     p.services = std::make_unique<Services>(Services{
         *p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
-        [&io](std::function<void()> work) { asio::post(io, std::move(work)); }, [] { return now_ms(); }, p.ops.get()});
+        [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
+        [clock_offset_ms] { return now_ms() + clock_offset_ms; }, p.ops.get()});
     p.routes = std::make_unique<Routes>(*p.services);
     p.rate = std::make_unique<RateLimiter>(options.rate, options.burst);
     HttpLimits http_limits;

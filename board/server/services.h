@@ -29,6 +29,8 @@ struct BoardSettings {
     std::string web_dir;
     // /metrics on the main address.
     bool metrics = false;
+    // Tickets one address, and one player key, may take in an hour.
+    int64_t tickets_per_hour = 60;
 };
 
 struct Services {

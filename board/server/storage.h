@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "board/play_print.h"
+
 namespace board {
 
 // The database failed or cannot be reached; the message says how, without
@@ -36,6 +38,9 @@ struct NewGame {
     // nothing do not make a copy another game.
     std::string recording_hash;
     std::string recording;       // the recording's text, compressed
+    // Where its pieces came to rest: a game that plays as an entry for the
+    // most part is that entry's (play_print.h).
+    PlayPrint play;
 };
 
 enum class AddOutcome { added, ticket_used, name_claimed, recording_posted, player_blocked };
@@ -49,6 +54,21 @@ struct Added {
     // never fewer than it).
     int64_t entries_all = 0;
     int64_t entries_daily = 0;  // 0 when the game is not on a daily board
+    // recording_posted: the entry it is the same game as.
+    int64_t same_as = 0;
+};
+
+// Where an entry stands: its rank on the all-time board, and on its day's.
+struct EntryStanding {
+    int64_t rank_all = 0;
+    std::string day;  // "" for the all-time board only
+    int64_t rank_daily = 0;
+};
+
+// Tickets asked for in an hour by one address and by one player key.
+struct TicketTally {
+    int64_t by_address = 0;
+    int64_t by_player = 0;
 };
 
 struct BoardEntry {
@@ -113,6 +133,19 @@ public:
     virtual std::string describe() const = 0;
     // Throws StorageError unless the database answers a query.
     virtual void ping() = 0;
+
+    // An entry's standing, if there is such an entry.
+    virtual std::optional<EntryStanding> standing(int64_t id) = 0;
+    // An entry's daily board ("" for the all-time board only), if there is
+    // such an entry.
+    virtual std::optional<std::string> entry_day(int64_t id) = 0;
+    // Counts a ticket asked for by address and player key (either "" when
+    // not known) in the hour of now_ms, given or refused; says how many each
+    // has asked for in that hour with it.
+    virtual TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now_ms) = 0;
+    // Counts one more refusal of a ticket's game as too early; says how many
+    // it has had.
+    virtual int64_t count_early_refusal(const std::string& ticket_id, int64_t now_ms) = 0;
 };
 
 // --db's value: a postgresql:// or postgres:// address, else a file path.

@@ -189,7 +189,7 @@ public:
             Added added;
             c.run("BEGIN");
             try {
-                added.outcome = insert(c, g, added.id);
+                added.outcome = insert(c, g, added.id, added.same_as);
             } catch (...) {
                 rollback(c);
                 throw;
@@ -285,6 +285,7 @@ public:
     void maintain(int64_t now, int64_t keep_replays) override {
         with([&](Connection& c) {
             c.run("DELETE FROM used_tickets WHERE used_ms < $1", {now - int64_t{2 * 24 * 3600 * 1000}});
+            forget_old_counts(c, now);
             if (keep_replays <= 0) return;
             auto last_kept = [&](const std::string& day) -> std::optional<Rank> {
                 const Result r =
@@ -424,6 +425,56 @@ public:
         with([](Connection& c) { c.run("SELECT 1"); });
     }
 
+    std::optional<EntryStanding> standing(int64_t id) override {
+        return with([&](Connection& c) -> std::optional<EntryStanding> {
+            const Result entry = c.run("SELECT score, day FROM entries WHERE id = $1", {id});
+            if (entry.rows() == 0) return std::nullopt;
+            const auto score = static_cast<int32_t>(entry.integer(0, 0));
+            EntryStanding st;
+            st.day = entry.is_null(0, 1) ? "" : entry.text(0, 1);
+            st.rank_all = standing_of(c, "", score, id).first;
+            if (!st.day.empty()) st.rank_daily = standing_of(c, st.day, score, id).first;
+            return st;
+        });
+    }
+
+    std::optional<std::string> entry_day(int64_t id) override {
+        return with([&](Connection& c) -> std::optional<std::string> {
+            const Result r = c.run("SELECT day FROM entries WHERE id = $1", {id});
+            if (r.rows() == 0) return std::nullopt;
+            return r.is_null(0, 0) ? "" : r.text(0, 0);
+        });
+    }
+
+    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now) override {
+        return with([&](Connection& c) {
+            // Both counts raised in one statement, which servers sharing the
+            // database never pass together.
+            std::string who = "{\"" + address + "\"";
+            if (!player.empty()) who += ",\"" + player + "\"";
+            who += "}";
+            const Result r = c.run(
+                "INSERT INTO ticket_counts (who, hour, n) SELECT unnest($1::text[]), $2, 1"
+                " ON CONFLICT (who, hour) DO UPDATE SET n = ticket_counts.n + 1 RETURNING who, n",
+                {who, now / hour_ms});
+            TicketTally tally;
+            for (int i = 0; i < r.rows(); ++i)
+                (r.text(i, 0) == address ? tally.by_address : tally.by_player) = r.integer(i, 1);
+            return tally;
+        });
+    }
+
+    int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
+        return with([&](Connection& c) {
+            return c
+                .run(
+                    "INSERT INTO early_refusals (ticket, n, at_ms) VALUES ($1, 1, $2) ON CONFLICT (ticket)"
+                    " DO UPDATE SET n = early_refusals.n + 1, at_ms = EXCLUDED.at_ms RETURNING n",
+                    {ticket_id, now})
+                .integer(0, 0);
+        });
+    }
+
 private:
     // Runs fn on a connection of the pool; a connection that broke is
     // dropped, and a call that found its idle connection broken (the
@@ -527,7 +578,7 @@ private:
         }
     }
 
-    static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id) {
+    static AddOutcome insert(Connection& c, const NewGame& g, int64_t& id, int64_t& same_as) {
         if (c.run("SELECT 1 FROM blocked_players WHERE player = $1", {g.player}).rows() > 0)
             return AddOutcome::player_blocked;
         if (c.run("INSERT INTO used_tickets (id, used_ms) VALUES ($1, $2) ON CONFLICT DO NOTHING", {g.ticket_id, g.posted_ms})
@@ -541,15 +592,60 @@ private:
             " recording_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING RETURNING id",
             {g.day.empty() ? Param::none() : Param(g.day), g.name, g.claim, g.player, g.score, int32_t{g.level}, g.columns,
              static_cast<int64_t>(g.ticks), g.played_ms, g.posted_ms, g.ticket_id, g.recording_hash});
-        if (r.rows() == 0) return AddOutcome::recording_posted;
+        if (r.rows() == 0) {
+            const Result same = c.run("SELECT id FROM entries WHERE recording_hash = $1", {g.recording_hash});
+            // Another column that is unique: the ticket, used by then.
+            if (same.rows() == 0) return AddOutcome::ticket_used;
+            same_as = same.integer(0, 0);
+            return AddOutcome::recording_posted;
+        }
         id = r.integer(0, 0);
+        if ((same_as = same_play_entry(c, g))) return AddOutcome::recording_posted;
         c.run("INSERT INTO recordings (entry_id, data) VALUES ($1, $2)", {id, Param::bytes(g.recording)});
+        store_play(c, id, g.play);
         if (!g.day.empty()) c.run("INSERT INTO days (day) VALUES ($1) ON CONFLICT DO NOTHING", {g.day});
         // Last, so that the rows other games may wait for are held the
         // shortest time.
         count_rank(c, "", g.score, id, 1);
         if (!g.day.empty()) count_rank(c, g.day, g.score, id, 1);
         return AddOutcome::added;
+    }
+
+    // The tables of the rule on copies, the tickets counted per hour and the
+    // refusals of a ticket's game as too early.
+    // A print's hashes as an array of the query's text.
+    static std::string key_array(const PlayPrint& play) {
+        std::string keys = "{";
+        for (int i = 0; i < play.checkpoints(); ++i) keys += (i ? "," : "") + std::to_string(play.prefix[i]);
+        return keys + "}";
+    }
+
+    // The entry that the game plays as for the most part, or 0. Games of one
+    // deal are stored one at a time (a lock of the transaction), so that two
+    // copies posted at once to two servers cannot both be taken.
+    static int64_t same_play_entry(Connection& c, const NewGame& g) {
+        const int n = g.play.checkpoints();
+        if (n == 0) return 0;
+        c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
+        const Result r =
+            c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id",
+                  {key_array(g.play)});
+        for (int i = n; i-- > 0;)
+            for (int row = 0; row < r.rows(); ++row)
+                if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))
+                    return r.integer(row, 1);
+        return 0;
+    }
+
+    static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
+        if (play.checkpoints() == 0) return;
+        c.run("INSERT INTO plays (key, entry_id, pieces) SELECT unnest($1::bigint[]), $2, $3 ON CONFLICT DO NOTHING",
+              {key_array(play), id, int64_t{play.pieces}});
+    }
+
+    static void forget_old_counts(Connection& c, int64_t now) {
+        c.run("DELETE FROM ticket_counts WHERE hour < $1", {now / hour_ms - 1});
+        c.run("DELETE FROM early_refusals WHERE at_ms < $1", {now - int64_t{2 * 24 * 3600 * 1000}});
     }
 
     static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
@@ -589,6 +685,7 @@ private:
         return {r.integer(0, 0), r.integer(0, 1)};
     }
 
+    static constexpr int64_t hour_ms = 3600 * 1000;
     ConnectionPool<Connection> pool_;
     std::string description_;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -338,6 +339,7 @@ public:
         auto c = pool_.take();
         // A ticket older than its lifetime is refused as expired anyway.
         c->prepare("DELETE FROM used_tickets WHERE used_ms < ?1").bind(1, now - 2 * 24 * 3600 * 1000).step();
+        forget_old_counts(*c, now);
         if (keep_replays <= 0) return;
 
         auto last_kept = [&](const std::string& day) -> std::optional<Rank> {
@@ -480,6 +482,57 @@ public:
         c->prepare("SELECT 1 FROM days LIMIT 1").step();
     }
 
+    std::optional<EntryStanding> standing(int64_t id) override {
+        auto c = pool_.take();
+        int32_t score = 0;
+        EntryStanding st;
+        {
+            auto entry = c->prepare("SELECT score, day FROM entries WHERE id = ?1");
+            if (!entry.bind(1, id).step()) return std::nullopt;
+            score = static_cast<int32_t>(entry.integer(0));
+            st.day = entry.is_null(1) ? "" : entry.text(1);
+        }
+        st.rank_all = standing_of(*c, "", score, id).first;
+        if (!st.day.empty()) st.rank_daily = standing_of(*c, st.day, score, id).first;
+        return st;
+    }
+
+    std::optional<std::string> entry_day(int64_t id) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT day FROM entries WHERE id = ?1");
+        if (!s.bind(1, id).step()) return std::nullopt;
+        return s.is_null(0) ? "" : s.text(0);
+    }
+
+    TicketTally take_ticket_count(const std::string& address, const std::string& player, int64_t now) override {
+        const int64_t hour = now / hour_ms;
+        TicketTally tally;
+        write_count([&](Connection& c) {
+            auto raise = [&](const std::string& who) -> int64_t {
+                if (who.empty()) return 0;
+                auto s = c.prepare(
+                    "INSERT INTO ticket_counts (who, hour, n) VALUES (?1, ?2, 1)"
+                    " ON CONFLICT (who, hour) DO UPDATE SET n = n + 1 RETURNING n");
+                s.bind(1, who).bind(2, hour).step();
+                return s.integer(0);
+            };
+            tally = {raise(address), raise(player)};
+        });
+        return tally;
+    }
+
+    int64_t count_early_refusal(const std::string& ticket_id, int64_t now) override {
+        int64_t n = 0;
+        write_count([&](Connection& c) {
+            auto s = c.prepare(
+                "INSERT INTO early_refusals (ticket, n, at_ms) VALUES (?1, 1, ?2)"
+                " ON CONFLICT (ticket) DO UPDATE SET n = n + 1, at_ms = ?2 RETURNING n");
+            s.bind(1, ticket_id).bind(2, now).step();
+            n = s.integer(0);
+        });
+        return n;
+    }
+
     ~SqliteStorage() override {
         {
             std::lock_guard lock(queue_mutex_);
@@ -494,7 +547,22 @@ private:
     struct Pending {
         const NewGame* game;
         std::promise<Added> result;
+        // Or a count to write, in the writer's turn (no game then).
+        std::function<void(Connection&)> work = {};
     };
+
+    // Runs a count's writing on the writer's connection in its next turn:
+    // one writer, so that writes never wait on each other's locks.
+    void write_count(const std::function<void(Connection&)>& work) {
+        Pending p{nullptr, {}, work};
+        auto done = p.result.get_future();
+        {
+            std::lock_guard lock(queue_mutex_);
+            queue_.push_back(&p);
+        }
+        queue_ready_.notify_one();
+        done.get();
+    }
 
     // The one writer of games: each turn stores every game waiting in one
     // transaction, so that one sync of the disk carries them all; a game
@@ -513,6 +581,12 @@ private:
                     queue_.pop_front();
                 }
             }
+            // The counts first, in a transaction of their own that does not
+            // wait for the disk: a crash loses at most the last of them.
+            std::vector<Pending*> counts;
+            std::erase_if(batch, [&](Pending* p) { return p->work && (counts.push_back(p), true); });
+            if (!counts.empty()) write_counts(c, counts);
+            if (batch.empty()) continue;
             std::vector<Added> results(batch.size());
             try {
                 DatabaseTimer timer;
@@ -543,6 +617,26 @@ private:
         if (c.truncate_log(log_reset_wait_ms)) last_log_reset_ = now;
     }
 
+    static void write_counts(Connection& c, const std::vector<Pending*>& counts) {
+        try {
+            c.exec("PRAGMA synchronous = NORMAL");
+            {
+                Transaction t(c);
+                for (Pending* p : counts) p->work(c);
+                t.commit();
+            }
+            c.exec("PRAGMA synchronous = FULL");
+        } catch (...) {
+            for (Pending* p : counts) p->result.set_exception(std::current_exception());
+            try {
+                c.exec("PRAGMA synchronous = FULL");
+            } catch (const StorageError&) {
+            }
+            return;
+        }
+        for (Pending* p : counts) p->result.set_value({});
+    }
+
     static Added insert(Connection& c, const NewGame& g) {
         if (c.prepare("SELECT 1 FROM blocked_players WHERE player = ?1").bind(1, g.player).step())
             return {AddOutcome::player_blocked};
@@ -554,9 +648,10 @@ private:
             if (owner.bind(1, g.claim).step() && owner.text(0) != g.player) return {AddOutcome::name_claimed};
         }
         {
-            auto posted = c.prepare("SELECT 1 FROM entries WHERE recording_hash = ?1");
-            if (posted.bind(1, g.recording_hash).step()) return {AddOutcome::recording_posted};
+            auto posted = c.prepare("SELECT id FROM entries WHERE recording_hash = ?1");
+            if (posted.bind(1, g.recording_hash).step()) return same_game(posted.integer(0));
         }
+        if (const int64_t same = same_play_entry(c, g.play)) return same_game(same);
         {
             auto s = c.prepare(
                 "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms,"
@@ -570,10 +665,46 @@ private:
         Added added;
         added.id = c.last_id();
         c.prepare("INSERT INTO recordings (entry_id, data) VALUES (?1, ?2)").bind(1, added.id).bind_blob(2, g.recording).step();
+        store_play(c, added.id, g.play);
         if (!g.day.empty()) c.prepare("INSERT OR IGNORE INTO days (day) VALUES (?1)").bind(1, g.day).step();
         count_rank(c, "", g.score, added.id, 1);
         if (!g.day.empty()) count_rank(c, g.day, g.score, added.id, 1);
         return added;
+    }
+
+    // The tables of the rule on copies, the tickets counted per hour and the
+    // refusals of a ticket's game as too early.
+    static Added same_game(int64_t entry) {
+        Added a;
+        a.outcome = AddOutcome::recording_posted;
+        a.same_as = entry;
+        return a;
+    }
+
+    // The entry that a game with this print plays as for the most part, or 0:
+    // one look in the index for each checkpoint, the longest first.
+    static int64_t same_play_entry(Connection& c, const PlayPrint& play) {
+        for (int i = play.checkpoints(); i-- > 0;) {
+            auto s = c.prepare("SELECT entry_id, pieces FROM plays WHERE key = ?1 ORDER BY entry_id");
+            s.bind(1, play.prefix[i]);
+            while (s.step())
+                if (same_play_at(i, s.integer(1), play.pieces)) return s.integer(0);
+        }
+        return 0;
+    }
+
+    static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
+        for (int i = 0; i < play.checkpoints(); ++i)
+            c.prepare("INSERT OR IGNORE INTO plays (key, entry_id, pieces) VALUES (?1, ?2, ?3)")
+                .bind(1, play.prefix[i])
+                .bind(2, id)
+                .bind(3, int64_t{play.pieces})
+                .step();
+    }
+
+    static void forget_old_counts(Connection& c, int64_t now) {
+        c.prepare("DELETE FROM ticket_counts WHERE hour < ?1").bind(1, now / hour_ms - 1).step();
+        c.prepare("DELETE FROM early_refusals WHERE at_ms < ?1").bind(1, now - 2 * 24 * 3600 * 1000).step();
     }
 
     static void count_rank(Connection& c, const std::string& board, int32_t score, int64_t id, int64_t by) {
@@ -632,6 +763,7 @@ private:
     static constexpr off_t max_log_bytes = 8 << 20;
     static constexpr auto log_reset_every = std::chrono::seconds(30);
     static constexpr int log_reset_wait_ms = 500;
+    static constexpr int64_t hour_ms = 3600 * 1000;
     // The entry's rank, summed from the counts of the coarse and the fine
     // buckets above the entry's, then counted among the entries of its own
     // fine bucket; and the board's size, the sum of its coarse buckets. One

@@ -119,7 +119,8 @@ void VerifierPool::read_results() {
             pending_.erase(it);
         }
         done(WorkResult{reply.outcome, reply.verdict,
-                        std::string(reinterpret_cast<const char*>(reply.trace_digest), sizeof reply.trace_digest)});
+                        std::string(reinterpret_cast<const char*>(reply.trace_digest), sizeof reply.trace_digest),
+                        reply.play});
     }
     std::map<uint64_t, std::function<void(WorkResult)>> orphans;
     {

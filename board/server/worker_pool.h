@@ -39,6 +39,7 @@ struct WorkResult {
     WorkOutcome outcome = WorkOutcome::failed;
     Verdict verdict;
     std::string trace_digest;  // SHA-256 of the replay's trace, 32 raw bytes
+    PlayPrint play;            // where its pieces came to rest
 };
 
 class VerifierPool {

@@ -19,6 +19,7 @@ struct JobReply {
     WorkOutcome outcome;
     Verdict verdict;
     unsigned char trace_digest[32];
+    PlayPrint play;
     int64_t elapsed_us;
 };
 

@@ -95,7 +95,9 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
         std::string error;
         if (!parse_replay(job.recording, replay, error)) _exit(exit_unreadable);
         std::string trace;
-        reply.verdict = verify_replay(replay, VerifyLimits{limits.max_ticks}, &trace);
+        std::vector<RestingPlace> rests;
+        reply.verdict = verify_replay(replay, VerifyLimits{limits.max_ticks}, &trace, &rests);
+        reply.play = play_print(deal_of(replay), rests);
         const std::string digest = sha256(trace);
         std::memcpy(reply.trace_digest, digest.data(), sizeof reply.trace_digest);
         reply.outcome = WorkOutcome::verdict;

@@ -443,7 +443,9 @@ window.TovlakBoard = (function () {
     const wanted = kind;
     let answer = null;
     try {
-      answer = await exchange('POST', 'api/tickets', { board: wanted, adapter }, askMs);
+      // The player key, once made, lets the board count the player's tickets.
+      const key = player().key;
+      answer = await exchange('POST', 'api/tickets', key ? { board: wanted, adapter, player_key: key } : { board: wanted, adapter }, askMs);
     } catch (err) {
       notReached(err.message);
     } finally {
@@ -551,8 +553,9 @@ window.TovlakBoard = (function () {
     if (answer.status === 201) {
       forget(game);
       const posted = parsePosted(answer.json);
+      // A daily game is sealed while the day's game can still be played.
       if (posted)
-        tell(standingLine(posted, game.ticket.board), posted.id && watchAddress(posted.id),
+        tell(standingLine(posted, game.ticket.board), posted.id && game.ticket.board !== 'daily' && watchAddress(posted.id),
              shareOf(posted, game.ticket));
       else tell("the game is posted (the board's answer says nothing of the game)");
       return true;

@@ -83,8 +83,10 @@ bool normalise_board_url(std::string_view text, std::string& url, std::string& e
     return true;
 }
 
-std::string ticket_request(BoardKind kind, const std::string& adapter) {
-    return json{{"board", board_kind_name(kind)}, {"adapter", adapter}}.dump();
+std::string ticket_request(BoardKind kind, const std::string& adapter, const std::string& player_key) {
+    json request{{"board", board_kind_name(kind)}, {"adapter", adapter}};
+    if (!player_key.empty()) request["player_key"] = player_key;
+    return request.dump();
 }
 
 bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error) {

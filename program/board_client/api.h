@@ -29,8 +29,9 @@ struct Ticket {
     std::string expires;  // ISO 8601, as the board wrote it
 };
 
-// A ticket for a game on the given adapter.
-std::string ticket_request(BoardKind kind, const std::string& adapter);
+// A ticket for a game on the given adapter; the player key, once known, lets
+// the board count the player's tickets.
+std::string ticket_request(BoardKind kind, const std::string& adapter, const std::string& player_key = "");
 bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error);
 
 std::string game_post(const std::string& ticket, const std::string& name, const std::string& player_key,

@@ -151,7 +151,8 @@ void BoardClient::not_reached(const std::string& why) {
 void BoardClient::reached() { told_unreached_ = false; }
 
 void BoardClient::fetch_ticket() {
-    const HttpAnswer answer = post_json("/api/tickets", ticket_request(settings_.kind, settings_.adapter), answer_limit);
+    const HttpAnswer answer =
+        post_json("/api/tickets", ticket_request(settings_.kind, settings_.adapter, player_key_), answer_limit);
     Ticket ticket;
     std::string problem;
     if (!answer.reached) {

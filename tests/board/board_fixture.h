@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -148,7 +149,10 @@ inline HttpReply post(int port, const std::string& target, const json& body) { r
 class BoardServer {
 public:
     BoardServer(const fs::path& data, std::vector<std::string> extra = {}, bool expect_ready = true) : data_(data) {
-        std::vector<std::string> args = {TOVLAK_BOARD_BINARY, "--data", data.string(), "--listen", "127.0.0.1:0"};
+        // Tests take tickets by the hundred from one address: a test of the
+        // hourly bound gives its own, later on the line, which wins.
+        std::vector<std::string> args = {TOVLAK_BOARD_BINARY,  "--data", data.string(), "--listen", "127.0.0.1:0",
+                                         "--tickets-per-hour", "1000000"};
         args.insert(args.end(), extra.begin(), extra.end());
         start(args, expect_ready);
     }
@@ -371,20 +375,37 @@ inline ReplayFile made_game(int64_t calendar, uint32_t seed, int keys = 12) {
 
 inline std::string text_of(const ReplayFile& r) { return tovlak::format_replay(r); }
 
-// A made game that plays unlike each game of played (their traces, to which
-// its own is added): on a second that deals the same pieces, two games'
-// keys may happen to do the same, and the board takes the later for a copy.
-inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, std::set<std::string>& played) {
+// Games already made for a board, as it tells games apart: by their
+// traces, and by where their pieces came to rest.
+struct PlayedGames {
+    std::set<std::string> traces;
+    std::vector<board::PlayPrint> prints;
+};
+
+// A made game that plays unlike each game of played, to which it is added:
+// on a second that deals the same pieces, two games' keys may happen to do
+// much the same, and the board takes the later for a copy.
+inline ReplayFile game_unlike(int64_t calendar, uint32_t seed, PlayedGames& played) {
     for (;; ++seed) {
         ReplayFile game = made_game(calendar, seed);
         std::string trace;
-        board::verify_replay(game, {}, &trace);
-        if (played.insert(trace).second) return game;
+        std::vector<board::RestingPlace> rests;
+        board::verify_replay(game, {}, &trace, &rests);
+        const board::PlayPrint print = board::play_print(board::deal_of(game), rests);
+        const bool alike = played.traces.count(trace) > 0 ||
+                           std::any_of(played.prints.begin(), played.prints.end(),
+                                       [&](const board::PlayPrint& p) { return board::same_play(p, print); });
+        if (alike) continue;
+        played.traces.insert(trace);
+        played.prints.push_back(print);
+        return game;
     }
 }
 
 // A recording that waits at a level's banner for a key that comes after
-// 10^17 keyboard checks: a game built never to end.
+// 40,000,000 keyboard checks, each a second there: a game built to last
+// longer than any the verifier plays (its keys alone take hours, which a
+// ticket of the day before allows).
 inline std::string forever_recording() {
     ReplayFile r;
     std::string error;
@@ -396,7 +417,7 @@ inline std::string forever_recording() {
         std::string trace;
         play_replay(cut, trace);
         if (trace.find("replay-exhausted") == std::string::npos) continue;
-        cut.keys.push_back({100'000'000'000'000'000ull, 13});
+        cut.keys.push_back({40'000'000ull, 13});
         return text_of(cut);
     }
     ADD_FAILURE() << "no banner in the reference game";

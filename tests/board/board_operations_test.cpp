@@ -131,8 +131,9 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
         test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
     const HttpReply refused = kill_the_replay_of(server.pid(), [&] {
         return post(port, "/api/games",
-                    game_body(signed_ticket(scratch.path(), smart.calendar, smart.adapter), "BOB", player_key(2),
-                              forever_recording()));
+                    game_body(signed_ticket(scratch.path(), smart.calendar, smart.adapter,
+                                            board::now_ms() - 23 * 3600 * 1000),
+                              "BOB", player_key(2), forever_recording()));
     });
     EXPECT_EQ(refused.status, 422) << refused.body;
     EXPECT_EQ(refused.error(), "the replay ran past the verifier's time limit") << refused.body;

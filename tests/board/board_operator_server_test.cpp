@@ -54,7 +54,7 @@ protected:
     ScratchDir scratch_{"board-operator"};
     std::unique_ptr<PostgresCluster> cluster_;
     std::vector<std::string> db_;
-    std::set<std::string> played_;
+    PlayedGames played_;
 };
 
 TEST_P(OperatorServer, TheOperatorListsBlocksAndRemovesAPlayerWhileTheBoardServes) {
@@ -164,7 +164,7 @@ std::map<std::string, std::pair<json, std::string>> served(int port) {
 
 // A game posted on a restored board is ranked by counts that agree with
 // its entries.
-void expect_ranks_agree(int port, std::set<std::string>& played) {
+void expect_ranks_agree(int port, PlayedGames& played) {
     const TicketGot t = take_ticket(port);
     const HttpReply r =
         post(port, "/api/games",
@@ -183,7 +183,7 @@ void expect_ranks_agree(int port, std::set<std::string>& played) {
 // them, and at least the entries stored before it began.
 TEST(OperatorBackup, ACopyOfARunningSqliteBoardServesTheSameEntriesAndRecordings) {
     ScratchDir scratch("board-backup");
-    std::set<std::string> played;
+    PlayedGames played;
     std::map<std::string, std::pair<json, std::string>> before, after;
     {
         BoardServer server(scratch / "data", {"--play-time-scale", "0", "--rate", "100000", "--burst", "100000"});
@@ -234,7 +234,7 @@ TEST(OperatorBackup, APostgresBoardDumpedAndRestoredServesTheSameEntriesAndRecor
     PostgresCluster cluster;
     ASSERT_TRUE(cluster.ready());
     const std::string board = cluster.database("board");
-    std::set<std::string> played;
+    PlayedGames played;
     std::map<std::string, std::pair<json, std::string>> original;
     {
         BoardServer server(scratch / "data", {"--db", board, "--play-time-scale", "0"});

@@ -152,7 +152,9 @@ TEST(BoardServer, ADailyGameEntersBothBoards) {
     EXPECT_EQ(whole_board(server.port()).size(), 1u);
     const std::string page = get(server.port(), "/board").body;
     EXPECT_NE(page.find("Today, " + today), std::string::npos);
-    EXPECT_NE(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"), std::string::npos);
+    // Its game is sealed while the day's tickets live.
+    EXPECT_EQ(page.find("/?replay=/api/games/" + posted.body_json()["id"].get<std::string>() + "/replay"),
+              std::string::npos);
     EXPECT_EQ(get(server.port(), "/board/daily/" + today).status, 200);
 }
 
@@ -179,7 +181,7 @@ TEST_P(BoardAnswer, TellsEachBoardsRankAndSize) {
         return int64_t{0};
     };
     const std::string daily = "daily/" + board::day_of(board::now_ms());
-    std::set<std::string> played;
+    PlayedGames played;
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
         const bool is_daily = n > 3;
@@ -390,9 +392,13 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     };
     ReplayFile escaped = made_game(c.calendar, 2);
     escaped.keys.insert(escaped.keys.begin() + 3, {escaped.keys[2].call_index + 1, 27});
+    // Its recording ends there, as the game writes it: keys after it would
+    // take longer than the time since its ticket.
+    escaped.keys.resize(4);
     ASSERT_EQ(board::verify_replay(escaped).end, board::GameEnd::escaped);
     ReplayFile spent_game = made_game(spent.calendar, 3);
     spent_game.keys.insert(spent_game.keys.begin() + 1, {spent_game.keys[0].call_index + 1, 27});
+    spent_game.keys.resize(2);
     // A ticket spent by a game left with Esc.
     ASSERT_EQ(submit(spent.text, "ESCAPER", text_of(spent_game)).status, 422);
 
@@ -405,7 +411,8 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
     ReplayFile smart;
     std::string error;
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
-    const std::string forever_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter);
+    const std::string forever_ticket =
+        signed_ticket(scratch / "data", smart.calendar, smart.adapter, board::now_ms() - 23 * 3600 * 1000);
     const std::string forever = forever_recording();
     std::string held_ticket;
     const std::string truncated = good.substr(0, good.rfind("key ") + 5);
@@ -457,7 +464,8 @@ TEST(BoardServer, BadSubmissionsAreRefusedWithTheirStatusAndNothingIsStored) {
              // Caught before it ends (a worker may finish first): on a fresh ticket each try.
              HttpReply r;
              for (int i = 0; i < 20 && r.error().find("time limit") == std::string::npos; ++i) {
-                 held_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter);
+                 held_ticket = signed_ticket(scratch / "data", smart.calendar, smart.adapter,
+                                             board::now_ms() - 23 * 3600 * 1000);
                  r = post_with_replay_held(port, server.pid(), game_body(held_ticket, "HELD", player_key(1), forever));
              }
              return r;
@@ -519,7 +527,7 @@ TEST(BoardServer, AGameThatArrivesTooEarlyKeepsItsTicket) {
         const HttpReply r = http(strict.port(), "POST", "/api/games", body);
         EXPECT_EQ(r.status, 422);
         EXPECT_EQ(r.reason(), "too_early") << r.body;
-        EXPECT_NE(r.error().find("to play at its own pace"), std::string::npos) << r.body;
+        EXPECT_NE(r.error().find("to play"), std::string::npos) << r.body;
     }
     BoardServer relaxed(scratch / "data", {"--play-time-scale", "0"});
     const HttpReply r = http(relaxed.port(), "POST", "/api/games", body);
@@ -605,12 +613,16 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     // A long real game, posted by many clients at once to a pool that
     // replays one game at a time and lets none wait: those that find the
     // worker busy are turned away at once, told when to come back. (Each
-    // replayed one arrives too early, which leaves its ticket as it was.)
+    // replayed one arrives too early: its ticket, a minute old, is long
+    // enough for the game's keys but not for its play.)
     ReplayFile game;
     std::string error;
     ASSERT_TRUE(parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/smart_91_008.replay")), game, error));
-    const std::string body =
-        game_body(signed_ticket(scratch / "data", game.calendar, game.adapter), "BUSY", player_key(1), text_of(game)).dump();
+    auto body = [&] {
+        return game_body(signed_ticket(scratch / "data", game.calendar, game.adapter, board::now_ms() - 60'000), "BUSY",
+                         player_key(1), text_of(game))
+            .dump();
+    };
     std::mutex mutex;
     HttpReply turned_away;
     std::atomic<bool> seen{false};
@@ -619,7 +631,7 @@ TEST(BoardServer, AFullPoolOfWorkersAnswers503WithATimeToWait) {
     for (int c = 0; c < 16; ++c)
         clients.emplace_back([&] {
             for (int i = 0; i < 20 && !seen; ++i) {
-                const HttpReply r = http(server.port(), "POST", "/api/games", body);
+                const HttpReply r = http(server.port(), "POST", "/api/games", body());
                 std::lock_guard lock(mutex);
                 if (r.status == 503) {
                     turned_away = r;
@@ -653,9 +665,12 @@ TEST(BoardServer, AGameBeyondTheWorkersAndTheQueueIsToldBusyAtOnce) {
     std::vector<std::thread> posts;
     for (int n = 1; n <= 2; ++n)
         posts.emplace_back([&, n] {
-            const TicketGot t = take_ticket(server.port());
+            // A ticket of an hour ago: each game is in time, and is replayed.
+            const int64_t calendar = 1714567890 + n;
             HttpReply r = post(server.port(), "/api/games",
-                               game_body(t.text, "HELD", player_key(n), text_of(made_game(t.calendar, n))));
+                               game_body(signed_ticket(scratch / "data", calendar, "vga", board::now_ms() - 3600 * 1000),
+                                         n == 1 ? "HELD ONE" : "HELD TWO", player_key(n),
+                                         text_of(made_game(calendar, n))));
             std::lock_guard lock(mutex);
             replies.push_back(std::move(r));
             answer.notify_all();
@@ -677,7 +692,7 @@ TEST(BoardServer, AGameBeyondTheWorkersAndTheQueueIsToldBusyAtOnce) {
     EXPECT_GE(std::stoi(wait), 1);
     EXPECT_LE(std::stoi(wait), 5) << "seconds to wait, for a worker whose games take milliseconds";
     EXPECT_EQ(busy.body_json()["retry_after"], std::stoi(wait));
-    EXPECT_EQ(replies[1].status, 422) << "the held game was replayed (and arrived too early): " << replies[1].body;
+    EXPECT_EQ(replies[1].status, 201) << "the held game was replayed and taken: " << replies[1].body;
 }
 
 // An address holds at most its bound of connections; one closed makes room

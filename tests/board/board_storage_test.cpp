@@ -219,6 +219,57 @@ TEST_P(BoardStorage, UsedTicketsAreForgottenOnceTheyHaveExpired) {
     EXPECT_TRUE(storage_->ticket_used("new"));
 }
 
+// Where a game's pieces came to rest: n places, the first `shared` of them
+// those of every game made here, the rest its own.
+PlayPrint made_print(int deal, size_t n, size_t shared, int16_t own) {
+    std::vector<RestingPlace> rests(n);
+    for (size_t i = 0; i < n; ++i)
+        rests[i] = {static_cast<int16_t>(i % 7), static_cast<int16_t>(i < shared ? i % 13 : own),
+                    static_cast<int16_t>(i % 5), 0x0F};
+    return play_print(deal, rests);
+}
+
+// A game that plays as an entry for the most part is that entry's, named;
+// on another deal, or once the entry is removed, it is a game of its own;
+// and an entry's standing and day are read back.
+TEST_P(BoardStorage, AGameThatPlaysAsAnEntryIsThatEntrysUntilTheEntryGoes) {
+    NewGame first = game(1, 300, "2024-05-01"), copy = game(2, 900), elsewhere = game(3, 500), own = game(4, 100);
+    first.play = made_print(5, 400, 400, 0);
+    copy.play = made_print(5, 300, 280, 99);
+    elsewhere.play = made_print(6, 300, 280, 99);
+    own.play = made_print(5, 300, 100, 77);
+    const Added a = storage_->add_game(first);
+    ASSERT_EQ(a.outcome, AddOutcome::added);
+    const Added refused = storage_->add_game(copy);
+    EXPECT_EQ(refused.outcome, AddOutcome::recording_posted);
+    EXPECT_EQ(refused.same_as, a.id);
+    EXPECT_EQ(storage_->add_game(elsewhere).outcome, AddOutcome::added);
+    EXPECT_EQ(storage_->add_game(own).outcome, AddOutcome::added);
+    const auto standing = storage_->standing(a.id);
+    ASSERT_TRUE(standing);
+    EXPECT_EQ(standing->rank_all, 2);
+    EXPECT_EQ(standing->day, "2024-05-01");
+    EXPECT_EQ(standing->rank_daily, 1);
+    EXPECT_EQ(storage_->entry_day(a.id), "2024-05-01");
+    EXPECT_EQ(storage_->entry_day(a.id + 1000), std::nullopt);
+    ASSERT_TRUE(storage_->remove(a.id));
+    EXPECT_EQ(storage_->add_game(copy).outcome, AddOutcome::added);
+}
+
+// Tickets are counted by address and by player key in each hour; refusals
+// of a ticket's game as too early, by ticket.
+TEST_P(BoardStorage, TicketsAreCountedByTheHour) {
+    constexpr int64_t hour = 3600 * 1000, at = 1714567890000 / hour * hour;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(storage_->take_ticket_count("a1", i == 2 ? "p1" : "", at + i).by_address, i);
+    const TicketTally both = storage_->take_ticket_count("a2", "p1", at + 10);
+    EXPECT_EQ(both.by_address, 1);
+    EXPECT_EQ(both.by_player, 2);
+    EXPECT_EQ(storage_->take_ticket_count("a1", "", at + hour).by_address, 1) << "a new hour";
+    EXPECT_EQ(storage_->count_early_refusal("t", at), 1);
+    EXPECT_EQ(storage_->count_early_refusal("t", at), 2);
+    EXPECT_EQ(storage_->count_early_refusal("u", at), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BoardStorage, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

@@ -57,10 +57,11 @@ async function giveBoardName(page, name, standing) {
   return b.boardLine(page, standing);
 }
 
-// The entry watched through the hint line's link, traced in virtual time,
-// against the native program's replay of its downloaded recording.
-async function watchTraces(page, board, work, what) {
-  const href = await page.$eval('#board-watch', (a) => a.getAttribute('href'));
+// The entry watched through the hint line's link (or the address given),
+// traced in virtual time, against the native program's replay of its
+// downloaded recording.
+async function watchTraces(page, board, work, what, address) {
+  const href = address || await page.$eval('#board-watch', (a) => a.getAttribute('href'));
   const id = (href.match(/^\/\?replay=\/api\/games\/([^/]+)\/replay$/) || [])[1];
   if (!t.check(id, what + ': the watch link is ' + href)) return null;
   const file = path.join(work, id + '.replay');
@@ -151,7 +152,15 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
     if (t.check(line && daily.length === 1 && daily[0].name === 'Bea Daily',
                 'the daily board: ' + JSON.stringify(daily) + ' ' + line))
       console.log('the daily game posted and ranked: ' + line);
-    const recording = await watchTraces(first, board, work, 'the daily game');
+    // Its game is sealed while the day's tickets live: no watch link; the
+    // board, its clock two days on, plays it.
+    const note = await first.$eval('#board-note', (n) => n.textContent);
+    t.check(line && note === line && !(await first.$('#board-watch')), 'the daily game\'s hint line shows ' + note);
+    await board.stop();
+    board.extra = ['--clock-offset', String(2 * 86400 + 600)];
+    await board.start();
+    const recording = daily.length === 1 &&
+      await watchTraces(first, board, work, 'the daily game', '/?replay=/api/games/' + daily[0].id + '/replay');
     t.check(recording && b.recordedCalendar(recording) === seeds[0],
             'the daily game was not seeded by the day\'s second ' + seeds[0]);
     t.check(b.consoleProblems(first).length === 0, 'console: ' + JSON.stringify(b.consoleProblems(first)));

@@ -24,13 +24,19 @@ const players = ['Vera Stone', 'Max Keller', 'Ida Brandt', 'Otto Lind', 'Lena Fo
     for (const [i, name] of players.entries()) {
       const key = String(i + 1).repeat(32);
       for (const kind of ['daily', 'all']) {
-        const ticket = await board.ticket(kind);
-        // Each player steers the pieces a way of its own.
-        const moves = ['Up', 'Down', 'Space', 'Up', 'Up', 'Down', 'Left'];
-        const script = Array.from({ length: 80 }, (_, k) =>
-          (1000 + 500 * k + 37 * i) + ' ' + moves[(k * (i + 2) + i + (kind === 'all' ? 3 : 0)) % moves.length] + '\n')
-          .join('');
-        const posted = await board.post(ticket, name, key, b.recordedGame(tovlak, work, ticket, script));
+        // Each player steers the pieces a way of its own; a game that plays
+        // as another's for the most part (on the daily deal, pieces left to
+        // fall at the start rest alike) is played again, otherwise.
+        let posted = null;
+        for (let again = 0; again < 10 && !(posted && posted.status === 201); again++) {
+          const ticket = await board.ticket(kind);
+          const moves = ['Up', 'Down', 'Space', 'Up', 'Up', 'Down', 'Left'];
+          const script = Array.from({ length: 80 }, (_, k) =>
+            (1000 - 90 * again + 500 * k + 37 * i) + ' ' +
+            moves[(k * (i + 2) + i + again + (kind === 'all' ? 3 : 0)) % moves.length] + '\n').join('');
+          posted = await board.post(ticket, name, key, b.recordedGame(tovlak, work, ticket, script));
+          if (posted.status !== 201 && posted.json?.reason !== 'already_posted') break;
+        }
         if (posted.status !== 201) throw new Error('the board refused a game of ' + name + ': ' + posted.text);
       }
     }

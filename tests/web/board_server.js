@@ -41,7 +41,8 @@ class Board {
   // dir: the scratch folder of its database and data; scale: the "too
   // early" check's scale.
   constructor(pageDir, dir, port, scale = 0) {
-    Object.assign(this, { pageDir, dir, port, scale, process: null, log: '' });
+    // extra: more options, such as a clock moved ahead to a later day.
+    Object.assign(this, { pageDir, dir, port, scale, process: null, log: '', extra: [] });
     this.origin = 'http://127.0.0.1:' + port;
   }
 
@@ -51,7 +52,7 @@ class Board {
     // for the tests, which load many pages from one address.
     const args = ['--listen', '127.0.0.1:' + this.port, '--db', path.join(this.dir, 'board.sqlite'),
                   '--data', path.join(this.dir, 'data'), '--web', this.pageDir, '--rate', '1000', '--burst', '1000',
-                  '--workers', '2', earlyScaleOption, String(this.scale)];
+                  '--workers', '2', earlyScaleOption, String(this.scale), '--tickets-per-hour', '100000', ...this.extra];
     this.process = spawn(boardBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
     for (const stream of [this.process.stdout, this.process.stderr]) stream.on('data', (d) => { this.log += d; });
     this.exited = new Promise((resolve) => this.process.on('exit', resolve));
