@@ -1,11 +1,13 @@
 // tovlak-board: the board server, or the operator's removal of an entry.
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "board/server/last_screens.h"
 #include "board/server/options.h"
 #include "board/server/server.h"
 #include "board/server/storage.h"
@@ -30,6 +32,9 @@ int remove_entry(const board::BoardOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The server's own child that draws an entry's last screen.
+    if (argc == 5 && std::string(argv[1]) == "--draw-last-screen")
+        return board::draw_last_screen_main(std::atoi(argv[2]), std::atoll(argv[3]), std::strtoull(argv[4], nullptr, 10));
     board::BoardOptions options;
     std::string error;
     if (!board::parse_board_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -4,7 +4,8 @@
 //
 // The tables are the server's own (made by its storage); the rows are
 // inserted by the database itself in one statement: scores spread over
-// 0 to 199,999, one entry in ten on one of thirty daily boards.
+// 0 to 199,999, one entry in ten on one of thirty daily boards, the names
+// of 50,000 players (twenty entries each) claimed.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " + n + ") AS i",
             "INSERT INTO days SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
             " ON CONFLICT DO NOTHING",
+            "INSERT INTO names SELECT DISTINCT claim, player FROM entries ON CONFLICT DO NOTHING",
             // What autovacuum does in time: the visibility map for index-only scans.
             "VACUUM ANALYZE"};
         for (const std::string& sql : statements) {
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
             " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', abs(random()) % 200000, 1 + i % 10, i % 40,"
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM n;"
             " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 29)"
-            " INSERT OR IGNORE INTO days SELECT date('2024-01-01', '+' || k || ' days') FROM d; COMMIT; ANALYZE;";
+            " INSERT OR IGNORE INTO days SELECT date('2024-01-01', '+' || k || ' days') FROM d;"
+            " INSERT OR IGNORE INTO names SELECT DISTINCT claim, player FROM entries; COMMIT; ANALYZE;";
         char* error = nullptr;
         if (sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::cerr << error << "\n";

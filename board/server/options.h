@@ -24,6 +24,8 @@ struct BoardOptions {
     int64_t worker_memory_mb = 512;
     int worker_wall_seconds = 10;
     int64_t keep_replays = 0;
+    int kept_pictures = 10000;  // pictures of entries' last screens kept; 0 makes none
+    std::string public_url;     // the board's address as the world reaches it
     double rate = 10;         // requests a second per client address
     double burst = 50;
     int max_connections = 1024;

@@ -119,6 +119,11 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.settings.play_time_scale = options.play_time_scale;
     p.settings.keep_replays = options.keep_replays;
     p.settings.web_dir = options.web_dir;
+    p.settings.public_url = options.public_url;
+    if (options.kept_pictures > 0) {
+        p.settings.pictures_dir = data + "/pictures";
+        p.settings.kept_pictures = options.kept_pictures;
+    }
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
     p.services = std::make_unique<Services>(Services{*p.storage, *p.pool, *p.tickets, *p.daily, p.settings,

@@ -22,6 +22,13 @@ struct BoardSettings {
     int64_t keep_replays = 0;
     // The web build served at /, or "" for none.
     std::string web_dir;
+    // The board's address as the world reaches it ("https://board.example"),
+    // for the addresses pages share; "" leaves them relative.
+    std::string public_url;
+    // Where pictures of entries' last screens are kept ("" makes none), and
+    // how many.
+    std::string pictures_dir;
+    int kept_pictures = 0;
 };
 
 struct Services {

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <map>
@@ -53,7 +55,37 @@ CREATE TABLE IF NOT EXISTS rank_counts (
     n BIGINT NOT NULL,
     PRIMARY KEY (board, width, bucket, stripe)
 );
+CREATE INDEX IF NOT EXISTS entries_by_claim ON entries (claim, id);
+CREATE INDEX IF NOT EXISTS entries_by_claim_rank ON entries (claim, score DESC, id);
+CREATE INDEX IF NOT EXISTS entries_by_claim_day ON entries (claim, day, score DESC, id) WHERE day IS NOT NULL;
+CREATE INDEX IF NOT EXISTS names_by_prefix ON names (claim COLLATE "C");
 )sql";
+
+// What the pages read of an entry, e being the entries table; the last
+// column says whether its recording is kept.
+#define TOVLAK_ENTRY_COLUMNS \
+    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+#define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, false"
+
+// The place at an offset of a board, in two steps of the counts of entries
+// by score: the coarse bucket it falls in, then the fine bucket within that,
+// each with how many entries stand above it; then the entry counted within
+// its fine bucket. One statement, so one snapshot. $1 board, $2 offset, $3
+// coarse width, $4 fine width.
+#define TOVLAK_BUCKET_AT(entries_of_board) \
+    "WITH coarse AS (" \
+    "  SELECT bucket, SUM(n) AS total, SUM(SUM(n)) OVER (ORDER BY bucket DESC) AS upto" \
+    "  FROM rank_counts WHERE board = $1 AND width = $3 GROUP BY bucket)," \
+    " c AS (SELECT bucket, upto - total AS above FROM coarse WHERE upto > $2 ORDER BY bucket DESC LIMIT 1)," \
+    " fine AS (" \
+    "  SELECT r.bucket, SUM(r.n) AS total, c.above + SUM(SUM(r.n)) OVER (ORDER BY r.bucket DESC) AS upto" \
+    "  FROM rank_counts r JOIN c ON r.bucket >= c.bucket * ($3 / $4) AND r.bucket < (c.bucket + 1) * ($3 / $4)" \
+    "  WHERE r.board = $1 AND r.width = $4 GROUP BY r.bucket, c.above)," \
+    " f AS (SELECT bucket, upto - total AS above FROM fine WHERE upto > $2 ORDER BY bucket DESC LIMIT 1)" \
+    " SELECT e.score, e.id FROM f CROSS JOIN LATERAL (SELECT score, id FROM entries WHERE " entries_of_board \
+    "  score >= f.bucket * $4 AND score < (f.bucket + 1) * $4 ORDER BY score DESC, id LIMIT 1 OFFSET $2 - f.above) AS e"
+constexpr const char* place_at_all = TOVLAK_BUCKET_AT("");
+constexpr const char* place_at_day = TOVLAK_BUCKET_AT("day = $1 AND");
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -277,6 +309,101 @@ public:
         });
     }
 
+    std::vector<BoardEntry> board_at(const std::string& day, BoardCursor at, bool before, int limit,
+                                     bool with_recordings) override {
+        static const auto queries = [] {
+            std::array<std::string, 8> q;
+            for (int i = 0; i < 8; ++i) {
+                const bool recordings = i & 4, daily = i & 2, above = i & 1;
+                q[i] = std::string("SELECT ") + (recordings ? TOVLAK_ENTRY_COLUMNS : TOVLAK_ENTRY_COLUMNS_ONLY) +
+                       " FROM entries e WHERE " + (daily ? "e.day = $4 AND " : "") +
+                       (above ? "e.score >= $1 AND (e.score > $1 OR e.id < $2) ORDER BY e.score, e.id DESC"
+                              : "e.score <= $1 AND (e.score < $1 OR e.id >= $2) ORDER BY e.score DESC, e.id") +
+                       " LIMIT $3";
+            }
+            return q;
+        }();
+        return with([&](Connection& c) {
+            const char* sql = queries[with_recordings * 4 + !day.empty() * 2 + before].c_str();
+            const Result r = day.empty() ? c.run(sql, {at.score, at.id, int64_t{limit}})
+                                         : c.run(sql, {at.score, at.id, int64_t{limit}, day});
+            auto entries = entries_of(r);
+            if (before) std::reverse(entries.begin(), entries.end());
+            return entries;
+        });
+    }
+
+    std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) override {
+        return with([&](Connection& c) -> std::optional<BoardCursor> {
+            const Result r = c.run(day.empty() ? place_at_all : place_at_day, {day, offset, rank_coarse_width, rank_fine_width});
+            if (r.rows() == 0) return std::nullopt;
+            return BoardCursor{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
+        });
+    }
+
+    std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor at) override {
+        return with([&](Connection& c) { return standing_of(c, day, at.score, at.id); });
+    }
+
+    std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
+        return with([&](Connection& c) -> std::optional<BoardEntry> {
+            const Result r = c.run("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = $1", {id});
+            if (r.rows() == 0) return std::nullopt;
+            if (claim) *claim = r.text(0, 8);
+            BoardEntry e = entry_of(r, 0);
+            e.played_ms = r.integer(0, 9);
+            return e;
+        });
+    }
+
+    std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) override {
+        return with([&](Connection& c) -> std::optional<BoardEntry> {
+            const Result r =
+                day.empty() ? c.run("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = $1"
+                                    " ORDER BY e.score DESC, e.id LIMIT 1",
+                                    {claim})
+                            : c.run("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = $1 AND e.day = $2"
+                                    " ORDER BY e.score DESC, e.id LIMIT 1",
+                                    {claim, day});
+            if (r.rows() == 0) return std::nullopt;
+            return entry_of(r, 0);
+        });
+    }
+
+    std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) override {
+        return with([&](Connection& c) {
+            // The claim's days one after the other down its index, each its best.
+            return entries_of(c.run(
+                "WITH RECURSIVE d (day, n) AS ("
+                " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
+                " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < d.day), n + 1"
+                " FROM d WHERE d.day IS NOT NULL AND n < $2)"
+                " SELECT " TOVLAK_ENTRY_COLUMNS " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+                " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1) ORDER BY e.day DESC",
+                {claim, int64_t{limit}}));
+        });
+    }
+
+    std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
+        return with([&](Connection& c) {
+            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = $1 ORDER BY e.id DESC LIMIT $2",
+                                    {claim, int64_t{limit}}));
+        });
+    }
+
+    std::vector<BoardEntry> names_from(const std::string& prefix, int limit) override {
+        return with([&](Connection& c) {
+            // Claims hold space to tilde only: every one that starts with the
+            // prefix sorts, byte by byte, below the prefix and DEL.
+            return entries_of(c.run(
+                "SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM (SELECT claim FROM names"
+                " WHERE claim COLLATE \"C\" >= $1 AND claim COLLATE \"C\" < $2 ORDER BY claim COLLATE \"C\" LIMIT $3) AS n"
+                " JOIN LATERAL (SELECT * FROM entries x WHERE x.claim = n.claim ORDER BY x.score DESC, x.id LIMIT 1) AS e"
+                " ON true ORDER BY n.claim COLLATE \"C\"",
+                {prefix, prefix + '\x7f', int64_t{limit}}));
+        });
+    }
+
     std::vector<std::string> days(int limit) override {
         return with([&](Connection& c) {
             const Result r = c.run("SELECT day FROM days ORDER BY day DESC LIMIT $1", {int64_t{limit}});
@@ -367,6 +494,25 @@ private:
                 if (attempt > 0) throw;
             }
         }
+    }
+
+    // An entry from the columns TOVLAK_ENTRY_COLUMNS names.
+    static BoardEntry entry_of(const Result& r, int i) {
+        BoardEntry e;
+        e.id = r.integer(i, 0);
+        e.name = r.text(i, 1);
+        e.score = static_cast<int32_t>(r.integer(i, 2));
+        e.level = static_cast<int16_t>(r.integer(i, 3));
+        e.columns = static_cast<int32_t>(r.integer(i, 4));
+        e.posted_ms = r.integer(i, 5);
+        e.day = r.is_null(i, 6) ? "" : r.text(i, 6);
+        e.has_recording = r.text(i, 7) == "t";
+        return e;
+    }
+    static std::vector<BoardEntry> entries_of(const Result& r) {
+        std::vector<BoardEntry> entries;
+        for (int i = 0; i < r.rows(); ++i) entries.push_back(entry_of(r, i));
+        return entries;
     }
 
     static void rollback(Connection& c) {

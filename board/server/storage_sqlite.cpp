@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -54,6 +56,31 @@ CREATE TABLE IF NOT EXISTS rank_counts (
     n INTEGER NOT NULL,
     PRIMARY KEY (board, width, bucket, stripe)
 ) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS entries_by_claim ON entries (claim, id);
+CREATE INDEX IF NOT EXISTS entries_by_claim_rank ON entries (claim, score DESC, id);
+CREATE INDEX IF NOT EXISTS entries_by_claim_day ON entries (claim, day, score DESC, id) WHERE day IS NOT NULL;
+)sql";
+
+// What the pages read of an entry, e being the entries table; the last
+// column says whether its recording is kept.
+#define TOVLAK_ENTRY_COLUMNS \
+    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+#define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
+
+// The place at an offset of a board, in two steps of the counts of entries
+// by score: the coarse bucket it falls in, then the fine bucket within that,
+// each with how many entries stand above it. ?1 board, ?2 offset, ?3 coarse
+// width, ?4 fine width.
+constexpr const char* fine_bucket_at = R"sql(
+WITH coarse AS (
+    SELECT bucket, SUM(n) AS total, SUM(SUM(n)) OVER (ORDER BY bucket DESC) AS upto
+    FROM rank_counts WHERE board = ?1 AND width = ?3 GROUP BY bucket),
+c AS (SELECT bucket, upto - total AS above FROM coarse WHERE upto > ?2 ORDER BY bucket DESC LIMIT 1),
+fine AS (
+    SELECT r.bucket, SUM(r.n) AS total, c.above + SUM(SUM(r.n)) OVER (ORDER BY r.bucket DESC) AS upto
+    FROM rank_counts r JOIN c ON r.bucket >= c.bucket * (?3 / ?4) AND r.bucket < (c.bucket + 1) * (?3 / ?4)
+    WHERE r.board = ?1 AND r.width = ?4 GROUP BY r.bucket, c.above)
+SELECT bucket, upto - total FROM fine WHERE upto > ?2 ORDER BY bucket DESC LIMIT 1
 )sql";
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
@@ -288,6 +315,118 @@ public:
         return entries;
     }
 
+    std::vector<BoardEntry> board_at(const std::string& day, BoardCursor at, bool before, int limit,
+                                     bool with_recordings) override {
+        static const auto queries = [] {
+            std::array<std::string, 8> q;
+            for (int i = 0; i < 8; ++i) {
+                const bool recordings = i & 4, daily = i & 2, above = i & 1;
+                q[i] = std::string("SELECT ") + (recordings ? TOVLAK_ENTRY_COLUMNS : TOVLAK_ENTRY_COLUMNS_ONLY) +
+                       " FROM entries e WHERE " + (daily ? "e.day = ?4 AND " : "") +
+                       (above ? "e.score >= ?1 AND (e.score > ?1 OR e.id < ?2) ORDER BY e.score, e.id DESC"
+                              : "e.score <= ?1 AND (e.score < ?1 OR e.id >= ?2) ORDER BY e.score DESC, e.id") +
+                       " LIMIT ?3";
+            }
+            return q;
+        }();
+        auto c = pool_.take();
+        auto s = c->prepare(queries[with_recordings * 4 + !day.empty() * 2 + before].c_str());
+        s.bind(1, at.score).bind(2, at.id).bind(3, limit);
+        if (!day.empty()) s.bind(4, day);
+        auto entries = read_entries(s);
+        if (before) std::reverse(entries.begin(), entries.end());
+        return entries;
+    }
+
+    std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) override {
+        auto c = pool_.take();
+        // The counts and the entries read from one snapshot.
+        c->exec("BEGIN DEFERRED");
+        struct Ended {
+            Connection& c;
+            ~Ended() {
+                try {
+                    c.exec("COMMIT");
+                } catch (const StorageError&) {
+                }
+            }
+        } ended{*c};
+        auto bucket = c->prepare(fine_bucket_at);
+        bucket.bind(1, day).bind(2, offset).bind(3, rank_coarse_width).bind(4, rank_fine_width);
+        if (!bucket.step()) return std::nullopt;
+        const int64_t low = bucket.integer(0) * rank_fine_width, within = offset - bucket.integer(1);
+        bucket.reset();
+        auto s = c->prepare(day.empty() ? "SELECT score, id FROM entries WHERE score >= ?1 AND score < ?2"
+                                          " ORDER BY score DESC, id LIMIT 1 OFFSET ?3"
+                                        : "SELECT score, id FROM entries WHERE day = ?4 AND score >= ?1 AND score < ?2"
+                                          " ORDER BY score DESC, id LIMIT 1 OFFSET ?3");
+        s.bind(1, low).bind(2, low + rank_fine_width).bind(3, within);
+        if (!day.empty()) s.bind(4, day);
+        if (!s.step()) return std::nullopt;
+        return BoardCursor{static_cast<int32_t>(s.integer(0)), s.integer(1)};
+    }
+
+    std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor at) override {
+        auto c = pool_.take();
+        return standing_of(*c, day, at.score, at.id);
+    }
+
+    std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = ?1");
+        s.bind(1, id);
+        if (!s.step()) return std::nullopt;
+        if (claim) *claim = s.text(8);
+        BoardEntry e = entry_of(s);
+        e.played_ms = s.integer(9);
+        return e;
+    }
+
+    std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) override {
+        auto c = pool_.take();
+        auto s = c->prepare(day.empty() ? "SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1"
+                                          " ORDER BY e.score DESC, e.id LIMIT 1"
+                                        : "SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 AND e.day = ?2"
+                                          " ORDER BY e.score DESC, e.id LIMIT 1");
+        s.bind(1, claim);
+        if (!day.empty()) s.bind(2, day);
+        if (!s.step()) return std::nullopt;
+        return entry_of(s);
+    }
+
+    std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) override {
+        auto c = pool_.take();
+        // The claim's days one after the other down its index, each its best.
+        auto s = c->prepare(
+            "WITH RECURSIVE d (day, n) AS ("
+            " SELECT MAX(day), 1 FROM entries WHERE claim = ?1 AND day IS NOT NULL"
+            " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = ?1 AND day IS NOT NULL AND day < d.day), n + 1"
+            " FROM d WHERE d.day IS NOT NULL AND n < ?2)"
+            " SELECT " TOVLAK_ENTRY_COLUMNS " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+            " WHERE claim = ?1 AND day = d.day ORDER BY score DESC, id LIMIT 1) ORDER BY e.day DESC");
+        s.bind(1, claim).bind(2, limit);
+        return read_entries(s);
+    }
+
+    std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 ORDER BY e.id DESC LIMIT ?2");
+        s.bind(1, claim).bind(2, limit);
+        return read_entries(s);
+    }
+
+    std::vector<BoardEntry> names_from(const std::string& prefix, int limit) override {
+        auto c = pool_.take();
+        // Claims hold space to tilde only: every one that starts with the
+        // prefix sorts below the prefix and DEL.
+        auto s = c->prepare(
+            "SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM (SELECT claim FROM names WHERE claim >= ?1 AND claim < ?2"
+            " ORDER BY claim LIMIT ?3) AS n JOIN entries e ON e.id = (SELECT id FROM entries"
+            " WHERE claim = n.claim ORDER BY score DESC, id LIMIT 1) ORDER BY n.claim");
+        s.bind(1, prefix).bind(2, prefix + '\x7f').bind(3, limit);
+        return read_entries(s);
+    }
+
     std::vector<std::string> days(int limit) override {
         auto c = pool_.take();
         auto s = c->prepare("SELECT day FROM days ORDER BY day DESC LIMIT ?1");
@@ -448,6 +587,25 @@ private:
                 .bind(4, id % rank_stripes)
                 .bind(5, by)
                 .step();
+    }
+
+    // An entry from the columns TOVLAK_ENTRY_COLUMNS names.
+    static BoardEntry entry_of(Statement& s) {
+        BoardEntry e;
+        e.id = s.integer(0);
+        e.name = s.text(1);
+        e.score = static_cast<int32_t>(s.integer(2));
+        e.level = static_cast<int16_t>(s.integer(3));
+        e.columns = static_cast<int32_t>(s.integer(4));
+        e.posted_ms = s.integer(5);
+        e.day = s.text(6);
+        e.has_recording = s.integer(7) != 0;
+        return e;
+    }
+    static std::vector<BoardEntry> read_entries(Statement& s) {
+        std::vector<BoardEntry> entries;
+        while (s.step()) entries.push_back(entry_of(s));
+        return entries;
     }
 
     static constexpr size_t max_batch = 256;
