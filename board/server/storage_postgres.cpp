@@ -67,25 +67,7 @@ CREATE INDEX IF NOT EXISTS names_by_prefix ON names (claim COLLATE "C");
     "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
 #define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, false"
 
-// The place at an offset of a board, in two steps of the counts of entries
-// by score: the coarse bucket it falls in, then the fine bucket within that,
-// each with how many entries stand above it; then the entry counted within
-// its fine bucket. One statement, so one snapshot. $1 board, $2 offset, $3
-// coarse width, $4 fine width.
-#define TOVLAK_BUCKET_AT(entries_of_board) \
-    "WITH coarse AS (" \
-    "  SELECT bucket, SUM(n) AS total, SUM(SUM(n)) OVER (ORDER BY bucket DESC) AS upto" \
-    "  FROM rank_counts WHERE board = $1 AND width = $3 GROUP BY bucket)," \
-    " c AS (SELECT bucket, upto - total AS above FROM coarse WHERE upto > $2 ORDER BY bucket DESC LIMIT 1)," \
-    " fine AS (" \
-    "  SELECT r.bucket, SUM(r.n) AS total, c.above + SUM(SUM(r.n)) OVER (ORDER BY r.bucket DESC) AS upto" \
-    "  FROM rank_counts r JOIN c ON r.bucket >= c.bucket * ($3 / $4) AND r.bucket < (c.bucket + 1) * ($3 / $4)" \
-    "  WHERE r.board = $1 AND r.width = $4 GROUP BY r.bucket, c.above)," \
-    " f AS (SELECT bucket, upto - total AS above FROM fine WHERE upto > $2 ORDER BY bucket DESC LIMIT 1)" \
-    " SELECT e.score, e.id FROM f CROSS JOIN LATERAL (SELECT score, id FROM entries WHERE " entries_of_board \
-    "  score >= f.bucket * $4 AND score < (f.bucket + 1) * $4 ORDER BY score DESC, id LIMIT 1 OFFSET $2 - f.above) AS e"
-constexpr const char* place_at_all = TOVLAK_BUCKET_AT("");
-constexpr const char* place_at_day = TOVLAK_BUCKET_AT("day = $1 AND");
+
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -335,9 +317,39 @@ public:
 
     std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) override {
         return with([&](Connection& c) -> std::optional<BoardCursor> {
-            const Result r = c.run(day.empty() ? place_at_all : place_at_day, {day, offset, rank_coarse_width, rank_fine_width});
-            if (r.rows() == 0) return std::nullopt;
-            return BoardCursor{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
+            // The counts summed by bucket from the top down, coarse then fine
+            // (rank_counts.h); then the entry counted within its fine bucket.
+            // Counts changed between the statements are read again.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
+                    const Result r = c.run(
+                        "SELECT bucket, SUM(n) FROM rank_counts WHERE board = $1 AND width = $2 AND bucket >= $3"
+                        " AND bucket < $4 GROUP BY bucket ORDER BY bucket DESC",
+                        {day, width, low, high});
+                    int row = 0;
+                    return bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
+                        if (row == r.rows()) return false;
+                        bucket = r.integer(row, 0);
+                        n = r.integer(row++, 1);
+                        return true;
+                    });
+                };
+                const auto coarse = walk(rank_coarse_width, 0, INT32_MAX, 0);
+                if (!coarse) return std::nullopt;
+                const int64_t per = rank_coarse_width / rank_fine_width;
+                const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
+                if (!fine) continue;
+                const int64_t low = fine->first * rank_fine_width, within = offset - fine->second;
+                const Result r =
+                    day.empty() ? c.run("SELECT score, id FROM entries WHERE score >= $1 AND score < $2"
+                                        " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
+                                        {low, low + rank_fine_width, within})
+                                : c.run("SELECT score, id FROM entries WHERE day = $4 AND score >= $1 AND score < $2"
+                                        " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
+                                        {low, low + rank_fine_width, within, day});
+                if (r.rows() > 0) return BoardCursor{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
+            }
+            return std::nullopt;
         });
     }
 

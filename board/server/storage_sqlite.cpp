@@ -67,21 +67,7 @@ CREATE INDEX IF NOT EXISTS entries_by_claim_day ON entries (claim, day, score DE
     "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
 #define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
 
-// The place at an offset of a board, in two steps of the counts of entries
-// by score: the coarse bucket it falls in, then the fine bucket within that,
-// each with how many entries stand above it. ?1 board, ?2 offset, ?3 coarse
-// width, ?4 fine width.
-constexpr const char* fine_bucket_at = R"sql(
-WITH coarse AS (
-    SELECT bucket, SUM(n) AS total, SUM(SUM(n)) OVER (ORDER BY bucket DESC) AS upto
-    FROM rank_counts WHERE board = ?1 AND width = ?3 GROUP BY bucket),
-c AS (SELECT bucket, upto - total AS above FROM coarse WHERE upto > ?2 ORDER BY bucket DESC LIMIT 1),
-fine AS (
-    SELECT r.bucket, SUM(r.n) AS total, c.above + SUM(SUM(r.n)) OVER (ORDER BY r.bucket DESC) AS upto
-    FROM rank_counts r JOIN c ON r.bucket >= c.bucket * (?3 / ?4) AND r.bucket < (c.bucket + 1) * (?3 / ?4)
-    WHERE r.board = ?1 AND r.width = ?4 GROUP BY r.bucket, c.above)
-SELECT bucket, upto - total FROM fine WHERE upto > ?2 ORDER BY bucket DESC LIMIT 1
-)sql";
+
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -340,30 +326,40 @@ public:
 
     std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) override {
         auto c = pool_.take();
-        // The counts and the entries read from one snapshot.
-        c->exec("BEGIN DEFERRED");
-        struct Ended {
-            Connection& c;
-            ~Ended() {
-                try {
-                    c.exec("COMMIT");
-                } catch (const StorageError&) {
-                }
-            }
-        } ended{*c};
-        auto bucket = c->prepare(fine_bucket_at);
-        bucket.bind(1, day).bind(2, offset).bind(3, rank_coarse_width).bind(4, rank_fine_width);
-        if (!bucket.step()) return std::nullopt;
-        const int64_t low = bucket.integer(0) * rank_fine_width, within = offset - bucket.integer(1);
-        bucket.reset();
-        auto s = c->prepare(day.empty() ? "SELECT score, id FROM entries WHERE score >= ?1 AND score < ?2"
-                                          " ORDER BY score DESC, id LIMIT 1 OFFSET ?3"
-                                        : "SELECT score, id FROM entries WHERE day = ?4 AND score >= ?1 AND score < ?2"
-                                          " ORDER BY score DESC, id LIMIT 1 OFFSET ?3");
-        s.bind(1, low).bind(2, low + rank_fine_width).bind(3, within);
-        if (!day.empty()) s.bind(4, day);
-        if (!s.step()) return std::nullopt;
-        return BoardCursor{static_cast<int32_t>(s.integer(0)), s.integer(1)};
+        // The counts walked from the top down, coarse then fine (rank_counts.h),
+        // each statement stopped as soon as it passes the place; then the
+        // entry counted within its fine bucket. Counts changed between the
+        // statements (a game stored or removed) are walked again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto counts = c->prepare(
+                "SELECT bucket, n FROM rank_counts WHERE board = ?1 AND width = ?2 AND bucket >= ?3 AND bucket < ?4"
+                " ORDER BY bucket DESC");
+            auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
+                counts.bind(1, day).bind(2, width).bind(3, low).bind(4, high);
+                const auto found = bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
+                    if (!counts.step()) return false;
+                    bucket = counts.integer(0);
+                    n = counts.integer(1);
+                    return true;
+                });
+                counts.reset();
+                return found;
+            };
+            const auto coarse = walk(rank_coarse_width, 0, INT64_MAX, 0);
+            if (!coarse) return std::nullopt;
+            const int64_t per = rank_coarse_width / rank_fine_width;
+            const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
+            if (!fine) continue;
+            const int64_t low = fine->first * rank_fine_width;
+            auto s = c->prepare(day.empty() ? "SELECT score, id FROM entries WHERE score >= ?1 AND score < ?2"
+                                              " ORDER BY score DESC, id LIMIT 1 OFFSET ?3"
+                                            : "SELECT score, id FROM entries WHERE day = ?4 AND score >= ?1 AND score < ?2"
+                                              " ORDER BY score DESC, id LIMIT 1 OFFSET ?3");
+            s.bind(1, low).bind(2, low + rank_fine_width).bind(3, offset - fine->second);
+            if (!day.empty()) s.bind(4, day);
+            if (s.step()) return BoardCursor{static_cast<int32_t>(s.integer(0)), s.integer(1)};
+        }
+        return std::nullopt;
     }
 
     std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor at) override {
