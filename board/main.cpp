@@ -34,7 +34,8 @@ int remove_entry(const board::BoardOptions& options) {
 int main(int argc, char** argv) {
     // The server's own child that draws an entry's last screen.
     if (argc == 5 && std::string(argv[1]) == "--draw-last-screen")
-        return board::draw_last_screen_main(std::atoi(argv[2]), std::atoll(argv[3]), std::strtoull(argv[4], nullptr, 10));
+        return board::draw_last_screen_main(std::atoi(argv[2]), std::atoll(argv[3]),
+                                            std::strtoull(argv[4], nullptr, 10));
     board::BoardOptions options;
     std::string error;
     if (!board::parse_board_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -44,8 +44,9 @@ Response read_board(const Request& request, Services& s, const std::string& day)
     }
     auto entries = nlohmann::ordered_json::array();
     const int rows = static_cast<int>(limit);
-    for (const BoardEntry& e : after ? board_page(s.storage, day, BoardCursor{after->score, after->id + 1}, false, rows, false)
-                                     : board_page(s.storage, day, offset, rows, false))
+    for (const BoardEntry& e :
+         after ? board_page(s.storage, day, BoardCursor{after->score, after->id + 1}, false, rows, false)
+               : board_page(s.storage, day, offset, rows, false))
         entries.push_back({{"rank", e.rank},
                            {"name", e.name},
                            {"score", e.score},

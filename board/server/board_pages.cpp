@@ -54,8 +54,7 @@ Page page_asked(const Request& request, Services& s, const std::string& day) {
         // A page above the first entry's is the first page.
         if (p.entries.size() < static_cast<size_t>(page_rows))
             p.entries = board_page(s.storage, day, 0, page_rows + 1, recordings);
-        else
-            return p;
+        else return p;
     } else {
         p.entries = board_page(s.storage, day, offset_of(request), page_rows + 1, recordings);
     }
@@ -67,8 +66,8 @@ Page page_asked(const Request& request, Services& s, const std::string& day) {
 std::string pager(const std::string& base, const Page& p) {
     std::string out;
     if (!p.entries.empty() && p.entries.front().rank > 1)
-        out += "<a href=\"" + base + "\" rel=\"first\">first page</a><a href=\"" + base + "?before=" +
-               cursor_text(p.entries.front()) + "\" rel=\"prev\">previous page</a>";
+        out += "<a href=\"" + base + "\" rel=\"first\">first page</a><a href=\"" + base +
+               "?before=" + cursor_text(p.entries.front()) + "\" rel=\"prev\">previous page</a>";
     if (p.more_below)
         out += "<a href=\"" + base + "?after=" + cursor_text(p.entries.back()) + "\" rel=\"next\">next page</a>";
     return out.empty() ? "" : "<p class=\"pager\">" + out + "</p>\n";
@@ -78,7 +77,8 @@ std::string pager(const std::string& base, const Page& p) {
 std::string find_form(const std::string& base) {
     return "<form method=\"get\" action=\"" + base +
            "\" role=\"search\"><label for=\"find\">Find a name on this board:</label> <input id=\"find\" name=\"find\" "
-           "maxlength=\"" + std::to_string(max_name_length) +
+           "maxlength=\"" +
+           std::to_string(max_name_length) +
            "\" autocomplete=\"nickname\"> <button type=\"submit\">Find</button></form>\n";
 }
 
@@ -97,7 +97,9 @@ std::optional<Response> found(const Request& request, Services& s, const std::st
         if (!e) note = "<p role=\"status\">That game is not on this board.</p>\n";
     } else {
         if (name->size() <= max_name_length) e = s.storage.best_of(day, name_claim(*name));
-        if (!e) note = "<p role=\"status\">No game of " + name_html(name->substr(0, max_name_length)) + " is on this board.</p>\n";
+        if (!e)
+            note = "<p role=\"status\">No game of " + name_html(name->substr(0, max_name_length)) +
+                   " is on this board.</p>\n";
     }
     if (!e) return std::nullopt;
     const int64_t rank = s.storage.standing(day, {e->score, e->id}).first;
@@ -124,8 +126,9 @@ Response all_time_page(const Request& request, Services& s) {
     const bool first_view = request.query.empty();
     if (first_view) {
         const bool recordings = !s.settings.web_dir.empty();
-        body += "<h2 id=\"today\">Today, " + today + "</h2>\n" +
-                entries_table(board_page(s.storage, today, 0, page_rows, recordings), s, 0, "The daily board of " + today);
+        body +=
+            "<h2 id=\"today\">Today, " + today + "</h2>\n" +
+            entries_table(board_page(s.storage, today, 0, page_rows, recordings), s, 0, "The daily board of " + today);
         std::string days;
         for (const std::string& day : s.storage.days(board_page_days))
             if (day != today) days += "<li><a href=\"/board/daily/" + day + "\">" + day + "</a></li>\n";
@@ -148,10 +151,11 @@ Response daily_page(const Request& request, Services& s, const std::string& day)
 Response search_page(const Request& request, Services& s) {
     const auto asked = query_value(request.query, "name");
     const std::string prefix = asked ? name_claim(*asked) : "";
-    std::string body = "<h2>Find a player</h2>\n<form method=\"get\" action=\"/board/search\" role=\"search\">"
-                       "<label for=\"name\">Name starts with:</label> <input id=\"name\" name=\"name\" maxlength=\"" +
-                       std::to_string(max_name_length) + "\" value=\"" + name_html(asked ? asked->substr(0, max_name_length) : "") +
-                       "\"> <button type=\"submit\">Search</button></form>\n";
+    std::string body =
+        "<h2>Find a player</h2>\n<form method=\"get\" action=\"/board/search\" role=\"search\">"
+        "<label for=\"name\">Name starts with:</label> <input id=\"name\" name=\"name\" maxlength=\"" +
+        std::to_string(max_name_length) + "\" value=\"" + name_html(asked ? asked->substr(0, max_name_length) : "") +
+        "\"> <button type=\"submit\">Search</button></form>\n";
     if (asked && (prefix.empty() || !name_problem(*asked).empty())) {
         body += "<p role=\"status\">A name holds the characters of the game's name entry, at most " +
                 std::to_string(max_name_length) + " of them.</p>\n";
@@ -164,9 +168,9 @@ Response search_page(const Request& request, Services& s) {
                     "<th scope=\"col\">Board</th></tr></thead>\n<tbody>\n";
             for (const BoardEntry& e : names)
                 body += "<tr><td class=\"name\"><a href=\"" + player_address(e.name) + "\">" + name_html(e.name) +
-                        "</a></td><td>" + std::to_string(e.score) + "</td><td><a href=\"/board?entry=" +
-                        std::to_string(e.id) + "\" aria-label=\"" + name_html(e.name) +
-                        " on the all-time board\">find</a></td></tr>\n";
+                        "</a></td><td>" + std::to_string(e.score) +
+                        "</td><td><a href=\"/board?entry=" + std::to_string(e.id) + "\" aria-label=\"" +
+                        name_html(e.name) + " on the all-time board\">find</a></td></tr>\n";
             body += "</tbody>\n</table>\n";
         }
     }

@@ -33,8 +33,8 @@ Response entry_page(int64_t id, Services& s, const LastScreens* screens) {
     const std::string today = day_of(s.clock());
     const auto e = s.storage.entry(id);
     if (!e) {
-        Response r = html_response(page_html("TOVLAK board: no such game", today, "<p>There is no game " +
-                                                                                        std::to_string(id) + " on the board.</p>\n"));
+        Response r = html_response(page_html("TOVLAK board: no such game", today,
+                                             "<p>There is no game " + std::to_string(id) + " on the board.</p>\n"));
         r.status = 404;
         return r;
     }
@@ -43,8 +43,8 @@ Response entry_page(int64_t id, Services& s, const LastScreens* screens) {
     std::string daily_rank;
     if (!e->day.empty()) {
         std::tie(rank, size) = s.storage.standing(e->day, {e->score, e->id});
-        daily_rank = "<dt>Daily rank</dt><dd><a href=\"/board/daily/" + e->day + "?entry=" + std::to_string(id) + "\">" +
-                     grouped(rank) + " of " + grouped(size) + " on " + e->day + "</a></dd>\n";
+        daily_rank = "<dt>Daily rank</dt><dd><a href=\"/board/daily/" + e->day + "?entry=" + std::to_string(id) +
+                     "\">" + grouped(rank) + " of " + grouped(size) + " on " + e->day + "</a></dd>\n";
     }
     const std::string name = name_html(e->name), when = iso8601(e->posted_ms);
     const std::string base = s.settings.public_url, address = base + entry_address(id);
@@ -56,7 +56,8 @@ Response entry_page(int64_t id, Services& s, const LastScreens* screens) {
         head.image = base + entry_address(id) + ".png";
         std::string size;
         if (screens->kept_size(id, head.image_width, head.image_height))
-            size = " width=\"" + std::to_string(head.image_width) + "\" height=\"" + std::to_string(head.image_height) + "\"";
+            size = " width=\"" + std::to_string(head.image_width) + "\" height=\"" + std::to_string(head.image_height) +
+                   "\"";
         picture = "<p><img src=\"" + entry_address(id) + ".png\"" + size + " alt=\"The last screen of " + name +
                   "'s game\"></p>\n";
     }
@@ -65,13 +66,11 @@ Response entry_page(int64_t id, Services& s, const LastScreens* screens) {
                        "<dl>\n<dt>Score</dt><dd>" + grouped(e->score) + "</dd>\n<dt>Level</dt><dd>" +
                        std::to_string(e->level) + "</dd>\n<dt>Columns</dt><dd>" + std::to_string(e->columns) +
                        "</dd>\n<dt>Played</dt><dd>" + played_text(e->played_ms) + "</dd>\n<dt>Posted</dt><dd>" +
-                       when.substr(0, 10) + " " + when.substr(11, 5) + " UTC</dd>\n<dt>Rank</dt><dd><a href=\"/board?entry=" +
-                       std::to_string(id) + "\">" + grouped(rank_all) + " of " + grouped(size_all) +
-                       " all time</a></dd>\n" + daily_rank + "</dl>\n";
-    if (show_watch_link(*e, s))
-        body += "<p><a href=\"" + watch_address(id) + "\">watch the game</a></p>\n";
-    else if (!e->has_recording)
-        body += "<p>Its recording is no longer kept.</p>\n";
+                       when.substr(0, 10) + " " + when.substr(11, 5) +
+                       " UTC</dd>\n<dt>Rank</dt><dd><a href=\"/board?entry=" + std::to_string(id) + "\">" +
+                       grouped(rank_all) + " of " + grouped(size_all) + " all time</a></dd>\n" + daily_rank + "</dl>\n";
+    if (show_watch_link(*e, s)) body += "<p><a href=\"" + watch_address(id) + "\">watch the game</a></p>\n";
+    else if (!e->has_recording) body += "<p>Its recording is no longer kept.</p>\n";
     body += "<h3>Share</h3>\n<p class=\"share\" id=\"share\">" + html_text(share) + " " + html_text(address) + "</p>\n";
     return html_response(page_html(head, today, body));
 }

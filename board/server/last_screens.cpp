@@ -59,7 +59,9 @@ bool address_sanitized() {
 }  // namespace
 
 LastScreens::LastScreens(std::string folder, std::string program, const WorkerLimits& limits, int max_kept)
-    : folder_(std::move(folder)), program_(std::move(program)), limits_(limits),
+    : folder_(std::move(folder)),
+      program_(std::move(program)),
+      limits_(limits),
       max_kept_(static_cast<size_t>(std::max(1, max_kept))) {
     fs::create_directories(folder_);
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
@@ -103,7 +105,8 @@ LastScreens::Picture LastScreens::picture(int64_t id, const std::function<std::o
             std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (in.good() || in.eof()) return {Outcome::kept, std::move(png)};
         }
-        if (making_.count(id) || making_.size() >= static_cast<size_t>(pictures_made_at_once)) return {Outcome::busy, {}};
+        if (making_.count(id) || making_.size() >= static_cast<size_t>(pictures_made_at_once))
+            return {Outcome::busy, {}};
         making_.insert(id);
     }
     std::optional<std::string> png;
@@ -161,8 +164,9 @@ std::optional<std::string> LastScreens::draw(const std::string& recording) const
     posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
     const std::string cpu = std::to_string(limits_.cpu_seconds), memory = std::to_string(limits_.memory_mb),
                       ticks = std::to_string(limits_.max_ticks);
-    char* argv[] = {const_cast<char*>(program_.c_str()), const_cast<char*>("--draw-last-screen"), const_cast<char*>(cpu.c_str()),
-                    const_cast<char*>(memory.c_str()), const_cast<char*>(ticks.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program_.c_str()), const_cast<char*>("--draw-last-screen"),
+                    const_cast<char*>(cpu.c_str()),      const_cast<char*>(memory.c_str()),
+                    const_cast<char*>(ticks.c_str()),    nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -264,7 +268,8 @@ bool png_size(const std::string& png, int& width, int& height) {
         png.compare(12, 4, "IHDR") != 0)
         return false;
     auto big_endian = [&](size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+        return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 |
+                                static_cast<unsigned char>(png[at + 1]) << 16 |
                                 static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
     };
     width = big_endian(16);

@@ -77,7 +77,9 @@ std::string page_html(const PageHead& head, const std::string& today, const std:
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
            html_text(head.title) + "</title>\n" + meta + "<style>" + style +
            "</style>\n</head>\n<body>\n<header>\n<h1>TOVLAK board</h1>\n<nav aria-label=\"Boards\">"
-           "<a href=\"/board\">All time</a><a href=\"/board/daily/" + today + "\">Today</a>"
+           "<a href=\"/board\">All time</a><a href=\"/board/daily/" +
+           today +
+           "\">Today</a>"
            "<a href=\"/board/search\">Find a player</a></nav>\n</header>\n<main>\n" +
            body + "</main>\n</body>\n</html>\n";
 }
@@ -128,9 +130,10 @@ std::string entries_table(const std::vector<BoardEntry>& entries, const Services
     if (entries.empty()) return "<p>No games yet.</p>\n";
     std::string out = "<table>\n";
     if (!caption.empty()) out += "<caption>" + caption + "</caption>\n";
-    out += "<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\" class=\"name\">Name</th><th scope=\"col\">Score</th>"
-           "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\" class=\"wide\">Columns</th>"
-           "<th scope=\"col\" class=\"wide\">Date</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
+    out +=
+        "<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\" class=\"name\">Name</th><th scope=\"col\">Score</th>"
+        "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\" class=\"wide\">Columns</th>"
+        "<th scope=\"col\" class=\"wide\">Date</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
     for (const BoardEntry& e : entries) {
         const std::string id = std::to_string(e.id), when = iso8601(e.posted_ms), name = name_html(e.name);
         out += "<tr id=\"entry-" + id + "\"";
@@ -141,7 +144,8 @@ std::string entries_table(const std::vector<BoardEntry>& entries, const Services
                std::to_string(e.columns) + "</td><td class=\"wide\">" + when.substr(0, 10) + " " + when.substr(11, 5) +
                "</td><td>";
         if (show_watch_link(e, s))
-            out += "<a class=\"wide\" href=\"" + watch_address(e.id) + "\" aria-label=\"watch game " + id + "\">watch</a> ";
+            out += "<a class=\"wide\" href=\"" + watch_address(e.id) + "\" aria-label=\"watch game " + id +
+                   "\">watch</a> ";
         out += "<a href=\"" + entry_address(e.id) + "\" aria-label=\"game " + id + ", its page\">game</a></td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";

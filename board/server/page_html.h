@@ -18,10 +18,10 @@ namespace board {
 // link previews, when it has them.
 struct PageHead {
     std::string title;
-    std::string description;   // plain text
-    std::string image;         // an address, or ""
+    std::string description;  // plain text
+    std::string image;        // an address, or ""
     int image_width = 0, image_height = 0;
-    std::string address;       // the page's own address, or ""
+    std::string address;  // the page's own address, or ""
 };
 
 std::string page_html(const PageHead& head, const std::string& today, const std::string& body);

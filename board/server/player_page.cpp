@@ -21,7 +21,10 @@ std::optional<std::string> percent_decoded(const std::string& text) {
             continue;
         }
         auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
         };
         if (i + 2 >= text.size() || digit(text[i + 1]) < 0 || digit(text[i + 2]) < 0) return std::nullopt;
         out += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
@@ -53,9 +56,11 @@ Response player_page(const std::string& encoded_name, Services& s) {
     if (games.empty()) return not_found_page(s, "No game of " + name_html(*name) + " is on the board.");
     const std::string shown = name_html(games.front().name);
 
-    std::string body = "<h2>" + shown + "</h2>\n<table>\n<caption>Best on each board</caption>\n<thead><tr>"
-                       "<th scope=\"col\" class=\"name\">Board</th><th scope=\"col\">Score</th><th scope=\"col\">Rank</th>"
-                       "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
+    std::string body =
+        "<h2>" + shown +
+        "</h2>\n<table>\n<caption>Best on each board</caption>\n<thead><tr>"
+        "<th scope=\"col\" class=\"name\">Board</th><th scope=\"col\">Score</th><th scope=\"col\">Rank</th>"
+        "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
     std::vector<BoardEntry> bests;
     if (auto best = s.storage.best_of("", claim)) bests.push_back(*best);
     bool all_time = !bests.empty();
@@ -65,14 +70,16 @@ Response player_page(const std::string& encoded_name, Services& s) {
         const auto [rank, size] = s.storage.standing(day, {e.score, e.id});
         body += "<tr><th scope=\"row\" class=\"name\">" +
                 (day.empty() ? std::string("All time") : "<a href=\"/board/daily/" + day + "\">Daily " + day + "</a>") +
-                "</th><td>" + std::to_string(e.score) + "</td><td>" + board_link(day, e.id, rank) + " of " + grouped(size) +
-                "</td><td class=\"wide\">" + std::to_string(e.level) + "</td><td><a href=\"" + entry_address(e.id) +
-                "\" aria-label=\"game " + std::to_string(e.id) + ", its page\">game</a></td></tr>\n";
+                "</th><td>" + std::to_string(e.score) + "</td><td>" + board_link(day, e.id, rank) + " of " +
+                grouped(size) + "</td><td class=\"wide\">" + std::to_string(e.level) + "</td><td><a href=\"" +
+                entry_address(e.id) + "\" aria-label=\"game " + std::to_string(e.id) +
+                ", its page\">game</a></td></tr>\n";
         all_time = false;
     }
-    body += "</tbody>\n</table>\n<table>\n<caption>Last games</caption>\n<thead><tr><th scope=\"col\">Date</th>"
-            "<th scope=\"col\">Score</th><th scope=\"col\">Level</th><th scope=\"col\" class=\"wide\">Board</th>"
-            "<th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
+    body +=
+        "</tbody>\n</table>\n<table>\n<caption>Last games</caption>\n<thead><tr><th scope=\"col\">Date</th>"
+        "<th scope=\"col\">Score</th><th scope=\"col\">Level</th><th scope=\"col\" class=\"wide\">Board</th>"
+        "<th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
     for (const BoardEntry& e : games) {
         const std::string when = iso8601(e.posted_ms), id = std::to_string(e.id);
         body += "<tr><td>" + when.substr(0, 10) + "<span class=\"wide\"> " + when.substr(11, 5) + "</span></td><td>" +

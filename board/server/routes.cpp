@@ -34,8 +34,9 @@ std::string r_what(const Request& r) {
 Routes::Routes(Services& services) : s_(services) {
     if (!s_.settings.web_dir.empty()) web_ = std::make_unique<WebFolder>(s_.settings.web_dir);
     if (!s_.settings.pictures_dir.empty())
-        screens_ = std::make_unique<LastScreens>(s_.settings.pictures_dir, std::filesystem::read_symlink("/proc/self/exe"),
-                                                 s_.pool.limits(), s_.settings.kept_pictures);
+        screens_ =
+            std::make_unique<LastScreens>(s_.settings.pictures_dir, std::filesystem::read_symlink("/proc/self/exe"),
+                                          s_.pool.limits(), s_.settings.kept_pictures);
 }
 
 size_t Routes::body_limit(const std::string& method, const std::string& path) const {

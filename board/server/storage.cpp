@@ -18,6 +18,8 @@ std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections
 }
 
 namespace {
+constexpr int64_t counted_offsets = 1000;
+
 std::vector<BoardEntry> ranked(std::vector<BoardEntry> entries, int64_t first_rank) {
     for (size_t i = 0; i < entries.size(); ++i) entries[i].rank = first_rank + static_cast<int64_t>(i);
     return entries;
@@ -26,6 +28,9 @@ std::vector<BoardEntry> ranked(std::vector<BoardEntry> entries, int64_t first_ra
 
 std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, int64_t offset, int limit,
                                    bool with_recordings) {
+    // Near the top, counting the places skipped costs less than finding the
+    // place from the counts.
+    if (offset < counted_offsets) return ranked(storage.board(day, offset, limit, with_recordings), offset + 1);
     const auto cursor = storage.cursor_at(day, offset);
     if (!cursor) return {};
     return ranked(storage.board_at(day, *cursor, false, limit, with_recordings), offset + 1);

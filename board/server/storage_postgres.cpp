@@ -63,11 +63,10 @@ CREATE INDEX IF NOT EXISTS names_by_prefix ON names (claim COLLATE "C");
 
 // What the pages read of an entry, e being the entries table; the last
 // column says whether its recording is kept.
-#define TOVLAK_ENTRY_COLUMNS \
-    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+#define TOVLAK_ENTRY_COLUMNS                                                                                   \
+    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE " \
+    "r.entry_id = e.id)"
 #define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, false"
-
-
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -340,13 +339,15 @@ public:
                 const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
                 if (!fine) continue;
                 const int64_t low = fine->first * rank_fine_width, within = offset - fine->second;
-                const Result r =
-                    day.empty() ? c.run("SELECT score, id FROM entries WHERE score >= $1 AND score < $2"
-                                        " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
-                                        {low, low + rank_fine_width, within})
-                                : c.run("SELECT score, id FROM entries WHERE day = $4 AND score >= $1 AND score < $2"
-                                        " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
-                                        {low, low + rank_fine_width, within, day});
+                const Result r = day.empty()
+                                     ? c.run(
+                                           "SELECT score, id FROM entries WHERE score >= $1 AND score < $2"
+                                           " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
+                                           {low, low + rank_fine_width, within})
+                                     : c.run(
+                                           "SELECT score, id FROM entries WHERE day = $4 AND score >= $1 AND score < $2"
+                                           " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
+                                           {low, low + rank_fine_width, within, day});
                 if (r.rows() > 0) return BoardCursor{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
             }
             return std::nullopt;
@@ -359,7 +360,8 @@ public:
 
     std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
         return with([&](Connection& c) -> std::optional<BoardEntry> {
-            const Result r = c.run("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = $1", {id});
+            const Result r =
+                c.run("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = $1", {id});
             if (r.rows() == 0) return std::nullopt;
             if (claim) *claim = r.text(0, 8);
             BoardEntry e = entry_of(r, 0);
@@ -370,13 +372,14 @@ public:
 
     std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) override {
         return with([&](Connection& c) -> std::optional<BoardEntry> {
-            const Result r =
-                day.empty() ? c.run("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = $1"
-                                    " ORDER BY e.score DESC, e.id LIMIT 1",
-                                    {claim})
-                            : c.run("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = $1 AND e.day = $2"
-                                    " ORDER BY e.score DESC, e.id LIMIT 1",
-                                    {claim, day});
+            const Result r = day.empty() ? c.run("SELECT " TOVLAK_ENTRY_COLUMNS
+                                                 " FROM entries e WHERE e.claim = $1"
+                                                 " ORDER BY e.score DESC, e.id LIMIT 1",
+                                                 {claim})
+                                         : c.run("SELECT " TOVLAK_ENTRY_COLUMNS
+                                                 " FROM entries e WHERE e.claim = $1 AND e.day = $2"
+                                                 " ORDER BY e.score DESC, e.id LIMIT 1",
+                                                 {claim, day});
             if (r.rows() == 0) return std::nullopt;
             return entry_of(r, 0);
         });
@@ -385,20 +388,22 @@ public:
     std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) override {
         return with([&](Connection& c) {
             // The claim's days one after the other down its index, each its best.
-            return entries_of(c.run(
-                "WITH RECURSIVE d (day, n) AS ("
-                " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
-                " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < d.day), n + 1"
-                " FROM d WHERE d.day IS NOT NULL AND n < $2)"
-                " SELECT " TOVLAK_ENTRY_COLUMNS " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
-                " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1) ORDER BY e.day DESC",
-                {claim, int64_t{limit}}));
+            return entries_of(
+                c.run("WITH RECURSIVE d (day, n) AS ("
+                      " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
+                      " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < "
+                      "d.day), n + 1"
+                      " FROM d WHERE d.day IS NOT NULL AND n < $2)"
+                      " SELECT " TOVLAK_ENTRY_COLUMNS " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+                      " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1) ORDER BY e.day DESC",
+                      {claim, int64_t{limit}}));
         });
     }
 
     std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
         return with([&](Connection& c) {
-            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = $1 ORDER BY e.id DESC LIMIT $2",
+            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS
+                                    " FROM entries e WHERE e.claim = $1 ORDER BY e.id DESC LIMIT $2",
                                     {claim, int64_t{limit}}));
         });
     }
@@ -407,12 +412,13 @@ public:
         return with([&](Connection& c) {
             // Claims hold space to tilde only: every one that starts with the
             // prefix sorts, byte by byte, below the prefix and DEL.
-            return entries_of(c.run(
-                "SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM (SELECT claim FROM names"
-                " WHERE claim COLLATE \"C\" >= $1 AND claim COLLATE \"C\" < $2 ORDER BY claim COLLATE \"C\" LIMIT $3) AS n"
-                " JOIN LATERAL (SELECT * FROM entries x WHERE x.claim = n.claim ORDER BY x.score DESC, x.id LIMIT 1) AS e"
-                " ON true ORDER BY n.claim COLLATE \"C\"",
-                {prefix, prefix + '\x7f', int64_t{limit}}));
+            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM (SELECT claim FROM names"
+                                    " WHERE claim COLLATE \"C\" >= $1 AND claim COLLATE \"C\" < $2 ORDER BY claim "
+                                    "COLLATE \"C\" LIMIT $3) AS n"
+                                    " JOIN LATERAL (SELECT * FROM entries x WHERE x.claim = n.claim ORDER BY x.score "
+                                    "DESC, x.id LIMIT 1) AS e"
+                                    " ON true ORDER BY n.claim COLLATE \"C\"",
+                                    {prefix, prefix + '\x7f', int64_t{limit}}));
         });
     }
 

@@ -63,11 +63,10 @@ CREATE INDEX IF NOT EXISTS entries_by_claim_day ON entries (claim, day, score DE
 
 // What the pages read of an entry, e being the entries table; the last
 // column says whether its recording is kept.
-#define TOVLAK_ENTRY_COLUMNS \
-    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE r.entry_id = e.id)"
+#define TOVLAK_ENTRY_COLUMNS                                                                                   \
+    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE " \
+    "r.entry_id = e.id)"
 #define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
-
-
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -351,10 +350,11 @@ public:
             const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
             if (!fine) continue;
             const int64_t low = fine->first * rank_fine_width;
-            auto s = c->prepare(day.empty() ? "SELECT score, id FROM entries WHERE score >= ?1 AND score < ?2"
-                                              " ORDER BY score DESC, id LIMIT 1 OFFSET ?3"
-                                            : "SELECT score, id FROM entries WHERE day = ?4 AND score >= ?1 AND score < ?2"
-                                              " ORDER BY score DESC, id LIMIT 1 OFFSET ?3");
+            auto s =
+                c->prepare(day.empty() ? "SELECT score, id FROM entries WHERE score >= ?1 AND score < ?2"
+                                         " ORDER BY score DESC, id LIMIT 1 OFFSET ?3"
+                                       : "SELECT score, id FROM entries WHERE day = ?4 AND score >= ?1 AND score < ?2"
+                                         " ORDER BY score DESC, id LIMIT 1 OFFSET ?3");
             s.bind(1, low).bind(2, low + rank_fine_width).bind(3, offset - fine->second);
             if (!day.empty()) s.bind(4, day);
             if (s.step()) return BoardCursor{static_cast<int32_t>(s.integer(0)), s.integer(1)};
@@ -380,9 +380,11 @@ public:
 
     std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) override {
         auto c = pool_.take();
-        auto s = c->prepare(day.empty() ? "SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1"
+        auto s = c->prepare(day.empty() ? "SELECT " TOVLAK_ENTRY_COLUMNS
+                                          " FROM entries e WHERE e.claim = ?1"
                                           " ORDER BY e.score DESC, e.id LIMIT 1"
-                                        : "SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 AND e.day = ?2"
+                                        : "SELECT " TOVLAK_ENTRY_COLUMNS
+                                          " FROM entries e WHERE e.claim = ?1 AND e.day = ?2"
                                           " ORDER BY e.score DESC, e.id LIMIT 1");
         s.bind(1, claim);
         if (!day.empty()) s.bind(2, day);
@@ -396,17 +398,24 @@ public:
         auto s = c->prepare(
             "WITH RECURSIVE d (day, n) AS ("
             " SELECT MAX(day), 1 FROM entries WHERE claim = ?1 AND day IS NOT NULL"
-            " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = ?1 AND day IS NOT NULL AND day < d.day), n + 1"
+            " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = ?1 AND day IS NOT NULL AND day < d.day), n "
+            "+ 1"
             " FROM d WHERE d.day IS NOT NULL AND n < ?2)"
-            " SELECT " TOVLAK_ENTRY_COLUMNS " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
-            " WHERE claim = ?1 AND day = d.day ORDER BY score DESC, id LIMIT 1) ORDER BY e.day DESC");
+            " SELECT " TOVLAK_ENTRY_COLUMNS
+            " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+            " WHERE claim = ?1 AND day = d.day ORDER BY score DESC, id LIMIT 1)");
         s.bind(1, claim).bind(2, limit);
-        return read_entries(s);
+        // Sorted here: a sort in the statement takes a temporary tree, whose
+        // memory all connections draw on under one lock.
+        auto entries = read_entries(s);
+        std::sort(entries.begin(), entries.end(), [](const BoardEntry& a, const BoardEntry& b) { return a.day > b.day; });
+        return entries;
     }
 
     std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
         auto c = pool_.take();
-        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 ORDER BY e.id DESC LIMIT ?2");
+        auto s =
+            c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 ORDER BY e.id DESC LIMIT ?2");
         s.bind(1, claim).bind(2, limit);
         return read_entries(s);
     }
@@ -415,10 +424,10 @@ public:
         auto c = pool_.take();
         // Claims hold space to tilde only: every one that starts with the
         // prefix sorts below the prefix and DEL.
-        auto s = c->prepare(
-            "SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM (SELECT claim FROM names WHERE claim >= ?1 AND claim < ?2"
-            " ORDER BY claim LIMIT ?3) AS n JOIN entries e ON e.id = (SELECT id FROM entries"
-            " WHERE claim = n.claim ORDER BY score DESC, id LIMIT 1) ORDER BY n.claim");
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS_ONLY
+                            " FROM (SELECT claim FROM names WHERE claim >= ?1 AND claim < ?2"
+                            " ORDER BY claim LIMIT ?3) AS n JOIN entries e ON e.id = (SELECT id FROM entries"
+                            " WHERE claim = n.claim ORDER BY score DESC, id LIMIT 1) ORDER BY n.claim");
         s.bind(1, prefix).bind(2, prefix + '\x7f').bind(3, limit);
         return read_entries(s);
     }

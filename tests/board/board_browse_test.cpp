@@ -74,8 +74,15 @@ TEST_P(BoardBrowse, PagesAtAnyOffsetOrPlaceAreThoseOfACountOfEveryEntry) {
         const int64_t size = static_cast<int64_t>(whole.size());
         ASSERT_GT(size, 300);
         for (int64_t offset : {int64_t{0}, int64_t{1}, int64_t{99}, int64_t{100}, size / 2, size - 1, size, size + 5}) {
-            const auto page = board_page(*storage_, day, offset, 50, false);
             const auto counted = storage_->board(day, offset, 50, false);
+            // The place found from the counts, and the page from there.
+            const auto at = storage_->cursor_at(day, offset);
+            ASSERT_EQ(at.has_value(), offset < size) << "board '" << day << "' at " << offset;
+            if (at) {
+                EXPECT_EQ(at->id, counted.front().id) << "board '" << day << "' at " << offset;
+                EXPECT_EQ(ids_of(storage_->board_at(day, *at, false, 50, false)), ids_of(counted));
+            }
+            const auto page = board_page(*storage_, day, offset, 50, false);
             EXPECT_EQ(ids_of(page), ids_of(counted)) << "board '" << day << "' at " << offset;
             for (size_t i = 0; i < page.size(); ++i) EXPECT_EQ(page[i].rank, offset + static_cast<int64_t>(i) + 1);
         }

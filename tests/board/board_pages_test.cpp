@@ -170,7 +170,8 @@ TEST_F(BoardOfAThousand, SearchAndAPlayersPageShowThatPlayerOnlyAndNamesAsText) 
     EXPECT_NE(page.body.find("<h2>&lt;i&gt;Mallory&lt;/i&gt;</h2>"), std::string::npos);
     const std::regex game_link(R"re(href="/board/game/(\d+)")re");
     std::set<int64_t> games;
-    for (auto it = std::sregex_iterator(page.body.begin(), page.body.end(), game_link); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(page.body.begin(), page.body.end(), game_link); it != std::sregex_iterator();
+         ++it)
         games.insert(std::stoll((*it)[1]));
     ASSERT_FALSE(games.empty());
     for (int64_t id : games) EXPECT_EQ(claims_[id], "<i>mallory</i>") << id;
@@ -226,13 +227,14 @@ TEST(BoardEntryPage, ThePictureIsTheHeadlessHostsLastScreenMadeOnce) {
     const HttpReply page = get(server.port(), "/board/game/" + id);
     ASSERT_EQ(page.status, 200);
     const std::string address = "https://board.example/board/game/" + id;
-    for (const std::string& tag :
-         {"<meta property=\"og:image\" content=\"" + address + ".png\">", "<meta property=\"og:url\" content=\"" + address + "\">",
-          std::string("<meta property=\"og:title\" content=\"TOVLAK: Eve &lt;3, ")})
+    for (const std::string& tag : {"<meta property=\"og:image\" content=\"" + address + ".png\">",
+                                   "<meta property=\"og:url\" content=\"" + address + "\">",
+                                   std::string("<meta property=\"og:title\" content=\"TOVLAK: Eve &lt;3, ")})
         EXPECT_NE(page.body.find(tag), std::string::npos) << tag << "\n" << page.body;
     const json answer = posted.body_json();
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(page.body, m, std::regex("<p class=\"share\" id=\"share\">([^<]*)</p>"))) << page.body;
+    ASSERT_TRUE(std::regex_search(page.body, m, std::regex("<p class=\"share\" id=\"share\">([^<]*)</p>")))
+        << page.body;
     const int score = answer["score"];
     std::string grouped = std::to_string(score);
     if (score >= 1000) grouped.insert(grouped.size() - 3, ",");
@@ -242,15 +244,17 @@ TEST(BoardEntryPage, ThePictureIsTheHeadlessHostsLastScreenMadeOnce) {
 
     // Its recording dropped (and no picture kept): a page without one.
     const TicketGot other = take_ticket(server.port());
-    const HttpReply second = post(server.port(), "/api/games",
-                                  game_body(other.text, "Eve <3", player_key(1), text_of(made_game(other.calendar, 10))));
+    const HttpReply second =
+        post(server.port(), "/api/games",
+             game_body(other.text, "Eve <3", player_key(1), text_of(made_game(other.calendar, 10))));
     ASSERT_EQ(second.status, 201) << second.body;
     const std::string dropped = second.body_json()["id"];
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((scratch / "data" / "board.sqlite").c_str(), &db), SQLITE_OK);
     sqlite3_busy_timeout(db, 5000);
-    ASSERT_EQ(sqlite3_exec(db, ("DELETE FROM recordings WHERE entry_id = " + dropped).c_str(), nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, ("DELETE FROM recordings WHERE entry_id = " + dropped).c_str(), nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     const HttpReply without = get(server.port(), "/board/game/" + dropped);
     EXPECT_EQ(without.status, 200);

@@ -107,9 +107,9 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
     return { id: row.id, rank: Number(row.cells[0].textContent), seen: r.top >= 0 && r.bottom <= innerHeight,
              count: document.querySelectorAll('tr.marked').length };
   });
-  const best = entries.find((e) => e.name === 'PLAYER 4321');
+  const best = entries.find((e) => e.name === 'PLAYER 432');
   await page.goto(board.origin + '/board');
-  await page.type('#find', 'player  4321');
+  await page.type('#find', 'player  432');
   await Promise.all([page.waitForNavigation(), page.click('form[role=search] button')]);
   let row = await marked();
   t.check(row && row.id === 'entry-' + best.id && row.rank === best.rank && row.seen && row.count === 1,
@@ -126,7 +126,7 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
   await Promise.all([page.waitForNavigation(), page.click('form[role=search] button')]);
   const found = await page.$$eval('tbody td.name a', (as) => as.map((a) => a.textContent));
   t.check(found.length > 0 && found.every((n) => /^PLAYER 12\d*$/.test(n)) && found.includes('PLAYER 12') &&
-          found.includes('PLAYER 1234'), 'search: ' + JSON.stringify(found));
+          found.includes('PLAYER 129') && found.length === 11, 'search: ' + JSON.stringify(found));
 
   // A player's page: that player's games only, the name as text.
   await page.goto(board.origin + pages.player);
