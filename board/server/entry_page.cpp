@@ -52,7 +52,7 @@ Response entry_page(int64_t id, Services& s, const LastScreens* screens) {
 
     PageHead head{"TOVLAK: " + e->name + ", " + grouped(e->score), share, "", 0, 0, base.empty() ? "" : address};
     std::string picture;
-    if (screens && (screens->is_kept(id) || e->has_recording)) {
+    if (screens && (screens->is_kept(id) || recording_shown(*e, s))) {
         head.image = base + entry_address(id) + ".png";
         std::string size;
         if (screens->kept_size(id, head.image_width, head.image_height))
@@ -72,12 +72,16 @@ Response entry_page(int64_t id, Services& s, const LastScreens* screens) {
     if (show_watch_link(*e, s)) body += "<p><a href=\"" + watch_address(id) + "\">watch the game</a></p>\n";
     else if (!e->has_recording) body += "<p>Its recording is no longer kept.</p>\n";
     body += "<h3>Share</h3>\n<p class=\"share\" id=\"share\">" + html_text(share) + " " + html_text(address) + "</p>\n";
-    return html_response(page_html(head, today, body));
+    return html_response(page_html(head, today, body), !picture.empty());
 }
 
 Response entry_picture(int64_t id, Services& s, LastScreens* screens) {
     if (!screens) return error_response(Reason::not_found, "no pictures are made on this board");
+    // A removed entry's picture is not served, though it may still be kept.
+    const auto e = s.storage.entry(id);
+    if (!e) return error_response(Reason::not_found, "no such game");
     const auto picture = screens->picture(id, [&]() -> std::optional<std::string> {
+        if (!recording_shown(*e, s)) return std::nullopt;
         const auto stored = s.storage.recording(id);
         return stored ? decompress_recording(*stored) : std::nullopt;
     });

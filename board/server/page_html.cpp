@@ -90,20 +90,23 @@ std::string page_html(const std::string& title, const std::string& today, const 
     return page_html(head, today, body);
 }
 
-Response html_response(std::string body) {
+Response html_response(std::string body, bool with_images) {
     Response r;
     r.content_type = "text/html; charset=utf-8";
     r.body = std::move(body);
     r.headers.emplace_back("Cache-Control", "no-cache");
-    // The search's form sends to the board's own pages only.
-    r.headers.emplace_back("Content-Security-Policy",
-                           "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; base-uri 'none'; "
-                           "form-action 'self'; frame-ancestors 'none'");
+    // The forms send to the board's own pages only. Pictures are let in only
+    // where a page shows one (else the browser would ask for a site icon).
+    r.headers.emplace_back("Content-Security-Policy", std::string("default-src 'none'; style-src 'unsafe-inline'; ") +
+                                                          (with_images ? "img-src 'self'; " : "") +
+                                                          "base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
     return r;
 }
 
+bool recording_shown(const BoardEntry& entry, const Services&) { return entry.has_recording; }
+
 bool show_watch_link(const BoardEntry& entry, const Services& services) {
-    return !services.settings.web_dir.empty() && entry.has_recording;
+    return !services.settings.web_dir.empty() && recording_shown(entry, services);
 }
 
 std::string watch_address(int64_t id) { return "/?replay=/api/games/" + std::to_string(id) + "/replay"; }

@@ -27,15 +27,19 @@ struct PageHead {
 std::string page_html(const PageHead& head, const std::string& today, const std::string& body);
 // A page with a title only.
 std::string page_html(const std::string& title, const std::string& today, const std::string& body);
-Response html_response(std::string body);
+// with_images lets the page show pictures of the board's own.
+Response html_response(std::string body, bool with_images = false);
 
 // Text made safe for HTML text and attributes.
 std::string html_text(const std::string& text);
 // 12345 as "12,345".
 std::string grouped(int64_t n);
 
+// Whether what an entry's recording shows may be shown: it is kept. Every
+// watch link and every picture of a last screen asks this.
+bool recording_shown(const BoardEntry& entry, const Services& services);
 // Whether an entry's row offers to watch it: a page to watch it on is served
-// and its recording is kept.
+// and its recording may be shown.
 bool show_watch_link(const BoardEntry& entry, const Services& services);
 std::string watch_address(int64_t id);
 // The entry's own page, and the player's.

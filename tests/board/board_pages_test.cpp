@@ -263,6 +263,14 @@ TEST(BoardEntryPage, ThePictureIsTheHeadlessHostsLastScreenMadeOnce) {
     EXPECT_NE(without.body.find("Its recording is no longer kept."), std::string::npos);
     EXPECT_EQ(get(server.port(), "/board/game/" + dropped + ".png").status, 404);
     EXPECT_EQ(get(server.port(), "/board/game/999999").status, 404);
+
+    // A removed entry's picture is no longer served, though still kept.
+    const auto removed = test_files::run_command(std::string(TOVLAK_BOARD_BINARY) + " --data " +
+                                                 test_files::quoted(scratch / "data") + " --remove " + id + " 2>&1");
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(get(server.port(), "/board/game/" + id + ".png").status, 404);
+    EXPECT_EQ(get(server.port(), "/board/game/" + id).status, 404);
 }
 
 }  // namespace
