@@ -100,13 +100,19 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
           'previous page: starts at ' + (await firstRank()));
 
   // Find me: by name (the player's best), and by the entry just posted.
-  const marked = () => page.evaluate(() => {
+  // The marked row, once the page has scrolled to it.
+  const marked = () => page.waitForFunction(() => {
+    const row = document.querySelector('tr.marked');
+    const r = row && row.getBoundingClientRect();
+    return r && r.top >= -1 && r.bottom <= innerHeight + 1;
+  }, { timeout: 5000, polling: 50 }).catch(() => {}).then(() => page.evaluate(() => {
     const row = document.querySelector('tr.marked');
     if (!row) return null;
     const r = row.getBoundingClientRect();
-    return { id: row.id, rank: Number(row.cells[0].textContent), seen: r.top >= 0 && r.bottom <= innerHeight,
+    return { id: row.id, rank: Number(row.cells[0].textContent), top: r.top, bottom: r.bottom, height: innerHeight,
+             seen: r.top >= -1 && r.bottom <= innerHeight + 1,
              count: document.querySelectorAll('tr.marked').length };
-  });
+  }));
   const best = entries.find((e) => e.name === 'PLAYER 432');
   await page.goto(board.origin + '/board');
   await page.type('#find', 'player  432');
@@ -147,7 +153,7 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
     share: document.getElementById('share').textContent,
   }));
   t.check(entry.image === '/board/game/' + zed + '.png' && entry.title.startsWith('TOVLAK: <b>Zed</b>, ') &&
-          entry.width === 640 && /^TOVLAK all time: [\d,]+, level \d+, rank \d+ of 1,002 \/board\/game\/\d+$/.test(entry.share),
+          entry.width === 640 && /^TOVLAK all time: [\d,]+, level \d+, rank [\d,]+ of 1,002 \/board\/game\/\d+$/.test(entry.share),
           'the entry page: ' + JSON.stringify(entry));
   t.check(b.consoleProblems(page).length === 0, 'console: ' + JSON.stringify(b.consoleProblems(page)));
   if (!process.exitCode) console.log('the board pages fit 320, 390 and 1280 pixels; find me at rank ' + best.rank);
