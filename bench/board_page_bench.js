@@ -18,10 +18,13 @@ const t = require('../tests/web/browser');
         const page = await t.openPage(context, width, height, { touch });
         const response = await page.goto(origin + '/board', { waitUntil: 'load' });
         bytes = (await response.buffer()).length;
-        paints.push(await page.evaluate(() => {
-          const p = performance.getEntriesByName('first-contentful-paint')[0];
-          return p ? p.startTime : NaN;
-        }));
+        paints.push(await page.evaluate(() => new Promise((resolve) => {
+          new PerformanceObserver((list) => {
+            const p = list.getEntriesByName('first-contentful-paint')[0];
+            if (p) resolve(p.startTime);
+          }).observe({ type: 'paint', buffered: true });
+          setTimeout(() => resolve(NaN), 5000);
+        })));
         await context.close();
       }
       paints.sort((a, b) => a - b);

@@ -7,19 +7,22 @@ namespace board {
 
 namespace {
 
-// Columns of class "wide" show from 40em on; below, the entry's page shows
-// them. On a touch screen (or a narrow one) every link is a finger tall.
+// Columns of class "wide" (and a board's fourth to sixth) show from 40em
+// on; below, the entry's page shows them. On a touch screen (or a narrow one) every link is a finger tall.
 constexpr const char* style = R"css(
 body { background: #000; color: #aaa; font: 16px/1.4 monospace; margin: 1em auto; max-width: 60em; padding: 0 0.5em; }
 h1 { color: #ff5; font-size: 1.6em; margin: 0.3em 0; } h2 { color: #5ff; font-size: 1.2em; margin-top: 1.5em; }
 a { color: #5f5; } table { border-collapse: collapse; width: 100%; } caption { text-align: left; color: #5ff; }
 th, td { padding: 0.1em 0.5em; text-align: right; vertical-align: top; } th { color: #fff; border-bottom: 1px solid #555; }
-.name { text-align: left; white-space: pre-wrap; overflow-wrap: anywhere; } tr.marked td { background: #335; color: #ff5; }
+.name, .board td:nth-child(2) { text-align: left; white-space: pre-wrap; overflow-wrap: anywhere; } tr.marked td { background: #335; color: #ff5; }
 nav a, p.pager a { margin-right: 1em; } ul.days { padding-left: 1.5em; } ul.days li { display: inline-block; margin-right: 1em; }
 form { margin: 1em 0; } input { font: inherit; max-width: 100%; } img { max-width: 100%; height: auto; image-rendering: pixelated; }
 dl { display: grid; grid-template-columns: max-content 1fr; gap: 0.2em 1em; } dd { margin: 0; overflow-wrap: anywhere; }
 p.share { overflow-wrap: anywhere; }
-@media (max-width: 40em) { body { font-size: 14px; } .wide { display: none; } th, td { padding: 0.1em 0.25em; } }
+@media (max-width: 40em) {
+  body { font-size: 14px; } .wide, .board td:nth-child(n+4):nth-child(-n+6) { display: none; }
+  th, td { padding: 0.1em 0.25em; }
+}
 @media (pointer: coarse), (max-width: 40em) {
   a, input, button { min-height: 44px; box-sizing: border-box; } a { display: inline-flex; align-items: center; }
 }
@@ -133,25 +136,24 @@ std::string player_address(const std::string& name) {
 std::string entries_table(const std::vector<BoardEntry>& entries, const Services& s, int64_t marked,
                           const std::string& caption) {
     if (entries.empty()) return "<p>No games yet.</p>\n";
-    std::string out = "<table>\n";
+    // A board's rows are the bulk of its pages: their cells are styled by
+    // their place in the row, not by classes of their own.
+    std::string out = "<table class=\"board\">\n";
     if (!caption.empty()) out += "<caption>" + caption + "</caption>\n";
     out +=
         "<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\" class=\"name\">Name</th><th scope=\"col\">Score</th>"
         "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\" class=\"wide\">Columns</th>"
         "<th scope=\"col\" class=\"wide\">Date</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
     for (const BoardEntry& e : entries) {
-        const std::string id = std::to_string(e.id), when = iso8601(e.posted_ms), name = name_html(e.name);
+        const std::string id = std::to_string(e.id), when = iso8601(e.posted_ms);
         out += "<tr id=\"entry-" + id + "\"";
         if (e.id == marked) out += " class=\"marked\" aria-current=\"true\"";
-        out += "><td>" + std::to_string(e.rank) + "</td><td class=\"name\"><a href=\"" + player_address(e.name) +
-               "\" title=\"the games of " + name + "\">" + name + "</a></td><td>" + std::to_string(e.score) +
-               "</td><td class=\"wide\">" + std::to_string(e.level) + "</td><td class=\"wide\">" +
-               std::to_string(e.columns) + "</td><td class=\"wide\">" + when.substr(0, 10) + " " + when.substr(11, 5) +
+        out += "><td>" + std::to_string(e.rank) + "</td><td><a href=\"" + player_address(e.name) + "\">" +
+               name_html(e.name) + "</a></td><td>" + std::to_string(e.score) + "</td><td>" + std::to_string(e.level) +
+               "</td><td>" + std::to_string(e.columns) + "</td><td>" + when.substr(0, 10) + " " + when.substr(11, 5) +
                "</td><td>";
-        if (show_watch_link(e, s))
-            out += "<a class=\"wide\" href=\"" + watch_address(e.id) + "\" aria-label=\"watch game " + id +
-                   "\">watch</a> ";
-        out += "<a href=\"" + entry_address(e.id) + "\" aria-label=\"game " + id + ", its page\">game</a></td></tr>\n";
+        if (show_watch_link(e, s)) out += "<a class=\"wide\" href=\"" + watch_address(e.id) + "\">watch</a> ";
+        out += "<a href=\"" + entry_address(e.id) + "\">game</a></td></tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }
