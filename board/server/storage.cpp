@@ -31,14 +31,14 @@ std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, int
     // Near the top, counting the places skipped costs less than finding the
     // place from the counts.
     if (offset < counted_offsets) return ranked(storage.board(day, offset, limit, with_recordings), offset + 1);
-    const auto cursor = storage.cursor_at(day, offset);
-    if (!cursor) return {};
-    return ranked(storage.board_at(day, *cursor, false, limit, with_recordings), offset + 1);
+    const auto place = storage.place_at(day, offset);
+    if (!place) return {};
+    return ranked(storage.board_at(day, place->from, false, limit, with_recordings, place->skip), offset + 1);
 }
 
 std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, BoardCursor cursor, bool before, int limit,
                                    bool with_recordings) {
-    auto entries = storage.board_at(day, cursor, before, limit, with_recordings);
+    auto entries = storage.board_at(day, cursor, before, limit, with_recordings, 0);
     if (entries.empty()) return entries;
     const int64_t first = storage.standing(day, {entries[0].score, entries[0].id}).first;
     return ranked(std::move(entries), first);

@@ -71,6 +71,11 @@ struct BoardCursor {
     int64_t id = 0;
 };
 
+struct BoardPlace {
+    BoardCursor from;
+    int64_t skip = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -89,13 +94,16 @@ public:
     // entry's recording is kept is looked up only when asked.
     virtual std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) = 0;
     // Keyset reads: the entries of a board from the cursor on (the cursor's
-    // own entry first, if it is there), or, with before, the limit entries
-    // just above it; in rank order either way, rank left 0.
+    // own entry first, if it is there) less the first skip of them, or, with
+    // before, the limit entries just above it; in rank order either way,
+    // rank left 0.
     virtual std::vector<BoardEntry> board_at(const std::string& day, BoardCursor cursor, bool before, int limit,
-                                             bool with_recordings) = 0;
-    // The entry at a place of a board (offset 0 is the first), found from the
-    // counts of entries by score; nullopt past the board's end.
-    virtual std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) = 0;
+                                             bool with_recordings, int64_t skip) = 0;
+    // A place of a board (offset 0 is the first), found from the counts of
+    // entries by score: a cursor at the top of the scores the place falls
+    // among, and how many entries from there stand before it; nullopt past
+    // the board's end.
+    virtual std::optional<BoardPlace> place_at(const std::string& day, int64_t offset) = 0;
     // The rank the cursor's place has on a board, and the board's size.
     virtual std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor cursor) = 0;
     // One entry, with whether its recording is kept, and its name's claim.

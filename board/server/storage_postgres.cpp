@@ -291,66 +291,52 @@ public:
     }
 
     std::vector<BoardEntry> board_at(const std::string& day, BoardCursor at, bool before, int limit,
-                                     bool with_recordings) override {
+                                     bool with_recordings, int64_t skip) override {
         static const auto queries = [] {
             std::array<std::string, 8> q;
             for (int i = 0; i < 8; ++i) {
                 const bool recordings = i & 4, daily = i & 2, above = i & 1;
                 q[i] = std::string("SELECT ") + (recordings ? TOVLAK_ENTRY_COLUMNS : TOVLAK_ENTRY_COLUMNS_ONLY) +
-                       " FROM entries e WHERE " + (daily ? "e.day = $4 AND " : "") +
+                       " FROM entries e WHERE " + (daily ? "e.day = $5 AND " : "") +
                        (above ? "e.score >= $1 AND (e.score > $1 OR e.id < $2) ORDER BY e.score, e.id DESC"
                               : "e.score <= $1 AND (e.score < $1 OR e.id >= $2) ORDER BY e.score DESC, e.id") +
-                       " LIMIT $3";
+                       " LIMIT $3 OFFSET $4";
             }
             return q;
         }();
         return with([&](Connection& c) {
             const char* sql = queries[with_recordings * 4 + !day.empty() * 2 + before].c_str();
-            const Result r = day.empty() ? c.run(sql, {at.score, at.id, int64_t{limit}})
-                                         : c.run(sql, {at.score, at.id, int64_t{limit}, day});
+            const Result r = day.empty() ? c.run(sql, {at.score, at.id, int64_t{limit}, skip})
+                                         : c.run(sql, {at.score, at.id, int64_t{limit}, skip, day});
             auto entries = entries_of(r);
             if (before) std::reverse(entries.begin(), entries.end());
             return entries;
         });
     }
 
-    std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) override {
-        return with([&](Connection& c) -> std::optional<BoardCursor> {
+    std::optional<BoardPlace> place_at(const std::string& day, int64_t offset) override {
+        return with([&](Connection& c) -> std::optional<BoardPlace> {
             // The counts summed by bucket from the top down, coarse then fine
-            // (rank_counts.h); then the entry counted within its fine bucket.
-            // Counts changed between the statements are read again.
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
-                    const Result r = c.run(
-                        "SELECT bucket, SUM(n) FROM rank_counts WHERE board = $1 AND width = $2 AND bucket >= $3"
-                        " AND bucket < $4 GROUP BY bucket ORDER BY bucket DESC",
-                        {day, width, low, high});
-                    int row = 0;
-                    return bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
-                        if (row == r.rows()) return false;
-                        bucket = r.integer(row, 0);
-                        n = r.integer(row++, 1);
-                        return true;
-                    });
-                };
-                const auto coarse = walk(rank_coarse_width, 0, INT32_MAX, 0);
-                if (!coarse) return std::nullopt;
-                const int64_t per = rank_coarse_width / rank_fine_width;
-                const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
-                if (!fine) continue;
-                const int64_t low = fine->first * rank_fine_width, within = offset - fine->second;
-                const Result r = day.empty()
-                                     ? c.run(
-                                           "SELECT score, id FROM entries WHERE score >= $1 AND score < $2"
-                                           " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
-                                           {low, low + rank_fine_width, within})
-                                     : c.run(
-                                           "SELECT score, id FROM entries WHERE day = $4 AND score >= $1 AND score < $2"
-                                           " ORDER BY score DESC, id LIMIT 1 OFFSET $3",
-                                           {low, low + rank_fine_width, within, day});
-                if (r.rows() > 0) return BoardCursor{static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
-            }
-            return std::nullopt;
+            // (rank_counts.h).
+            auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
+                const Result r = c.run(
+                    "SELECT bucket, SUM(n) FROM rank_counts WHERE board = $1 AND width = $2 AND bucket >= $3"
+                    " AND bucket < $4 GROUP BY bucket ORDER BY bucket DESC",
+                    {day, width, low, high});
+                int row = 0;
+                return bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
+                    if (row == r.rows()) return false;
+                    bucket = r.integer(row, 0);
+                    n = r.integer(row++, 1);
+                    return true;
+                });
+            };
+            const auto coarse = walk(rank_coarse_width, 0, INT32_MAX, 0);
+            if (!coarse) return std::nullopt;
+            const int64_t per = rank_coarse_width / rank_fine_width;
+            const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
+            if (!fine) return std::nullopt;
+            return BoardPlace{{static_cast<int32_t>((fine->first + 1) * rank_fine_width - 1), 0}, offset - fine->second};
         });
     }
 

@@ -301,65 +301,52 @@ public:
     }
 
     std::vector<BoardEntry> board_at(const std::string& day, BoardCursor at, bool before, int limit,
-                                     bool with_recordings) override {
+                                     bool with_recordings, int64_t skip) override {
         static const auto queries = [] {
             std::array<std::string, 8> q;
             for (int i = 0; i < 8; ++i) {
                 const bool recordings = i & 4, daily = i & 2, above = i & 1;
                 q[i] = std::string("SELECT ") + (recordings ? TOVLAK_ENTRY_COLUMNS : TOVLAK_ENTRY_COLUMNS_ONLY) +
-                       " FROM entries e WHERE " + (daily ? "e.day = ?4 AND " : "") +
+                       " FROM entries e WHERE " + (daily ? "e.day = ?5 AND " : "") +
                        (above ? "e.score >= ?1 AND (e.score > ?1 OR e.id < ?2) ORDER BY e.score, e.id DESC"
                               : "e.score <= ?1 AND (e.score < ?1 OR e.id >= ?2) ORDER BY e.score DESC, e.id") +
-                       " LIMIT ?3";
+                       " LIMIT ?3 OFFSET ?4";
             }
             return q;
         }();
         auto c = pool_.take();
         auto s = c->prepare(queries[with_recordings * 4 + !day.empty() * 2 + before].c_str());
-        s.bind(1, at.score).bind(2, at.id).bind(3, limit);
-        if (!day.empty()) s.bind(4, day);
+        s.bind(1, at.score).bind(2, at.id).bind(3, limit).bind(4, skip);
+        if (!day.empty()) s.bind(5, day);
         auto entries = read_entries(s);
         if (before) std::reverse(entries.begin(), entries.end());
         return entries;
     }
 
-    std::optional<BoardCursor> cursor_at(const std::string& day, int64_t offset) override {
+    std::optional<BoardPlace> place_at(const std::string& day, int64_t offset) override {
         auto c = pool_.take();
         // The counts walked from the top down, coarse then fine (rank_counts.h),
-        // each statement stopped as soon as it passes the place; then the
-        // entry counted within its fine bucket. Counts changed between the
-        // statements (a game stored or removed) are walked again.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto counts = c->prepare(
-                "SELECT bucket, n FROM rank_counts WHERE board = ?1 AND width = ?2 AND bucket >= ?3 AND bucket < ?4"
-                " ORDER BY bucket DESC");
-            auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
-                counts.bind(1, day).bind(2, width).bind(3, low).bind(4, high);
-                const auto found = bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
-                    if (!counts.step()) return false;
-                    bucket = counts.integer(0);
-                    n = counts.integer(1);
-                    return true;
-                });
-                counts.reset();
-                return found;
-            };
-            const auto coarse = walk(rank_coarse_width, 0, INT64_MAX, 0);
-            if (!coarse) return std::nullopt;
-            const int64_t per = rank_coarse_width / rank_fine_width;
-            const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
-            if (!fine) continue;
-            const int64_t low = fine->first * rank_fine_width;
-            auto s =
-                c->prepare(day.empty() ? "SELECT score, id FROM entries WHERE score >= ?1 AND score < ?2"
-                                         " ORDER BY score DESC, id LIMIT 1 OFFSET ?3"
-                                       : "SELECT score, id FROM entries WHERE day = ?4 AND score >= ?1 AND score < ?2"
-                                         " ORDER BY score DESC, id LIMIT 1 OFFSET ?3");
-            s.bind(1, low).bind(2, low + rank_fine_width).bind(3, offset - fine->second);
-            if (!day.empty()) s.bind(4, day);
-            if (s.step()) return BoardCursor{static_cast<int32_t>(s.integer(0)), s.integer(1)};
-        }
-        return std::nullopt;
+        // each statement stopped as soon as it passes the place.
+        auto counts = c->prepare(
+            "SELECT bucket, n FROM rank_counts WHERE board = ?1 AND width = ?2 AND bucket >= ?3 AND bucket < ?4"
+            " ORDER BY bucket DESC");
+        auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
+            counts.bind(1, day).bind(2, width).bind(3, low).bind(4, high);
+            const auto found = bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
+                if (!counts.step()) return false;
+                bucket = counts.integer(0);
+                n = counts.integer(1);
+                return true;
+            });
+            counts.reset();
+            return found;
+        };
+        const auto coarse = walk(rank_coarse_width, 0, INT64_MAX, 0);
+        if (!coarse) return std::nullopt;
+        const int64_t per = rank_coarse_width / rank_fine_width;
+        const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
+        if (!fine) return std::nullopt;
+        return BoardPlace{{static_cast<int32_t>((fine->first + 1) * rank_fine_width - 1), 0}, offset - fine->second};
     }
 
     std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor at) override {
@@ -394,22 +381,16 @@ public:
 
     std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) override {
         auto c = pool_.take();
-        // The claim's days one after the other down its index, each its best.
-        auto s = c->prepare(
-            "WITH RECURSIVE d (day, n) AS ("
-            " SELECT MAX(day), 1 FROM entries WHERE claim = ?1 AND day IS NOT NULL"
-            " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = ?1 AND day IS NOT NULL AND day < d.day), n "
-            "+ 1"
-            " FROM d WHERE d.day IS NOT NULL AND n < ?2)"
-            " SELECT " TOVLAK_ENTRY_COLUMNS
-            " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
-            " WHERE claim = ?1 AND day = d.day ORDER BY score DESC, id LIMIT 1)");
+        // Down the claim's index from its latest day, each entry taken that
+        // is its day's best; the statement ends at the limit. (Neither a
+        // sort nor a table made on the way: their memory is drawn by all
+        // connections under one lock.)
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e"
+                            " WHERE e.claim = ?1 AND e.day IS NOT NULL AND e.id = (SELECT id FROM entries"
+                            " WHERE claim = ?1 AND day = e.day ORDER BY score DESC, id LIMIT 1)"
+                            " ORDER BY e.claim DESC, e.day DESC LIMIT ?2");
         s.bind(1, claim).bind(2, limit);
-        // Sorted here: a sort in the statement takes a temporary tree, whose
-        // memory all connections draw on under one lock.
-        auto entries = read_entries(s);
-        std::sort(entries.begin(), entries.end(), [](const BoardEntry& a, const BoardEntry& b) { return a.day > b.day; });
-        return entries;
+        return read_entries(s);
     }
 
     std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {

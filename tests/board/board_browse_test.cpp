@@ -76,11 +76,11 @@ TEST_P(BoardBrowse, PagesAtAnyOffsetOrPlaceAreThoseOfACountOfEveryEntry) {
         for (int64_t offset : {int64_t{0}, int64_t{1}, int64_t{99}, int64_t{100}, size / 2, size - 1, size, size + 5}) {
             const auto counted = storage_->board(day, offset, 50, false);
             // The place found from the counts, and the page from there.
-            const auto at = storage_->cursor_at(day, offset);
+            const auto at = storage_->place_at(day, offset);
             ASSERT_EQ(at.has_value(), offset < size) << "board '" << day << "' at " << offset;
             if (at) {
-                EXPECT_EQ(at->id, counted.front().id) << "board '" << day << "' at " << offset;
-                EXPECT_EQ(ids_of(storage_->board_at(day, *at, false, 50, false)), ids_of(counted));
+                EXPECT_EQ(ids_of(storage_->board_at(day, at->from, false, 50, false, at->skip)), ids_of(counted))
+                    << "board '" << day << "' at " << offset;
             }
             const auto page = board_page(*storage_, day, offset, 50, false);
             EXPECT_EQ(ids_of(page), ids_of(counted)) << "board '" << day << "' at " << offset;
