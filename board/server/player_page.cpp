@@ -61,11 +61,8 @@ Response player_page(const std::string& encoded_name, Services& s) {
         "</h2>\n<table>\n<caption>Best on each board</caption>\n<thead><tr>"
         "<th scope=\"col\" class=\"name\">Board</th><th scope=\"col\">Score</th><th scope=\"col\">Rank</th>"
         "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
-    std::vector<BoardEntry> bests;
-    if (auto best = s.storage.best_of("", claim)) bests.push_back(*best);
-    bool all_time = !bests.empty();
-    for (BoardEntry& e : s.storage.daily_bests_of(claim, player_page_days)) bests.push_back(std::move(e));
-    for (const BoardEntry& e : bests) {
+    bool all_time = true;  // the first of the bests
+    for (const BoardEntry& e : s.storage.bests_of(claim, player_page_days)) {
         const std::string day = all_time ? "" : e.day;
         const auto [rank, size] = s.storage.standing(day, {e.score, e.id});
         body += "<tr><th scope=\"row\" class=\"name\">" +

@@ -110,8 +110,9 @@ public:
     virtual std::optional<BoardEntry> entry(int64_t id, std::string* claim = nullptr) = 0;
     // A claim's best entry on a board.
     virtual std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) = 0;
-    // A claim's best entry on each daily board it entered, latest day first.
-    virtual std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) = 0;
+    // A claim's best entry on the all-time board, then on each of the last
+    // days' boards it entered, latest day first; none when it has no entry.
+    virtual std::vector<BoardEntry> bests_of(const std::string& claim, int days) = 0;
     // A claim's last entries, latest first, with whether each recording is kept.
     virtual std::vector<BoardEntry> games_of(const std::string& claim, int limit) = 0;
     // The claims that start with prefix, in order, each by its best entry on

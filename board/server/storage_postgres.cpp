@@ -371,18 +371,21 @@ public:
         });
     }
 
-    std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) override {
+    std::vector<BoardEntry> bests_of(const std::string& claim, int days) override {
         return with([&](Connection& c) {
-            // The claim's days one after the other down its index, each its best.
-            return entries_of(
-                c.run("WITH RECURSIVE d (day, n) AS ("
-                      " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
-                      " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < "
-                      "d.day), n + 1"
-                      " FROM d WHERE d.day IS NOT NULL AND n < $2)"
-                      " SELECT " TOVLAK_ENTRY_COLUMNS " FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
-                      " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1) ORDER BY e.day DESC",
-                      {claim, int64_t{limit}}));
+            // The best, then the claim's days one after the other down its
+            // index, each its best.
+            return entries_of(c.run(
+                "(SELECT " TOVLAK_ENTRY_COLUMNS ", 0 AS part FROM entries e WHERE e.claim = $1"
+                " ORDER BY e.score DESC, e.id LIMIT 1)"
+                " UNION ALL (WITH RECURSIVE d (day, n) AS ("
+                " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
+                " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < d.day),"
+                " n + 1 FROM d WHERE d.day IS NOT NULL AND n < $2)"
+                " SELECT " TOVLAK_ENTRY_COLUMNS ", 1 FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+                " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1))"
+                " ORDER BY part, day DESC",
+                {claim, int64_t{days}}));
         });
     }
 

@@ -379,17 +379,19 @@ public:
         return entry_of(s);
     }
 
-    std::vector<BoardEntry> daily_bests_of(const std::string& claim, int limit) override {
+    std::vector<BoardEntry> bests_of(const std::string& claim, int days) override {
         auto c = pool_.take();
-        // Down the claim's index from its latest day, each entry taken that
-        // is its day's best; the statement ends at the limit. (Neither a
-        // sort nor a table made on the way: their memory is drawn by all
-        // connections under one lock.)
-        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e"
+        // The best, then down the claim's index from its latest day each
+        // entry that is its day's best, to the limit; in that order, with
+        // neither a sort nor a table made on the way (their memory is drawn
+        // by all connections under one lock).
+        auto s = c->prepare("SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1"
+                            " ORDER BY e.score DESC, e.id LIMIT 1)"
+                            " UNION ALL SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e"
                             " WHERE e.claim = ?1 AND e.day IS NOT NULL AND e.id = (SELECT id FROM entries"
                             " WHERE claim = ?1 AND day = e.day ORDER BY score DESC, id LIMIT 1)"
-                            " ORDER BY e.claim DESC, e.day DESC LIMIT ?2");
-        s.bind(1, claim).bind(2, limit);
+                            " ORDER BY e.claim DESC, e.day DESC LIMIT ?2)");
+        s.bind(1, claim).bind(2, days);
         return read_entries(s);
     }
 

@@ -112,7 +112,7 @@ TEST_P(BoardBrowse, PagesAtAnyOffsetOrPlaceAreThoseOfACountOfEveryEntry) {
 
 TEST_P(BoardBrowse, APlayersGamesBestsAndTheNamesAPrefixFinds) {
     const int64_t first = add("Alice", 500, "2027-01-01");
-    add("Bob", 900, "2027-01-01");
+    const int64_t bob = add("Bob", 900, "2027-01-01");
     const int64_t best_day_one = add("alice ", 700, "2027-01-01");
     const int64_t all_time_best = add("ALICE", 1200);
     add("Alan", 300, "2027-01-02");
@@ -131,9 +131,11 @@ TEST_P(BoardBrowse, APlayersGamesBestsAndTheNamesAPrefixFinds) {
     EXPECT_EQ(best->score, 1200);
     EXPECT_EQ(storage_->best_of("2027-01-01", "alice")->id, best_day_one);
     EXPECT_FALSE(storage_->best_of("2027-01-01", "alan"));
-    EXPECT_EQ(ids_of(storage_->daily_bests_of("alice", 10)), (std::vector<int64_t>{last, day_two, best_day_one}));
-    EXPECT_EQ(ids_of(storage_->daily_bests_of("alice", 2)), (std::vector<int64_t>{last, day_two}));
-    EXPECT_TRUE(storage_->daily_bests_of("nobody", 10).empty());
+    EXPECT_EQ(ids_of(storage_->bests_of("alice", 10)),
+              (std::vector<int64_t>{all_time_best, last, day_two, best_day_one}));
+    EXPECT_EQ(ids_of(storage_->bests_of("alice", 2)), (std::vector<int64_t>{all_time_best, last, day_two}));
+    EXPECT_EQ(ids_of(storage_->bests_of("bob", 10)), (std::vector<int64_t>{bob, bob}));
+    EXPECT_TRUE(storage_->bests_of("nobody", 10).empty());
 
     struct Search {
         std::string prefix;
