@@ -78,8 +78,8 @@ std::string page_html(const PageHead& head, const std::string& today, const std:
     }
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           html_text(head.title) + "</title>\n" + meta + (head.image.empty() ? "" : "<link rel=\"icon\" href=\"data:,\">\n") +
-           "<style>" + style +
+           html_text(head.title) + "</title>\n" + meta +
+           (head.image.empty() ? "" : "<link rel=\"icon\" href=\"data:,\">\n") + "<style>" + style +
            "</style>\n</head>\n<body>\n<header>\n<h1>TOVLAK board</h1>\n<nav aria-label=\"Boards\">"
            "<a href=\"/board\">All time</a><a href=\"/board/daily/" +
            today +
@@ -102,9 +102,10 @@ Response html_response(std::string body, bool with_images) {
     // The forms send to the board's own pages only. Pictures are let in only
     // where a page shows one, which names an empty icon (else the browser
     // asks for /favicon.ico).
-    r.headers.emplace_back("Content-Security-Policy", std::string("default-src 'none'; style-src 'unsafe-inline'; ") +
-                                                          (with_images ? "img-src 'self' data:; " : "") +
-                                                          "base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+    r.headers.emplace_back("Content-Security-Policy",
+                           std::string("default-src 'none'; style-src 'unsafe-inline'; ") +
+                               (with_images ? "img-src 'self' data:; " : "") +
+                               "base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
     return r;
 }
 

@@ -336,7 +336,8 @@ public:
             const int64_t per = rank_coarse_width / rank_fine_width;
             const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
             if (!fine) return std::nullopt;
-            return BoardPlace{{static_cast<int32_t>((fine->first + 1) * rank_fine_width - 1), 0}, offset - fine->second};
+            return BoardPlace{{static_cast<int32_t>((fine->first + 1) * rank_fine_width - 1), 0},
+                              offset - fine->second};
         });
     }
 
@@ -376,13 +377,15 @@ public:
             // The best, then the claim's days one after the other down its
             // index, each its best.
             return entries_of(c.run(
-                "(SELECT " TOVLAK_ENTRY_COLUMNS ", 0 AS part FROM entries e WHERE e.claim = $1"
+                "(SELECT " TOVLAK_ENTRY_COLUMNS
+                ", 0 AS part FROM entries e WHERE e.claim = $1"
                 " ORDER BY e.score DESC, e.id LIMIT 1)"
                 " UNION ALL (WITH RECURSIVE d (day, n) AS ("
                 " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
                 " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < d.day),"
                 " n + 1 FROM d WHERE d.day IS NOT NULL AND n < $2)"
-                " SELECT " TOVLAK_ENTRY_COLUMNS ", 1 FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+                " SELECT " TOVLAK_ENTRY_COLUMNS
+                ", 1 FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
                 " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1))"
                 " ORDER BY part, day DESC",
                 {claim, int64_t{days}}));

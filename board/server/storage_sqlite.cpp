@@ -385,9 +385,11 @@ public:
         // entry that is its day's best, to the limit; in that order, with
         // neither a sort nor a table made on the way (their memory is drawn
         // by all connections under one lock).
-        auto s = c->prepare("SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1"
+        auto s = c->prepare("SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
+                            " FROM entries e WHERE e.claim = ?1"
                             " ORDER BY e.score DESC, e.id LIMIT 1)"
-                            " UNION ALL SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e"
+                            " UNION ALL SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
+                            " FROM entries e"
                             " WHERE e.claim = ?1 AND e.day IS NOT NULL AND e.id = (SELECT id FROM entries"
                             " WHERE claim = ?1 AND day = e.day ORDER BY score DESC, id LIMIT 1)"
                             " ORDER BY e.claim DESC, e.day DESC LIMIT ?2)");
