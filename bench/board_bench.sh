@@ -2,7 +2,7 @@
 # The board server's benchmarks, on 127.0.0.1 only and bounded in time (not
 # part of make test; a build with the tests is needed):
 #
-#   bench/board_bench.sh [BUILD]      # BUILD defaults to build
+#   bench/board_bench.sh [BUILD]      # BUILD (a folder) defaults to build
 #
 # 1. how soon a started server answers;
 # 2. submissions of recorded real games (tests/replays/reference, those
@@ -14,7 +14,9 @@
 # 3. board reads with BOARD_ENTRIES (1,000,000) entries stored, in SQLite
 #    and in PostgreSQL (a cluster in the scratch folder), by wrk for
 #    BOARD_READ_SECONDS (30): the first page, and pages anywhere in the
-#    first 100,000 places;
+#    first 100,000 places; the page at place 100,000 by its offset and from
+#    the entry above it (?after=); the board's own page there; players'
+#    pages and searches by a name's first letters (50,000 players).
 # 4. mixed load on SQLite with BOARD_ENTRIES entries: board reads (wrk,
 #    pages anywhere in the first 100,000 places) and real games posted at
 #    BOARD_MIXED_RATE (100) a second, at once, for BOARD_MIXED_SECONDS
@@ -36,9 +38,10 @@ entries=${BOARD_ENTRIES:-1000000}
 mixed_seconds=${BOARD_MIXED_SECONDS:-600}
 mixed_rate=${BOARD_MIXED_RATE:-100}
 parts=" ${BOARD_PARTS:-ready games reads mixed keep posts} "
-board="$PWD/$build/tovlak-board"
-load="$PWD/$build/bench/board/tovlak_board_load"
-fill="$PWD/$build/bench/board/tovlak_board_fill"
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+board="$build/tovlak-board"
+load="$build/bench/board/tovlak_board_load"
+fill="$build/bench/board/tovlak_board_fill"
 for tool in "$board" "$load" "$fill"; do
   [ -x "$tool" ] || { echo "board_bench: no $tool (build with the tests first)" >&2; exit 2; }
 done
@@ -171,16 +174,38 @@ stop_server
 fi
 
 [[ $parts == *" reads "* || $parts == *" posts "* ]] || exit 0
+cat >"$scratch/players.lua" <<'EOF'
+request = function()
+  return wrk.format("GET", "/board/player/PLAYER%20" .. math.random(0, 49999))
+end
+EOF
+cat >"$scratch/search.lua" <<'EOF'
+request = function()
+  return wrk.format("GET", "/board/search?name=player%20" .. math.random(0, 9999))
+end
+EOF
+# wrk_read TITLE ADDRESS [SCRIPT]: one read for read_seconds.
+wrk_read() {
+  echo "-- $what, $1:"
+  wrk -t4 -c64 -d"${read_seconds}s" --latency ${3:+-s "$3"} "http://127.0.0.1:$port$2" | grep -E "Requests/sec|Latency|99%|50%"
+}
 read_board() {
-  local what=$1
+  what=$1
   shift
   start_server "$what" --threads 8 "${unlimited[@]}" "$@"
-  local before
+  local before above
   before=$(memory_kb)
-  echo "-- $what, the first page:"
-  wrk -t4 -c64 -d"${read_seconds}s" --latency "http://127.0.0.1:$port/api/boards/all?limit=50" | grep -E "Requests/sec|Latency|99%|50%"
-  echo "-- $what, pages anywhere in the first 100,000 places:"
-  wrk -t4 -c64 -d"${read_seconds}s" --latency -s "$scratch/pages.lua" "http://127.0.0.1:$port/" | grep -E "Requests/sec|Latency|99%|50%"
+  wrk_read "the first page" "/api/boards/all?limit=50"
+  wrk_read "pages anywhere in the first 100,000 places" "/" "$scratch/pages.lua"
+  wrk_read "the page at place 100,000 (?offset=)" "/api/boards/all?limit=50&offset=99999"
+  # The entry at place 99,999, as SCORE.ID.
+  above=$(curl -s "http://127.0.0.1:$port/api/boards/all?limit=1&offset=99998" |
+    sed -n 's/.*"score":\([0-9]*\).*"id":"\([0-9]*\)".*/\1.\2/p')
+  wrk_read "the page at place 100,000 (?after=$above)" "/api/boards/all?limit=50&after=$above"
+  wrk_read "the board's page at place 1 (/board)" "/board"
+  wrk_read "the board's page at place 100,001 (/board?offset=100000)" "/board?offset=100000"
+  wrk_read "players' pages" "/" "$scratch/players.lua"
+  wrk_read "searches by a name's first letters" "/" "$scratch/search.lua"
   echo "-- $what, server memory: ${before} kB before, $(memory_kb) kB after"
   stop_server
 }

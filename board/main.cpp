@@ -1,6 +1,7 @@
 // tovlak-board: the board server, or an operator's command on its database.
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "board/server/log.h"
 #include "board/server/operator_commands.h"
+#include "board/server/last_screens.h"
 #include "board/server/options.h"
 #include "board/server/server.h"
 #include "board/server/storage.h"
@@ -17,6 +19,10 @@
 #endif
 
 int main(int argc, char** argv) {
+    // The server's own child that draws an entry's last screen.
+    if (argc == 5 && std::string(argv[1]) == "--draw-last-screen")
+        return board::draw_last_screen_main(std::atoi(argv[2]), std::atoll(argv[3]),
+                                            std::strtoull(argv[4], nullptr, 10));
     board::BoardOptions options;
     std::string error;
     if (!board::parse_board_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -6,7 +6,8 @@
 // inserted by the database itself in one statement: scores spread over
 // 0 to 199,999, one entry in ten on one of thirty daily boards, each with
 // the 20 rows of a game of some 400 pieces in the index of plays that
-// copies are looked up in.
+// copies are looked up in, the names of 50,000 players (twenty entries
+// each) claimed.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
             "INSERT INTO plays (key, entry_id, pieces) SELECT (random() * 9.2e18)::bigint - (k::bigint << 40), e.id, "
             "400"
             " FROM entries e, generate_series(0, 19) AS k ON CONFLICT DO NOTHING",
+            "INSERT INTO names SELECT DISTINCT claim, player FROM entries ON CONFLICT DO NOTHING",
             // What autovacuum does in time: the visibility map for index-only scans.
             "VACUUM ANALYZE"};
         for (const std::string& sql : statements) {
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
             " INSERT OR IGNORE INTO days (day) SELECT date('2024-01-01', '+' || k || ' days') FROM d;"
             " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 19)"
             " INSERT OR IGNORE INTO plays (key, entry_id, pieces) SELECT random(), e.id, 400 FROM entries e, d;"
-            " COMMIT; ANALYZE;";
+            " INSERT OR IGNORE INTO names SELECT DISTINCT claim, player FROM entries; COMMIT; ANALYZE;";
         char* error = nullptr;
         if (sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::cerr << error << "\n";

@@ -24,6 +24,9 @@ Response download_replay(Services& services, int64_t id);
 std::optional<nlohmann::json> parse_json_object(const std::string& body);
 // The digits of an entry's id, or nullopt.
 std::optional<int64_t> parse_entry_id(const std::string& text);
+// "SCORE.ID", a place on a board as the pages and the API name it (the
+// entry's score and id), or nullopt.
+std::optional<BoardCursor> parse_cursor(const std::string& text);
 // A query parameter's value, percent-decoded, or nullopt when absent.
 std::optional<std::string> query_value(const std::string& query, const std::string& name);
 

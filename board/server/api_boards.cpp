@@ -1,4 +1,4 @@
-// GET /api/boards/all, /api/boards/daily/YYYY-MM-DD (offset, limit) and
+// GET /api/boards/all, /api/boards/daily/YYYY-MM-DD (offset or after, limit) and
 // GET /api/games/ID/replay.
 
 #include <charconv>
@@ -38,8 +38,16 @@ Response read_board(const Request& request, Services& s, const std::string& day)
                                   "\"limit\" must be a whole number from 1 to " + std::to_string(max_board_limit));
         limit = *n;
     }
+    std::optional<BoardCursor> after;
+    if (const auto v = query_value(request.query, "after")) {
+        after = parse_cursor(*v);
+        if (!after) return error_response(Reason::malformed, "\"after\" must be an entry's score and id, SCORE.ID");
+    }
     auto entries = nlohmann::ordered_json::array();
-    for (const BoardEntry& e : s.storage.board(day, offset, static_cast<int>(limit), false))
+    const int rows = static_cast<int>(limit);
+    for (const BoardEntry& e :
+         after ? board_page(s.storage, day, BoardCursor{after->score, after->id + 1}, false, rows, false)
+               : board_page(s.storage, day, offset, rows, false))
         entries.push_back({{"rank", e.rank},
                            {"name", e.name},
                            {"score", e.score},

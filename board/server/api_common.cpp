@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdint>
 
 #include "board/server/api.h"
 
@@ -21,6 +22,19 @@ std::optional<int64_t> parse_entry_id(const std::string& text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return id;
+}
+
+std::optional<BoardCursor> parse_cursor(const std::string& text) {
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 10 || text.size() - dot > 19) return std::nullopt;
+    int64_t score = 0, id = 0;
+    const char *first = text.data(), *last = first + text.size();
+    auto [score_end, e1] = std::from_chars(first, first + dot, score);
+    auto [id_end, e2] = std::from_chars(first + dot + 1, last, id);
+    if (e1 != std::errc() || e2 != std::errc() || score_end != first + dot || id_end != last || score < 0 ||
+        score > INT32_MAX || id < 0 || id == INT64_MAX)
+        return std::nullopt;
+    return BoardCursor{static_cast<int32_t>(score), id};
 }
 
 std::optional<std::string> query_value(const std::string& query, const std::string& name) {

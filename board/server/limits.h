@@ -46,3 +46,14 @@ constexpr int64_t max_board_offset = 10'000'000;
 constexpr int board_page_days = 60;
 
 }  // namespace board
+
+// The board's own pages: names a search lists, a player's last games and
+// daily boards shown.
+constexpr int search_results = 50;
+constexpr int player_page_games = 20;
+constexpr int player_page_days = 10;
+// Pictures of entries' last screens kept on disk, and the largest one.
+constexpr int default_kept_pictures = 10000;
+constexpr size_t max_picture_bytes = 256 * 1024;
+// Pictures made at once; a request beyond them is asked to come back.
+constexpr int pictures_made_at_once = 2;

@@ -56,6 +56,13 @@ const std::vector<Option>& option_table() {
         {"worker-memory", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 64, 65536, o.worker_memory_mb); }},
         {"worker-wall", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 3600, o.worker_wall_seconds); }},
         {"keep-replays", true, [](BoardOptions& o, const std::string& v) { return whole<int64_t>(v, 0, 1'000'000'000, o.keep_replays); }},
+        {"pictures", true, [](BoardOptions& o, const std::string& v) { return whole(v, 0, 10'000'000, o.kept_pictures); }},
+        {"public-url", true, [](BoardOptions& o, const std::string& v) {
+             o.public_url = v;
+             while (!o.public_url.empty() && o.public_url.back() == '/') o.public_url.pop_back();
+             const bool web = v.rfind("https://", 0) == 0 || v.rfind("http://", 0) == 0;
+             return web && v.find_first_of("\"<>' ") == std::string::npos ? "" : "an http:// or https:// address";
+         }},
         {"rate", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 0.1, 1e6, o.rate); }},
         {"burst", true, [](BoardOptions& o, const std::string& v) { return decimal(v, 1, 1e7, o.burst); }},
         {"max-connections", true, [](BoardOptions& o, const std::string& v) { return whole(v, 1, 1'000'000, o.max_connections); }},
@@ -265,6 +272,11 @@ Options (a value follows as the next word or after '='):
                          (default 10000; 0 keeps every entry)
   --keep-days D          but keep every entry of the daily boards of the
                          last D days (default 7)
+  --pictures N           pictures of entries' last screens kept in
+                         DATA/pictures (default 10000; 0 makes none)
+  --public-url URL       the board's address as the world reaches it
+                         (https://board.example), for the addresses its
+                         pages share (default: addresses left relative)
   --rate N               requests a second from one client address (default
                          10; an IPv6 address counts by its /64)
   --burst N              requests one address may make at once (default 50)

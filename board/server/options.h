@@ -28,6 +28,8 @@ struct BoardOptions {
     int64_t keep_replays = 0;
     int64_t keep_entries = default_keep_entries;  // 0: keep every entry
     int keep_days = default_keep_days;
+    int kept_pictures = 10000;  // pictures of entries' last screens kept; 0 makes none
+    std::string public_url;     // the board's address as the world reaches it
     double rate = 10;         // requests a second per client address
     double burst = 50;
     int max_connections = 1024;

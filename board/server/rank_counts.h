@@ -19,3 +19,30 @@ constexpr int64_t rank_fine_width = 10;
 constexpr int64_t rank_stripes = 8;
 
 }  // namespace board
+
+#include <optional>
+#include <utility>
+
+namespace board {
+
+// The bucket that holds place offset (0 the first) of a board, and how many
+// entries stand above that bucket, from its counts in order from the
+// highest bucket down: next(bucket, n) gives each count (a bucket may come
+// as several, its stripes', one after the other) and false after the last;
+// above counts the entries above the first bucket given. nullopt when the
+// board ends before the place.
+template <typename Next>
+std::optional<std::pair<int64_t, int64_t>> bucket_holding(int64_t offset, int64_t above, Next next) {
+    int64_t bucket = 0, n = 0, upto = above, current = -1, above_current = above;
+    while (next(bucket, n)) {
+        if (bucket != current) {
+            current = bucket;
+            above_current = upto;
+        }
+        upto += n;
+        if (upto > offset) return std::pair{current, above_current};
+    }
+    return std::nullopt;
+}
+
+}  // namespace board

@@ -1,5 +1,8 @@
 #include "board/server/routes.h"
 
+#include <filesystem>
+#include <iostream>
+
 #include "board/server/api.h"
 #include "board/server/board_pages.h"
 #include "board/server/dates.h"
@@ -23,6 +26,10 @@ bool is_read(const std::string& method) { return method == "GET" || method == "H
 
 Routes::Routes(Services& services) : s_(services) {
     if (!s_.settings.web_dir.empty()) web_ = std::make_unique<WebFolder>(s_.settings.web_dir);
+    if (!s_.settings.pictures_dir.empty())
+        screens_ =
+            std::make_unique<LastScreens>(s_.settings.pictures_dir, std::filesystem::read_symlink("/proc/self/exe"),
+                                          s_.pool.limits(), s_.settings.kept_pictures);
 }
 
 size_t Routes::body_limit(const std::string& method, const std::string& path) const {
@@ -72,6 +79,15 @@ Response Routes::answer(const Request& r) {
         const std::string day = p.substr(13);
         if (!day_start_seconds(day)) return error_response(Reason::not_found, "no such day");
         return daily_page(r, s_, day);
+    }
+    if (p == "/board/search") return search_page(r, s_);
+    if (starts_with(p, "/board/player/")) return player_page(p.substr(14), s_);
+    if (starts_with(p, "/board/game/")) {
+        const std::string rest = p.substr(12);
+        const bool png = rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".png") == 0;
+        const auto id = parse_entry_id(png ? rest.substr(0, rest.size() - 4) : rest);
+        if (!id) return error_response(Reason::not_found, "no such game");
+        return png ? entry_picture(*id, s_, screens_.get()) : entry_page(*id, s_, screens_.get());
     }
     if (web_) return web_->serve(p);
     if (p == "/") {

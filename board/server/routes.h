@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/server/http_types.h"
+#include "board/server/last_screens.h"
 #include "board/server/services.h"
 #include "board/server/web_folder.h"
 
@@ -23,6 +24,7 @@ private:
 
     Services& s_;
     std::unique_ptr<WebFolder> web_;
+    std::unique_ptr<LastScreens> screens_;
 };
 
 }  // namespace board

@@ -79,6 +79,11 @@ CREATE TABLE ticket_counts (
 ) WITHOUT ROWID;
 CREATE TABLE early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NOT NULL, at_ms INTEGER NOT NULL);
 )sql"},
+    {"the indexes of each name's entries and of names by their first letters, for players' pages and the search", R"sql(
+CREATE INDEX entries_by_claim ON entries (claim, id);
+CREATE INDEX entries_by_claim_rank ON entries (claim, score DESC, id);
+CREATE INDEX entries_by_claim_day ON entries (claim, day, score DESC, id) WHERE day IS NOT NULL;
+)sql"},
 };
 
 constexpr SchemaStep postgres_steps[] = {
@@ -151,6 +156,12 @@ CREATE TABLE ticket_counts (
     PRIMARY KEY (who, hour)
 );
 CREATE TABLE early_refusals (ticket TEXT PRIMARY KEY, n INTEGER NOT NULL, at_ms BIGINT NOT NULL);
+)sql"},
+    {"the indexes of each name's entries and of names by their first letters, for players' pages and the search", R"sql(
+CREATE INDEX entries_by_claim ON entries (claim, id);
+CREATE INDEX entries_by_claim_rank ON entries (claim, score DESC, id);
+CREATE INDEX entries_by_claim_day ON entries (claim, day, score DESC, id) WHERE day IS NOT NULL;
+CREATE INDEX names_by_prefix ON names (claim COLLATE "C");
 )sql"},
 };
 

@@ -213,6 +213,11 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.settings.metrics = options.metrics;
     p.settings.tickets_per_hour = options.tickets_per_hour;
     const int64_t clock_offset_ms = options.clock_offset_s * 1000;
+    p.settings.public_url = options.public_url;
+    if (options.kept_pictures > 0) {
+        p.settings.pictures_dir = data + "/pictures";
+        p.settings.kept_pictures = options.kept_pictures;
+    }
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
     p.services = std::make_unique<Services>(Services{

@@ -31,6 +31,13 @@ struct BoardSettings {
     bool metrics = false;
     // Tickets one address, and one player key, may take in an hour.
     int64_t tickets_per_hour = 60;
+    // The board's address as the world reaches it ("https://board.example"),
+    // for the addresses pages share; "" leaves them relative.
+    std::string public_url;
+    // Where pictures of entries' last screens are kept ("" makes none), and
+    // how many.
+    std::string pictures_dir;
+    int kept_pictures = 0;
 };
 
 struct Services {

@@ -17,6 +17,33 @@ std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections
     return open_sqlite_storage(db, max_connections);
 }
 
+namespace {
+constexpr int64_t counted_offsets = 1000;
+
+std::vector<BoardEntry> ranked(std::vector<BoardEntry> entries, int64_t first_rank) {
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].rank = first_rank + static_cast<int64_t>(i);
+    return entries;
+}
+}  // namespace
+
+std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, int64_t offset, int limit,
+                                   bool with_recordings) {
+    // Near the top, counting the places skipped costs less than finding the
+    // place from the counts.
+    if (offset < counted_offsets) return ranked(storage.board(day, offset, limit, with_recordings), offset + 1);
+    const auto place = storage.place_at(day, offset);
+    if (!place) return {};
+    return ranked(storage.board_at(day, place->from, false, limit, with_recordings, place->skip), offset + 1);
+}
+
+std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, BoardCursor cursor, bool before, int limit,
+                                   bool with_recordings) {
+    auto entries = storage.board_at(day, cursor, before, limit, with_recordings, 0);
+    if (entries.empty()) return entries;
+    const int64_t first = storage.standing(day, {entries[0].score, entries[0].id}).first;
+    return ranked(std::move(entries), first);
+}
+
 std::string compress_recording(const std::string& text) {
     uLongf size = compressBound(text.size());
     std::string out(size, '\0');

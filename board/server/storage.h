@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/play_print.h"
@@ -81,6 +82,19 @@ struct BoardEntry {
     int64_t posted_ms = 0;
     std::string day;
     bool has_recording = false;  // filled only when asked for
+    int64_t played_ms = 0;       // filled by entry() only
+};
+
+// A place on a board: the score and id of an entry, which order the board
+// (higher scores first, then earlier entries).
+struct BoardCursor {
+    int32_t score = 0;
+    int64_t id = 0;
+};
+
+struct BoardPlace {
+    BoardCursor from;
+    int64_t skip = 0;
 };
 
 class Storage {
@@ -100,6 +114,31 @@ public:
     // A board in rank order: the all-time board when day is "". Whether each
     // entry's recording is kept is looked up only when asked.
     virtual std::vector<BoardEntry> board(const std::string& day, int64_t offset, int limit, bool with_recordings) = 0;
+    // Keyset reads: the entries of a board from the cursor on (the cursor's
+    // own entry first, if it is there) less the first skip of them, or, with
+    // before, the limit entries just above it; in rank order either way,
+    // rank left 0.
+    virtual std::vector<BoardEntry> board_at(const std::string& day, BoardCursor cursor, bool before, int limit,
+                                             bool with_recordings, int64_t skip) = 0;
+    // A place of a board (offset 0 is the first), found from the counts of
+    // entries by score: a cursor at the top of the scores the place falls
+    // among, and how many entries from there stand before it; nullopt past
+    // the board's end.
+    virtual std::optional<BoardPlace> place_at(const std::string& day, int64_t offset) = 0;
+    // The rank the cursor's place has on a board, and the board's size.
+    virtual std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor cursor) = 0;
+    // One entry, with whether its recording is kept, and its name's claim.
+    virtual std::optional<BoardEntry> entry(int64_t id, std::string* claim = nullptr) = 0;
+    // A claim's best entry on a board.
+    virtual std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) = 0;
+    // A claim's best entry on the all-time board, then on each of the last
+    // days' boards it entered, latest day first; none when it has no entry.
+    virtual std::vector<BoardEntry> bests_of(const std::string& claim, int days) = 0;
+    // A claim's last entries, latest first, with whether each recording is kept.
+    virtual std::vector<BoardEntry> games_of(const std::string& claim, int limit) = 0;
+    // The claims that start with prefix, in order, each by its best entry on
+    // the all-time board.
+    virtual std::vector<BoardEntry> names_from(const std::string& prefix, int limit) = 0;
     // Days that have a daily board, latest first.
     virtual std::vector<std::string> days(int limit) = 0;
     // The compressed recording of an entry, if the entry and its recording
@@ -155,6 +194,14 @@ bool is_postgres_address(const std::string& db);
 // The tables are made, or an older database's upgraded, in one transaction
 // (schema_steps.h); a database newer than this server is refused.
 std::unique_ptr<Storage> open_storage(const std::string& db, int max_connections);
+
+// A page of a board at an offset, ranked: the place found from the counts of
+// entries by score, so that a deep page costs what the first does.
+std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, int64_t offset, int limit,
+                                   bool with_recordings);
+// A page from a cursor (or the page above it, with before), ranked.
+std::vector<BoardEntry> board_page(Storage& storage, const std::string& day, BoardCursor cursor, bool before, int limit,
+                                   bool with_recordings);
 
 // Recordings are stored compressed (zlib).
 std::string compress_recording(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <map>
@@ -18,6 +20,13 @@
 namespace board {
 
 namespace {
+
+// What the pages read of an entry, e being the entries table; the last
+// column says whether its recording is kept.
+#define TOVLAK_ENTRY_COLUMNS                                                                                   \
+    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE " \
+    "r.entry_id = e.id)"
+#define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, false"
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -238,6 +247,130 @@ public:
                 entries.push_back(std::move(e));
             }
             return entries;
+        });
+    }
+
+    std::vector<BoardEntry> board_at(const std::string& day, BoardCursor at, bool before, int limit,
+                                     bool with_recordings, int64_t skip) override {
+        static const auto queries = [] {
+            std::array<std::string, 8> q;
+            for (int i = 0; i < 8; ++i) {
+                const bool recordings = i & 4, daily = i & 2, above = i & 1;
+                q[i] = std::string("SELECT ") + (recordings ? TOVLAK_ENTRY_COLUMNS : TOVLAK_ENTRY_COLUMNS_ONLY) +
+                       " FROM entries e WHERE " + (daily ? "e.day = $5 AND " : "") +
+                       (above ? "e.score >= $1 AND (e.score > $1 OR e.id < $2) ORDER BY e.score, e.id DESC"
+                              : "e.score <= $1 AND (e.score < $1 OR e.id >= $2) ORDER BY e.score DESC, e.id") +
+                       " LIMIT $3 OFFSET $4";
+            }
+            return q;
+        }();
+        return with([&](Connection& c) {
+            const char* sql = queries[with_recordings * 4 + !day.empty() * 2 + before].c_str();
+            const Result r = day.empty() ? c.run(sql, {at.score, at.id, int64_t{limit}, skip})
+                                         : c.run(sql, {at.score, at.id, int64_t{limit}, skip, day});
+            auto entries = entries_of(r);
+            if (before) std::reverse(entries.begin(), entries.end());
+            return entries;
+        });
+    }
+
+    std::optional<BoardPlace> place_at(const std::string& day, int64_t offset) override {
+        return with([&](Connection& c) -> std::optional<BoardPlace> {
+            // The counts summed by bucket from the top down, coarse then fine
+            // (rank_counts.h).
+            auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
+                const Result r = c.run(
+                    "SELECT bucket, SUM(n) FROM rank_counts WHERE board = $1 AND width = $2 AND bucket >= $3"
+                    " AND bucket < $4 GROUP BY bucket ORDER BY bucket DESC",
+                    {day, width, low, high});
+                int row = 0;
+                return bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
+                    if (row == r.rows()) return false;
+                    bucket = r.integer(row, 0);
+                    n = r.integer(row++, 1);
+                    return true;
+                });
+            };
+            const auto coarse = walk(rank_coarse_width, 0, INT32_MAX, 0);
+            if (!coarse) return std::nullopt;
+            const int64_t per = rank_coarse_width / rank_fine_width;
+            const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
+            if (!fine) return std::nullopt;
+            return BoardPlace{{static_cast<int32_t>((fine->first + 1) * rank_fine_width - 1), 0},
+                              offset - fine->second};
+        });
+    }
+
+    std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor at) override {
+        return with([&](Connection& c) { return standing_of(c, day, at.score, at.id); });
+    }
+
+    std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
+        return with([&](Connection& c) -> std::optional<BoardEntry> {
+            const Result r =
+                c.run("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = $1", {id});
+            if (r.rows() == 0) return std::nullopt;
+            if (claim) *claim = r.text(0, 8);
+            BoardEntry e = entry_of(r, 0);
+            e.played_ms = r.integer(0, 9);
+            return e;
+        });
+    }
+
+    std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) override {
+        return with([&](Connection& c) -> std::optional<BoardEntry> {
+            const Result r = day.empty() ? c.run("SELECT " TOVLAK_ENTRY_COLUMNS
+                                                 " FROM entries e WHERE e.claim = $1"
+                                                 " ORDER BY e.score DESC, e.id LIMIT 1",
+                                                 {claim})
+                                         : c.run("SELECT " TOVLAK_ENTRY_COLUMNS
+                                                 " FROM entries e WHERE e.claim = $1 AND e.day = $2"
+                                                 " ORDER BY e.score DESC, e.id LIMIT 1",
+                                                 {claim, day});
+            if (r.rows() == 0) return std::nullopt;
+            return entry_of(r, 0);
+        });
+    }
+
+    std::vector<BoardEntry> bests_of(const std::string& claim, int days) override {
+        return with([&](Connection& c) {
+            // The best, then the claim's days one after the other down its
+            // index, each its best.
+            return entries_of(c.run(
+                "(SELECT " TOVLAK_ENTRY_COLUMNS
+                ", 0 AS part FROM entries e WHERE e.claim = $1"
+                " ORDER BY e.score DESC, e.id LIMIT 1)"
+                " UNION ALL (WITH RECURSIVE d (day, n) AS ("
+                " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
+                " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < d.day),"
+                " n + 1 FROM d WHERE d.day IS NOT NULL AND n < $2)"
+                " SELECT " TOVLAK_ENTRY_COLUMNS
+                ", 1 FROM d JOIN entries e ON e.id = (SELECT id FROM entries"
+                " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1))"
+                " ORDER BY part, day DESC",
+                {claim, int64_t{days}}));
+        });
+    }
+
+    std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
+        return with([&](Connection& c) {
+            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS
+                                    " FROM entries e WHERE e.claim = $1 ORDER BY e.id DESC LIMIT $2",
+                                    {claim, int64_t{limit}}));
+        });
+    }
+
+    std::vector<BoardEntry> names_from(const std::string& prefix, int limit) override {
+        return with([&](Connection& c) {
+            // Claims hold space to tilde only: every one that starts with the
+            // prefix sorts, byte by byte, below the prefix and DEL.
+            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM (SELECT claim FROM names"
+                                    " WHERE claim COLLATE \"C\" >= $1 AND claim COLLATE \"C\" < $2 ORDER BY claim "
+                                    "COLLATE \"C\" LIMIT $3) AS n"
+                                    " JOIN LATERAL (SELECT * FROM entries x WHERE x.claim = n.claim ORDER BY x.score "
+                                    "DESC, x.id LIMIT 1) AS e"
+                                    " ON true ORDER BY n.claim COLLATE \"C\"",
+                                    {prefix, prefix + '\x7f', int64_t{limit}}));
         });
     }
 
@@ -569,6 +702,25 @@ private:
             rollback(c);
             throw;
         }
+    }
+
+    // An entry from the columns TOVLAK_ENTRY_COLUMNS names.
+    static BoardEntry entry_of(const Result& r, int i) {
+        BoardEntry e;
+        e.id = r.integer(i, 0);
+        e.name = r.text(i, 1);
+        e.score = static_cast<int32_t>(r.integer(i, 2));
+        e.level = static_cast<int16_t>(r.integer(i, 3));
+        e.columns = static_cast<int32_t>(r.integer(i, 4));
+        e.posted_ms = r.integer(i, 5);
+        e.day = r.is_null(i, 6) ? "" : r.text(i, 6);
+        e.has_recording = r.text(i, 7) == "t";
+        return e;
+    }
+    static std::vector<BoardEntry> entries_of(const Result& r) {
+        std::vector<BoardEntry> entries;
+        for (int i = 0; i < r.rows(); ++i) entries.push_back(entry_of(r, i));
+        return entries;
     }
 
     static void rollback(Connection& c) {

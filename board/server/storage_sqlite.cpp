@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -24,6 +26,13 @@
 namespace board {
 
 namespace {
+
+// What the pages read of an entry, e being the entries table; the last
+// column says whether its recording is kept.
+#define TOVLAK_ENTRY_COLUMNS                                                                                   \
+    "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, EXISTS (SELECT 1 FROM recordings r WHERE " \
+    "r.entry_id = e.id)"
+#define TOVLAK_ENTRY_COLUMNS_ONLY "e.id, e.name, e.score, e.level, e.columns, e.posted_ms, e.day, 0"
 
 // The counts of entries by score that ranks are summed from (rank_counts.h),
 // made again from the entries when there are none (a database of an older
@@ -298,6 +307,123 @@ public:
             entries.push_back(std::move(e));
         }
         return entries;
+    }
+
+    std::vector<BoardEntry> board_at(const std::string& day, BoardCursor at, bool before, int limit,
+                                     bool with_recordings, int64_t skip) override {
+        static const auto queries = [] {
+            std::array<std::string, 8> q;
+            for (int i = 0; i < 8; ++i) {
+                const bool recordings = i & 4, daily = i & 2, above = i & 1;
+                q[i] = std::string("SELECT ") + (recordings ? TOVLAK_ENTRY_COLUMNS : TOVLAK_ENTRY_COLUMNS_ONLY) +
+                       " FROM entries e WHERE " + (daily ? "e.day = ?5 AND " : "") +
+                       (above ? "e.score >= ?1 AND (e.score > ?1 OR e.id < ?2) ORDER BY e.score, e.id DESC"
+                              : "e.score <= ?1 AND (e.score < ?1 OR e.id >= ?2) ORDER BY e.score DESC, e.id") +
+                       " LIMIT ?3 OFFSET ?4";
+            }
+            return q;
+        }();
+        auto c = pool_.take();
+        auto s = c->prepare(queries[with_recordings * 4 + !day.empty() * 2 + before].c_str());
+        s.bind(1, at.score).bind(2, at.id).bind(3, limit).bind(4, skip);
+        if (!day.empty()) s.bind(5, day);
+        auto entries = read_entries(s);
+        if (before) std::reverse(entries.begin(), entries.end());
+        return entries;
+    }
+
+    std::optional<BoardPlace> place_at(const std::string& day, int64_t offset) override {
+        auto c = pool_.take();
+        // The counts walked from the top down, coarse then fine (rank_counts.h),
+        // each statement stopped as soon as it passes the place.
+        auto counts = c->prepare(
+            "SELECT bucket, n FROM rank_counts WHERE board = ?1 AND width = ?2 AND bucket >= ?3 AND bucket < ?4"
+            " ORDER BY bucket DESC");
+        auto walk = [&](int64_t width, int64_t low, int64_t high, int64_t above) {
+            counts.bind(1, day).bind(2, width).bind(3, low).bind(4, high);
+            const auto found = bucket_holding(offset, above, [&](int64_t& bucket, int64_t& n) {
+                if (!counts.step()) return false;
+                bucket = counts.integer(0);
+                n = counts.integer(1);
+                return true;
+            });
+            counts.reset();
+            return found;
+        };
+        const auto coarse = walk(rank_coarse_width, 0, INT64_MAX, 0);
+        if (!coarse) return std::nullopt;
+        const int64_t per = rank_coarse_width / rank_fine_width;
+        const auto fine = walk(rank_fine_width, coarse->first * per, (coarse->first + 1) * per, coarse->second);
+        if (!fine) return std::nullopt;
+        return BoardPlace{{static_cast<int32_t>((fine->first + 1) * rank_fine_width - 1), 0}, offset - fine->second};
+    }
+
+    std::pair<int64_t, int64_t> standing(const std::string& day, BoardCursor at) override {
+        auto c = pool_.take();
+        return standing_of(*c, day, at.score, at.id);
+    }
+
+    std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
+        auto c = pool_.take();
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = ?1");
+        s.bind(1, id);
+        if (!s.step()) return std::nullopt;
+        if (claim) *claim = s.text(8);
+        BoardEntry e = entry_of(s);
+        e.played_ms = s.integer(9);
+        return e;
+    }
+
+    std::optional<BoardEntry> best_of(const std::string& day, const std::string& claim) override {
+        auto c = pool_.take();
+        auto s = c->prepare(day.empty() ? "SELECT " TOVLAK_ENTRY_COLUMNS
+                                          " FROM entries e WHERE e.claim = ?1"
+                                          " ORDER BY e.score DESC, e.id LIMIT 1"
+                                        : "SELECT " TOVLAK_ENTRY_COLUMNS
+                                          " FROM entries e WHERE e.claim = ?1 AND e.day = ?2"
+                                          " ORDER BY e.score DESC, e.id LIMIT 1");
+        s.bind(1, claim);
+        if (!day.empty()) s.bind(2, day);
+        if (!s.step()) return std::nullopt;
+        return entry_of(s);
+    }
+
+    std::vector<BoardEntry> bests_of(const std::string& claim, int days) override {
+        auto c = pool_.take();
+        // The best, then down the claim's index from its latest day each
+        // entry that is its day's best, to the limit; in that order, with
+        // neither a sort nor a table made on the way (their memory is drawn
+        // by all connections under one lock).
+        auto s = c->prepare("SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
+                            " FROM entries e WHERE e.claim = ?1"
+                            " ORDER BY e.score DESC, e.id LIMIT 1)"
+                            " UNION ALL SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
+                            " FROM entries e"
+                            " WHERE e.claim = ?1 AND e.day IS NOT NULL AND e.id = (SELECT id FROM entries"
+                            " WHERE claim = ?1 AND day = e.day ORDER BY score DESC, id LIMIT 1)"
+                            " ORDER BY e.claim DESC, e.day DESC LIMIT ?2)");
+        s.bind(1, claim).bind(2, days);
+        return read_entries(s);
+    }
+
+    std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
+        auto c = pool_.take();
+        auto s =
+            c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 ORDER BY e.id DESC LIMIT ?2");
+        s.bind(1, claim).bind(2, limit);
+        return read_entries(s);
+    }
+
+    std::vector<BoardEntry> names_from(const std::string& prefix, int limit) override {
+        auto c = pool_.take();
+        // Claims hold space to tilde only: every one that starts with the
+        // prefix sorts below the prefix and DEL.
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS_ONLY
+                            " FROM (SELECT claim FROM names WHERE claim >= ?1 AND claim < ?2"
+                            " ORDER BY claim LIMIT ?3) AS n JOIN entries e ON e.id = (SELECT id FROM entries"
+                            " WHERE claim = n.claim ORDER BY score DESC, id LIMIT 1) ORDER BY n.claim");
+        s.bind(1, prefix).bind(2, prefix + '\x7f').bind(3, limit);
+        return read_entries(s);
     }
 
     std::vector<std::string> days(int limit) override {
@@ -757,6 +883,25 @@ private:
                 .step();
         t.commit();
         return static_cast<int64_t>(removed.size());
+    }
+
+    // An entry from the columns TOVLAK_ENTRY_COLUMNS names.
+    static BoardEntry entry_of(Statement& s) {
+        BoardEntry e;
+        e.id = s.integer(0);
+        e.name = s.text(1);
+        e.score = static_cast<int32_t>(s.integer(2));
+        e.level = static_cast<int16_t>(s.integer(3));
+        e.columns = static_cast<int32_t>(s.integer(4));
+        e.posted_ms = s.integer(5);
+        e.day = s.text(6);
+        e.has_recording = s.integer(7) != 0;
+        return e;
+    }
+    static std::vector<BoardEntry> read_entries(Statement& s) {
+        std::vector<BoardEntry> entries;
+        while (s.step()) entries.push_back(entry_of(s));
+        return entries;
     }
 
     static constexpr size_t max_batch = 256;
