@@ -51,6 +51,11 @@ public:
         post_ = std::move(a);
     }
     int posts_answered() const { return posts_; }
+    // The body of the last game posted.
+    std::string last_post() {
+        std::lock_guard lock(mutex_);
+        return last_post_;
+    }
     int tickets_answered() const { return tickets_; }
 
 private:
@@ -82,12 +87,15 @@ private:
             }
             if (head_end != std::string::npos && seen.size() >= head_end + 4 + wanted) break;
         }
+        if (head_end == std::string::npos) return;
         Answer a;
         const bool post = seen.rfind("POST /api/games ", 0) == 0;
         {
             std::lock_guard lock(mutex_);
-            if (post) a = post_;
-            else if (seen.rfind("POST /api/tickets ", 0) == 0) a = ticket_;
+            if (post) {
+                a = post_;
+                last_post_ = seen.substr(head_end + 4);
+            } else if (seen.rfind("POST /api/tickets ", 0) == 0) a = ticket_;
             else a = {404, R"({"error": "no such address", "reason": "not_found"})"};
         }
         const std::string head =
@@ -109,6 +117,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> posts_{0}, tickets_{0};
     std::mutex mutex_;
+    std::string last_post_;
     Answer ticket_{503, R"({"error": "busy", "reason": "busy"})"};
     Answer post_{503, R"({"error": "busy", "reason": "busy"})"};
     std::thread thread_;
