@@ -253,7 +253,8 @@ TEST(ReplayBinary, TimedemoPrintsOneLineOfFigures) {
 // Without --headless the replay plays in a real window (under Xvfb) at its
 // own pace, prints the same trace and ends by itself.
 TEST(ReplayBinary, PlaysInTheWindowAndEndsByItself) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        TOVLAK_MISSING_TOOL("Xvfb is not installed (scripts/install-deps.sh test)");
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     posix_spawn_file_actions_t actions;

@@ -136,7 +136,7 @@ class XvfbFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+            if (!have(tool)) TOVLAK_MISSING_TOOL(tool << " is not installed (scripts/install-deps.sh test)");
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         xvfb_ = spawn({capture("command -v Xvfb"), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
