@@ -52,7 +52,10 @@ class Board {
     const args = ['--listen', '127.0.0.1:' + this.port, '--db', path.join(this.dir, 'board.sqlite'),
                   '--data', path.join(this.dir, 'data'), '--web', this.pageDir, '--rate', '1000', '--burst', '1000',
                   '--workers', '2', earlyScaleOption, String(this.scale)];
-    this.process = spawn(boardBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    // Through setpriv, which has the server killed when this test's
+    // process ends, however it ends.
+    this.process =
+        spawn('/usr/bin/setpriv', ['--pdeathsig', 'KILL', boardBinary(), ...args], {stdio: ['ignore', 'pipe', 'pipe']});
     for (const stream of [this.process.stdout, this.process.stderr]) stream.on('data', (d) => { this.log += d; });
     this.exited = new Promise((resolve) => this.process.on('exit', resolve));
     for (const deadline = Date.now() + 10000; Date.now() < deadline;) {

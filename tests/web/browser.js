@@ -101,14 +101,20 @@ async function launch() {
       missingTool('Chromium cannot start: no chromium on PATH');
   }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovlak-chromium-'));
+  // Started through setpriv, so that the browser is killed when this test's
+  // process ends, however it ends.
+  const started = path.join(profile, 'chromium-with-parent');
+  fs.writeFileSync(
+      started, '#!/bin/sh\nexec /usr/bin/setpriv --pdeathsig KILL ' + JSON.stringify(executablePath) + ' "$@"\n',
+      {mode: 0o755});
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--user-data-dir=' + profile];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath, args, headless: true, defaultViewport: null,
-                                       protocolTimeout: 240000 });
+      browser = await puppeteer.launch(
+          {executablePath: started, args, headless: true, defaultViewport: null, protocolTimeout: 240000});
   } catch (err) {
       fs.rmSync(profile, {recursive: true, force: true});
       missingTool('Chromium cannot start: ' + String(err.message || err).split('\n')[0]);
