@@ -60,10 +60,10 @@ build: deps-test
 run: build-game
 	./$(BUILD)/tovlak
 
+# It ends with one line: what passed (the suite, the sanitized suite, the
+# fuzzers), or what failed (scripts/test-all.sh).
 test: build
-	cd $(BUILD) && $(REQUIRE_TOOLS) ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
-	@$(MAKE) --no-print-directory check-sanitize
-	@$(MAKE) --no-print-directory fuzz
+	@bash scripts/test-all.sh "$(MAKE)" $(BUILD) $(TEST_TIMEOUT) $(JOBS) $(FUZZ_SECONDS)
 
 # The whole suite again, built with ASan and UBSan. Any report fails the run.
 # Tests labelled heavy (building the package) run no sanitized code of ours

@@ -42,5 +42,19 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The tests make PostgreSQL clusters of their own in temporary folders: the
+# server package is installed without the cluster it would make and start,
+# and its service is not started at boot.
+postgresql=no
+for p in "${missing[@]}"; do [ "$p" = postgresql ] && postgresql=yes; done
+if [ $postgresql = yes ]; then
+  $sudo mkdir -p /etc/postgresql-common/createcluster.d
+  echo "create_main_cluster = false" |
+    $sudo tee /etc/postgresql-common/createcluster.d/tovlak-no-main-cluster.conf >/dev/null
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ $postgresql = yes ] && command -v systemctl >/dev/null; then
+  $sudo systemctl disable --quiet postgresql.service 2>/dev/null || true
+  if [ -d /run/systemd/system ]; then $sudo systemctl stop postgresql.service 2>/dev/null || true; fi
+fi
