@@ -112,7 +112,7 @@ TEST(DebianRules, EveryWindowTestAndNoOtherIsLeftOutAsAWindows) {
             if (fixtures.count((*it)[2])) fixtures.insert((*it)[1]);
     }
     std::set<std::string> window_suites, window_tests;
-    const std::regex starts_x_server(R"(X[v]fb(?!Fixture))");
+    const std::regex starts_x_server(R"(-display[f]d)");
     const std::regex test_start(R"(\bTEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\))");
     std::vector<std::smatch> starts;
     for (std::sregex_iterator it(sources.begin(), sources.end(), test_start), end; it != end; ++it)
