@@ -18,6 +18,8 @@
 #include "canned_board.h"
 #include "program/board_client/client.h"
 #include "program/board_client/kept_games.h"
+#include "program/board_client/watch.h"
+#include "program/replay_file.h"
 #include "test_files.h"
 
 namespace {
@@ -298,6 +300,42 @@ TEST_F(HostileBoard, AClaimedNameIsAskedAgain) {
     told_.until("score 5: rank 1 on the all-time board", 2);
     EXPECT_EQ(kept(), 0u);
     EXPECT_TRUE(client.has_name());
+}
+
+// An entry's recording, as the window fetches it to watch it: what cannot be
+// had or played is refused in one printable line, as --watch says it.
+TEST_F(HostileBoard, ARecordingToWatchIsTakenOnlyWhenItPlays) {
+    struct Case {
+        const char* what;
+        Answer answer;
+        const char* said;  // in the reason
+    } cases[] = {
+        {"two megabytes", {200, std::string(2 << 20, 'x')}, "the answer is larger than"},
+        {"control and escape bytes", {200, "\x1b]0;owned\x07\x1b[2J\r\n"}, ""},
+        {"a calendar of INT64_MIN",
+         {200, "tovlak-replay 1\nadapter vga\ncalendar -9223372036854775808\nmode game\nkey 2 200\n"},
+         ""},
+        {"a key past 64 bits",
+         {200, "tovlak-replay 1\nadapter vga\ncalendar 5\nmode game\nkey 99999999999999999999 200\n"},
+         ""},
+        {"an error of escapes",
+         {404, R"({"error": ")" + escapes + R"("})"},
+         "the board has no recording of entry g1: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board_.answer_recordings(c.answer);
+        std::string text, error;
+        ReplayFile replay;
+        const bool taken = download_recording(board_.url(), "g1", text, error) && parse_replay(text, replay, error);
+        EXPECT_FALSE(taken);
+        EXPECT_TRUE(shown_safely(error));
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+    board_.answer_recordings({200, "tovlak-replay 1\nadapter vga\ncalendar 1766400077\nmode game\nkey 9 27\n"});
+    std::string text, error;
+    ReplayFile replay;
+    EXPECT_TRUE(download_recording(board_.url(), "g1", text, error) && parse_replay(text, replay, error)) << error;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A board on 127.0.0.1 that answers each request with what the test hands
-// it: a ticket's answer and a posting's answer, any status and any bytes.
+// it: a ticket's answer, a posting's answer and an entry's recording, any
+// status and any bytes.
 // It stands in for a hostile board, or one behind a broken proxy.
 
 #include <netinet/in.h>
@@ -50,6 +51,10 @@ public:
         std::lock_guard lock(mutex_);
         post_ = std::move(a);
     }
+    void answer_recordings(Answer a) {
+        std::lock_guard lock(mutex_);
+        recording_ = std::move(a);
+    }
     int posts_answered() const { return posts_; }
     // The body of the last game posted.
     std::string last_post() {
@@ -96,6 +101,7 @@ private:
                 a = post_;
                 last_post_ = seen.substr(head_end + 4);
             } else if (seen.rfind("POST /api/tickets ", 0) == 0) a = ticket_;
+            else if (seen.rfind("GET /api/games/", 0) == 0) a = recording_;
             else a = {404, R"({"error": "no such address", "reason": "not_found"})"};
         }
         const std::string head =
@@ -120,6 +126,7 @@ private:
     std::string last_post_;
     Answer ticket_{503, R"({"error": "busy", "reason": "busy"})"};
     Answer post_{503, R"({"error": "busy", "reason": "busy"})"};
+    Answer recording_{404, R"({"error": "no such recording", "reason": "not_found"})"};
     std::thread thread_;
 };
 
