@@ -19,6 +19,9 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 20
 # No single test may hang the run.
 TEST_TIMEOUT ?= 300
+# The set-up installs every tool the tests use, so here a test whose tool is
+# missing fails instead of being skipped (tests/test_files.h).
+REQUIRE_TOOLS = TOVLAK_REQUIRE_TOOLS=1
 
 .PHONY: run test build build-game deps deps-run deps-test deps-fuzz clean install \
         check-sanitize build-sanitize fuzz build-fuzz bench timedemo icons \
@@ -70,10 +73,10 @@ board: deps-board
 run: build-game
 	./$(BUILD)/tovlak
 
+# It ends with one line: what passed (the suite, the sanitized suite, the
+# fuzzers), or what failed (scripts/test-all.sh).
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
-	@$(MAKE) --no-print-directory check-sanitize
-	@$(MAKE) --no-print-directory fuzz
+	@bash scripts/test-all.sh "$(MAKE)" $(BUILD) $(TEST_TIMEOUT) $(JOBS) $(FUZZ_SECONDS)
 
 # The whole suite again, built with ASan and UBSan. Any report fails the run.
 # Tests labelled heavy (building the package) run no sanitized code of ours
@@ -88,7 +91,7 @@ check-sanitize: build-sanitize
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE heavy
+	  $(REQUIRE_TOOLS) ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE heavy
 
 # libFuzzer targets, built with clang; each runs FUZZ_SECONDS on its corpus.
 build-fuzz: deps-fuzz

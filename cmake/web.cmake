@@ -31,7 +31,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/host-tools
   COMMAND ${TOVLAK_HOST_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR}
           ${PROJECT_SOURCE_DIR}/tools/make_font.cpp -lz -o ${make_font_host}
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_font.cpp ${PROJECT_SOURCE_DIR}/host/cp437.h
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_font.cpp ${PROJECT_SOURCE_DIR}/tools/psf_font.h
+          ${PROJECT_SOURCE_DIR}/host/cp437.h
   COMMENT "Building the font tool for this machine")
 set(TOVLAK_MAKE_FONT ${make_font_host})
 include(cmake/font.cmake)

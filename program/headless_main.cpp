@@ -11,6 +11,14 @@
 
 namespace tovlak {
 
+int shots_reached(const HeadlessHost& host, int status) {
+    const auto left = host.shots_not_taken();
+    for (const auto& [at_ms, path] : left)
+        std::cerr << "tovlak: --shot " << at_ms << ":" << path << ": the run ended at " << host.now_us() / 1000
+                  << " ms, before the shot's moment; nothing was saved\n";
+    return left.empty() || status != 0 ? status : 2;
+}
+
 bool shot_targets_usable(const std::vector<Shot>& shots) {
     for (const Shot& s : shots) {
         std::string why;
@@ -53,7 +61,7 @@ int run_headless(const Options& options) {
     }
     // A shot asked for and not saved fails the run.
     if (status == 0 && h.failed_shots() > 0) status = 1;
-    return status;
+    return shots_reached(h, status);
 }
 
 }  // namespace tovlak

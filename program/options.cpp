@@ -255,6 +255,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         error = "--board, --daily and --watch are for the window, not --headless";
         return false;
     }
+    // A shot after the run's end would save nothing.
+    for (const Shot& s : o.shots)
+        if (o.until_ms >= 0 && s.at_ms > o.until_ms) {
+            error = "--shot " + std::to_string(s.at_ms) + ":" + s.path + " comes after --until " +
+                    std::to_string(o.until_ms) + ": the run ends before it";
+            return false;
+        }
     // A headless run ends at --until, on a key of the keys file, or when a
     // refused adapter ends it at once; the attract cycle alone runs for ever.
     const int16_t adapter = adapter_code(o.adapter);

@@ -54,8 +54,11 @@ int16_t run_game_over() {
     show_status();
     write_at(geometry.bottom_row, 63, "GAME Over");
     std::string why;
-    if (score_file_used() && read_high_score_file(score_path, high_scores, 10, &why) == FileRead::failed)
-        report_score_file_problem(score_path, why);
+    if (score_file_used()) {
+        const FileRead read = read_high_score_file(score_path, high_scores, 10, &why);
+        if (read == FileRead::failed) report_score_file_problem(score_path, why);
+        if (read == FileRead::read) merge_unsaved_entries(high_scores);
+    }
 
     if (game.score <= high_scores.entries[9].score) {
         show_high_scores();
@@ -74,8 +77,14 @@ int16_t run_game_over() {
     while (key_waiting()) read_key();
     enter_name(place);
     const HighScoreEntry typed = high_scores.entries[place];
-    if (score_file_used() && !save_high_score_entry(score_path, as_read, typed, high_scores, &why))
-        report_score_file_problem(score_path, why);
+    if (score_file_used()) {
+        if (!save_high_score_entry(score_path, as_read, typed, high_scores, &why)) {
+            report_score_file_problem(score_path, why);
+            keep_unsaved_entry(typed);
+        } else if (!save_unsaved_entries(&why)) {
+            report_score_file_problem(score_path, why);
+        }
+    }
     game.high_score = high_scores.entries[0].score;
     return key_enter;
 }

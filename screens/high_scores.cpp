@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "game/game_state.h"
 #include "platform/text_screen.h"
@@ -62,17 +64,49 @@ const HighScoreTable default_high_scores = make_default_table();
 HighScoreTable high_scores = default_high_scores;
 
 namespace {
-// Score files that could not be used: said once, and from then on the
-// table stays in memory, so that what the player was told holds.
-std::set<std::string> given_up;
+// Score files whose problem has been said: once in a run. Each is tried
+// again at every read and save, since a folder or a file without
+// permission may be put right while the program runs.
+std::set<std::string> told;
+// Entries whose save failed, kept in memory for their score file: put into
+// each table read from it, and into it at its next good save.
+std::map<std::string, std::vector<HighScoreEntry>> unsaved_by_path;
+std::vector<HighScoreEntry>& unsaved() { return unsaved_by_path[score_path]; }
+
+bool qualifies(const HighScoreTable& table, const HighScoreEntry& e) { return e.score > table.entries[9].score; }
+
 }  // namespace
 
-bool score_file_used() { return score_file_in_use && !score_path.empty() && given_up.count(score_path) == 0; }
+void merge_unsaved_entries(HighScoreTable& table) {
+    for (const HighScoreEntry& e : unsaved()) {
+        if (!qualifies(table, e)) continue;
+        bool there = false;
+        for (const HighScoreEntry& in : table.entries)
+            there = there || (in.score == e.score && in.level == e.level && std::strcmp(in.name, e.name) == 0);
+        if (there) continue;
+        const int16_t place = insert_high_score_into(table, e.score, e.level);
+        std::memcpy(table.entries[place].name, e.name, sizeof e.name);
+    }
+}
+
+bool score_file_used() { return score_file_in_use && !score_path.empty(); }
 
 void report_score_file_problem(const std::string& path, const std::string& why) {
-    if (!given_up.insert(path).second) return;
+    if (!told.insert(path).second) return;
     std::fprintf(stderr, "tovlak: cannot use the score file %s: %s; the scores are kept in memory only\n",
                  path.c_str(), why.c_str());
+}
+
+void keep_unsaved_entry(const HighScoreEntry& entry) { unsaved().push_back(entry); }
+
+bool save_unsaved_entries(std::string* error) {
+    std::vector<HighScoreEntry>& kept = unsaved();
+    while (!kept.empty()) {
+        const HighScoreTable base = high_scores;
+        if (!save_high_score_entry(score_path, base, kept.front(), high_scores, error)) return false;
+        kept.erase(kept.begin());
+    }
+    return true;
 }
 
 void load_high_scores() {
@@ -80,11 +114,12 @@ void load_high_scores() {
     if (score_file_used()) {
         std::string why;
         switch (read_high_score_file(score_path, high_scores, 10, &why)) {
-        case FileRead::read: break;
+        case FileRead::read: merge_unsaved_entries(high_scores); break;
         case FileRead::failed: report_score_file_problem(score_path, why); break;
         case FileRead::missing:
             reset_scores_and_levels();
             if (!create_high_score_file(score_path, high_scores, &why)) report_score_file_problem(score_path, why);
+            merge_unsaved_entries(high_scores);
             break;
         }
     }
@@ -94,8 +129,15 @@ void load_high_scores() {
 void read_first_high_score_record() {
     if (!score_file_used()) return;
     std::string why;
-    switch (read_high_score_file(score_path, high_scores, 1, &why)) {
-    case FileRead::read: game.high_score = high_scores.entries[0].score; break;
+    // With entries kept in memory the whole table is read, so that they
+    // keep their places in it.
+    HighScoreTable read = high_scores;
+    switch (read_high_score_file(score_path, read, unsaved().empty() ? 1 : 10, &why)) {
+    case FileRead::read:
+        merge_unsaved_entries(read);
+        high_scores = read;
+        game.high_score = high_scores.entries[0].score;
+        break;
     case FileRead::failed: report_score_file_problem(score_path, why); break;
     case FileRead::missing: break;
     }

@@ -32,13 +32,21 @@ int16_t insert_high_score(int32_t score, int16_t level);
 
 // A score file that exists but cannot be used, or cannot be written: says
 // so on stderr, once for each path in a run. The game goes on with the
-// table in memory and leaves that file alone for the rest of the run.
+// table in memory and tries the file again at the next read or save.
 void report_score_file_problem(const std::string& path, const std::string& why);
+// An entry whose save failed: kept in memory, in every table read from the
+// file, until a later save puts it into the file.
+void keep_unsaved_entry(const HighScoreEntry& entry);
+// Puts the entries kept in memory into a table read from the file.
+void merge_unsaved_entries(HighScoreTable& table);
+// Saves the entries kept in memory into the file; false, with the reason,
+// when the file still cannot take them.
+bool save_unsaved_entries(std::string* error);
 
 // The path of the score file, rebuilt at every pass of the outer loop.
 extern std::string score_path;
 // Off while a replay plays: the table then lives in memory only, and the
 // boss key re-reads no score file.
 extern bool score_file_in_use;
-// In use, with a path and not given up: the game reads and writes the file.
+// In use and with a path: the game reads and writes the file.
 bool score_file_used();

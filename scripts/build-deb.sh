@@ -39,9 +39,16 @@ profiles=
 case " ${DEB_BUILD_OPTIONS:-} " in
   *" nocheck "*) options="nocheck $options"; profiles=nocheck ;;
 esac
+# A missing build dependency is named at once, before anything is built.
+if ! (cd "$tree" && dpkg-checkbuilddeps ${profiles:+-P"$profiles"}); then
+  echo "build-deb: install what is missing: scripts/install-deps.sh run deb board" >&2
+  exit 1
+fi
 (cd "$tree" &&
   DEB_BUILD_OPTIONS="$options" DEB_BUILD_PROFILES="$profiles" dpkg-buildpackage -us -uc -b)
 
 changes=$(ls "$out"/tovlak_"$version"_*.changes)
 lintian --fail-on error,warning --display-info "$changes" | tee "$out/lintian.txt"
-ls "$out"/tovlak_"$version"_*.deb
+# Every package built, the board's and the debug symbols' too.
+echo "build-deb: built:"
+ls "$out"/tovlak*_"$version"_*.deb | sed 's/^/  /'

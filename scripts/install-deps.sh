@@ -42,13 +42,29 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The tests make PostgreSQL clusters of their own in temporary folders: the
+# server package is installed without the cluster it would make and start,
+# and its service is not started at boot.
+postgresql=no
+for p in "${missing[@]}"; do [ "$p" = postgresql ] && postgresql=yes; done
+if [ $postgresql = yes ]; then
+  $sudo mkdir -p /etc/postgresql-common/createcluster.d
+  echo "create_main_cluster = false" |
+    $sudo tee /etc/postgresql-common/createcluster.d/tovlak-no-main-cluster.conf >/dev/null
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
-# nginx and prometheus are wanted for their programs, which the tests start
-# themselves: the services their packages start and enable are stopped.
-if [ -d /run/systemd/system ]; then
+# PostgreSQL, nginx and prometheus are wanted for their programs, which the
+# tests start themselves: the services their packages enable are not started
+# at boot, and those they started are stopped.
+if command -v systemctl >/dev/null; then
   for p in "${missing[@]}"; do
-    case $p in nginx | prometheus) $sudo systemctl disable --now "$p" >/dev/null 2>&1 || true ;; esac
+    case $p in
+      nginx | prometheus | postgresql)
+        $sudo systemctl disable --quiet "$p" >/dev/null 2>&1 || true
+        if [ -d /run/systemd/system ]; then $sudo systemctl stop "$p" >/dev/null 2>&1 || true; fi
+        ;;
+    esac
   done
 fi

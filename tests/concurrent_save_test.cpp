@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,34 @@ using stopped_holder::Stopped;
 
 // Whether the process sleeps (blocked, not running) in five looks 20 ms
 // apart: a headless game never sleeps but where it waits for a lock.
+// Whether pid holds a lock (flock) on the file, as /proc/locks lists it:
+// "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10954596 0 EOF".
+bool holds_lock(pid_t pid, const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    std::istringstream locks(read_file("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, kind, advisory, mode, device;
+        long owner = 0;
+        if (!(words >> number >> kind >> advisory >> mode >> owner >> device)) continue;
+        const size_t colon = device.rfind(':');
+        if (kind == "FLOCK" && owner == pid && colon != std::string::npos &&
+            device.substr(colon + 1) == std::to_string(st.st_ino))
+            return true;
+    }
+    return false;
+}
+
+// Whether pid has the file open: the saver has come to its lock.
+bool has_open(pid_t pid, const fs::path& file) {
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(file, ec);
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+        if (fs::read_symlink(it->path(), ec) == wanted) return true;
+    return false;
+}
+
 bool sleeping(pid_t pid) {
     for (int look = 0; look < 5; ++look) {
         const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -208,6 +238,13 @@ TEST_F(ConcurrentSaveTest, AStoppedCopyHoldingTheFileNeverHoldsTheNextSaverForLo
         }
         const std::string before = read_file(file_);
         const pid_t holder = stopped_holder::start(file_, c.moment);
+        // A save of an existing file holds its lock from before the write
+        // at which the copy stopped; the saver starts only once it shows.
+        if (c.moment == Stopped::while_saving) {
+            bool holding = false;
+            for (int look = 0; look < 500 && !(holding = holds_lock(holder, file_)); ++look) poll(nullptr, 0, 10);
+            ASSERT_TRUE(holding) << "the stopped copy holds no lock on " << file_;
+        }
 
         const fs::path err = dir_ / "saver.err";
         const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -228,7 +265,7 @@ TEST_F(ConcurrentSaveTest, AStoppedCopyHoldingTheFileNeverHoldsTheNextSaverForLo
         bool ended = false, signalled = false;
         for (int look = 0; look < 400 && !ended; ++look) {
             ended = poll(&done, 1, 25) > 0;
-            if (!ended && c.signal && !signalled && sleeping(saver)) {
+            if (!ended && c.signal && !signalled && has_open(saver, file_) && sleeping(saver)) {
                 kill(saver, c.signal);
                 signalled = true;
                 // Within 5 s of the signal.

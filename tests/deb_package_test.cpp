@@ -60,7 +60,7 @@ protected:
     static void TearDownTestSuite() { scratch_.reset(); }
 
     void SetUp() override {
-        if (dir_.empty()) GTEST_SKIP() << "dpkg-buildpackage is not installed (scripts/install-deps.sh deb)";
+        if (dir_.empty()) TOVLAK_MISSING_TOOL("dpkg-buildpackage is not installed (scripts/install-deps.sh deb)");
         ASSERT_EQ(build_.status, 0) << build_.output;
         ASSERT_FALSE(deb_.empty()) << build_.output;
         ASSERT_EQ(extract_.status, 0) << extract_.output;

@@ -90,7 +90,7 @@ TEST(Options, NumbersAtTheEdgesOfTheirRanges) {
         {{"--until", "99999999999999999999999"}, false},
         {{"--calendar", "9223362813482738953", "--until", "1"}, true},
         {{"--calendar", "9223362813482738954", "--until", "1"}, false},
-        {{"--shot", "9223372036854775:x.png", "--until", "1"}, true},
+        {{"--shot", "9223372036854775:x.png", "--until", "9223372036854775"}, true},
         {{"--shot", "9223372036854776:x.png", "--until", "1"}, false},
         {{"--shot", "-1:x.png", "--until", "1"}, false},
         {{"--volume", "100", "--until", "1"}, true},

@@ -21,6 +21,7 @@
 #include "program/replay_file.h"
 #include "screen_text.h"
 #include "test_files.h"
+#include "watchdog.h"
 
 namespace {
 // Until every action piece is in, the traces are compared only up to the
@@ -253,19 +254,18 @@ TEST(ReplayBinary, TimedemoPrintsOneLineOfFigures) {
 // Without --headless the replay plays in a real window (under Xvfb) at its
 // own pace, prints the same trace and ends by itself.
 TEST(ReplayBinary, PlaysInTheWindowAndEndsByItself) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        TOVLAK_MISSING_TOOL("Xvfb is not installed (scripts/install-deps.sh test)");
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-    pid_t xvfb = -1;
-    ASSERT_EQ(posix_spawnp(&xvfb, "Xvfb", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    std::string xvfb_path = test_files::output_of("command -v Xvfb");
+    while (!xvfb_path.empty() && xvfb_path.back() == '\n') xvfb_path.pop_back();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // Ended with the test, however the test ends.
+    const pid_t xvfb = watchdog::start_child(
+        {xvfb_path, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, env, fds[1]);
+    ASSERT_GT(xvfb, 0);
     close(fds[1]);
     std::string display;
     char c;

@@ -16,8 +16,14 @@
 #include "test_files.h"
 
 namespace {
+// The folder of this file's tests, of its own: two runs at once never meet.
+const std::filesystem::path& scratch_folder() {
+    static const test_files::ScratchDir scratch("startup");
+    return scratch.path();
+}
+
 int run_whole_program(tovlak::HeadlessHost& h, int16_t adapter) {
-    std::string scores = testing::TempDir() + "/startup_test.scr";
+    static const std::string scores = (scratch_folder() / "startup_test.scr").string();
     set_score_file_override(scores.c_str());
     tovlak::set_host(&h);
     set_display_adapter(adapter);
@@ -96,9 +102,10 @@ TEST(Startup, ScorePathSitsInTheScoreDirectory) {
 
 // The real binary, as a user runs it.
 TEST(Program, MonoAdapterPrintsTheRefusal) {
-    std::string out = testing::TempDir() + "/mono.txt";
+    const test_files::ScratchDir scratch("mono");
+    std::string out = (scratch.path() / "mono.txt").string();
     // A build keeps its scores in the data folder: one of the test's own.
-    std::string cmd = "XDG_DATA_HOME=" + testing::TempDir() + "/mono-data " + std::string(TOVLAK_BINARY) +
+    std::string cmd = "XDG_DATA_HOME=" + (scratch.path() / "data").string() + " " + std::string(TOVLAK_BINARY) +
                       " --headless --adapter mono > " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     FILE* f = std::fopen(out.c_str(), "r");
@@ -110,10 +117,10 @@ TEST(Program, MonoAdapterPrintsTheRefusal) {
 }
 
 TEST(Program, HeadlessShotWritesThePictureAtItsMoment) {
-    std::string png = testing::TempDir() + "/shot1000.png";
-    std::filesystem::remove(png);
-    std::string cmd = std::string(TOVLAK_BINARY) + " --headless --scores " + testing::TempDir() +
-                      "/shot.scr --until 3000 --shot 1000:" + png;
+    const test_files::ScratchDir scratch("shot");
+    std::string png = (scratch.path() / "shot1000.png").string();
+    std::string cmd = std::string(TOVLAK_BINARY) + " --headless --scores " + (scratch.path() / "shot.scr").string() +
+                      " --until 3000 --shot 1000:" + png;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     int w = 0, h = 0;
     std::vector<uint32_t> rgb;

@@ -25,6 +25,22 @@ namespace test_files {
 
 namespace fs = std::filesystem;
 
+// Whether a missing tool fails the test instead of skipping it: so in
+// `make test` (TOVLAK_REQUIRE_TOOLS=1), where the set-up installs every
+// tool; elsewhere (ctest alone, a package build) such a test is skipped.
+inline bool tools_required() {
+    const char* v = std::getenv("TOVLAK_REQUIRE_TOOLS");
+    return v && std::string(v) == "1";
+}
+
+// Ends the test for a missing tool, saying which: failed or skipped, as
+// tools_required() says. GTEST_SKIP's line is what CTest reads as skipped.
+#define TOVLAK_MISSING_TOOL(what)                                                                   \
+    do {                                                                                            \
+        if (test_files::tools_required()) GTEST_FAIL() << what << " (every tool is required here)"; \
+        GTEST_SKIP() << what;                                                                       \
+    } while (0)
+
 // A fresh, empty folder under the temporary folder, named after `what`;
 // removed with everything in it when the object goes.
 class ScratchDir {

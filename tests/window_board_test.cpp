@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "canned_board.h"
 #include "program/board_client/http.h"
 #include "program/board_client/kept_games.h"
 #include "window_fixture.h"
@@ -436,6 +437,89 @@ TEST_F(BoardWindow, WatchPlaysAnEntryOfTheBoard) {
     const auto lines = test_files::lines_of(test_files::read_file(dir_ / "watch.err"));
     ASSERT_EQ(lines.size(), 1u) << test_files::read_file(dir_ / "watch.err");
     EXPECT_EQ(lines[0].rfind("tovlak: --watch nosuchentry: ", 0), 0u) << lines[0];
+}
+
+// A board whose answers are hostile: the window plays on, standard error
+// gets no raw control byte, and the kept game is kept unless the board said
+// it has it or will never take it.
+TEST_F(BoardWindow, AHostileBoardNeitherEndsTheWindowNorReachesTheTerminalRaw) {
+    canned_board::CannedBoard canned;
+    url_ = canned.url();
+    const json t = {{"ticket", "t1"},
+                    {"calendar", 1766400123},
+                    {"adapter", "vga"},
+                    {"board", "all"},
+                    {"expires", "2999-01-01T00:00:00Z"}};
+    const std::string escapes = R"(\u001b[2J\u001b]0;owned\u0007\r\n)";
+    struct Case {
+        const char* what;
+        canned_board::Answer ticket, post;
+        const char* told;
+        size_t kept_after;
+    } cases[] = {
+        {"score INT64_MIN",
+         {201, t.dump()},
+         {201, R"({"id": "g1", "score": -9223372036854775808})"},
+         "the board's answer says nothing of the game",
+         1},
+        {"ranks INT64_MAX",
+         {201, t.dump()},
+         {201, R"({"score": 7, "ranks": {"all": 9223372036854775807}, "entries": {"all": -9223372036854775808}})"},
+         "score 7: rank 9,223,372,036,854,775,807 on the all-time board",
+         0},
+        {"escapes in every string",
+         {201, R"({"ticket": ")" + escapes + R"(", "calendar": -1, "adapter": ")" + escapes + R"("})"},
+         {400, R"({"error": ")" + escapes + R"(", "reason": ")" + escapes + R"("})"},
+         "the board refuses the game: ",
+         0},
+        {"raw escapes",
+         {503, "\x1b]0;owned\x07\x1b[2J"},
+         {500, "\x1b]0;owned\x07\x1b[2J"},
+         "the game is not posted yet: HTTP status 500",
+         1},
+    };
+    settings("board_name = Hostile\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(kept_folder());
+        canned.answer_tickets(c.ticket);
+        canned.answer_posts(c.post);
+        leave_kept_game(t, "tovlak-replay 1\nadapter vga\ncalendar 1766400123\nmode game\n");
+        start_window();
+        ASSERT_TRUE(wait_for_stderr(c.told)) << stderr_text();
+        EXPECT_EQ(waitpid(game_, nullptr, WNOHANG), 0) << "the window ended: " << stderr_text();
+        EXPECT_EQ(quit_window(), 0) << stderr_text();
+        for (unsigned char b : stderr_text()) EXPECT_TRUE(b == '\n' || (b >= 32 && b <= 126)) << int(b);
+        EXPECT_EQ(kept_count(), c.kept_after);
+    }
+}
+
+// A name another player holds is asked for again at the next game over,
+// and the kept game goes with the new name; tovlak.conf keeps it.
+TEST_F(BoardWindow, AClaimedNameIsAskedAgainAtTheNextGameOver) {
+    canned_board::CannedBoard canned;
+    url_ = canned.url();
+    const json t = {{"ticket", "t1"},
+                    {"calendar", 1766400123},
+                    {"adapter", "vga"},
+                    {"board", "all"},
+                    {"expires", "2999-01-01T00:00:00Z"}};
+    canned.answer_tickets({201, t.dump()});
+    canned.answer_posts({409, R"({"error": "the name is claimed by another player", "reason": "name_claimed"})"});
+    settings("board_name = Claimed\n");
+    leave_kept_game(t, "tovlak-replay 1\nadapter vga\ncalendar 1766400123\nmode game\n");
+    start_window();
+    ASSERT_TRUE(wait_for_stderr("give another name after your next game")) << stderr_text();
+    canned.answer_posts({201, R"({"score": 5, "ranks": {"all": 1}})"});
+    play_to_game_over();
+    ASSERT_TRUE(wait_for_stderr("type your name for the board")) << stderr_text();
+    std::this_thread::sleep_for(300ms);
+    x("xdotool windowfocus --sync " + window_ + " type 'New Name'");
+    keys("Return");
+    ASSERT_TRUE(wait_for_stderr("score 5: rank 1 on the all-time board", 30s)) << stderr_text();
+    EXPECT_NE(canned.last_post().find(R"("name":"New Name")"), std::string::npos) << canned.last_post();
+    EXPECT_EQ(quit_window(), 0) << stderr_text();
+    EXPECT_NE(test_files::read_file(dir_ / "tovlak" / "tovlak.conf").find("board_name = New Name"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "host/frame_scaler.h"
 #include "toolbox/png_file.h"
 #include "test_files.h"
+#include "watchdog.h"
 
 extern char** environ;
 
@@ -43,29 +44,16 @@ inline std::string capture(const std::string& cmd) {
 }
 
 // Starts a program with standard input and output on /dev/null; keep_fd
-// becomes its fd 3, err_fd (when given) its standard error.
+// becomes its fd 3, err_fd (when given) its standard error; it ends with
+// the test.
 inline pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env_extra, int keep_fd = -1,
                    int err_fd = -1) {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
     for (const auto& e : env_extra) env_strings.push_back(e);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devnull = open("/dev/null", O_RDWR);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-    posix_spawn_file_actions_adddup2(&actions, err_fd >= 0 ? err_fd : devnull, 2);
-    if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(devnull);
-    return pid;
+    // Killed when the test's process ends, a test killed at its timeout
+    // included: no X server or game is left behind.
+    return watchdog::start_child(args, env_strings, keep_fd, err_fd);
 }
 
 // Waits for a child to end; its exit status, or -1 if it had to be killed.
@@ -136,9 +124,9 @@ class XvfbFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+            if (!have(tool)) TOVLAK_MISSING_TOOL(tool << " is not installed (scripts/install-deps.sh test)");
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         xvfb_ = spawn({capture("command -v Xvfb"), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
                        "tcp"},
                       {}, fds[1]);

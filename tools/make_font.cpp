@@ -1,11 +1,14 @@
-// Build step: reads two PSF1 console fonts (gzip-compressed, with a Unicode
+// Build step: reads PSF1 console fonts (gzip-compressed, with a Unicode
 // table) and writes a C++ source holding the 256 glyphs of the PC character
-// set in each, so the program carries its fonts inside the binary.
+// set in 8x14 and in 8x8, so the program carries its fonts inside the
+// binary. Each size names its fonts in order: a glyph comes from the first
+// that has it. No 8-row console font has a few symbols of the character set
+// (such as the infinity sign); those 8x8 glyphs are the 8x14 ones brought to
+// 8 rows.
 //
-//   make_font <output.cpp> <8x14 font.psf.gz> <8x8 font.psf.gz>
+//   make_font <output.cpp> <8x14 font.psf.gz>[,more...] <8x8 font.psf.gz>[,more...]
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -14,71 +17,45 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "tools/psf_font.h"
+
+using namespace psf_font;
 
 namespace {
 
-bool read_gzip(const char* path, std::vector<uint8_t>& data) {
-    gzFile f = gzopen(path, "rb");
-    if (!f) return false;
-    uint8_t buf[4096];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + n);
-    bool ok = n == 0;
-    gzclose(f);
-    return ok;
-}
+using Glyph = std::vector<uint8_t>;  // one byte a row
 
-struct Font {
-    int height = 0;
-    std::vector<uint8_t> glyphs;             // glyph count x height bytes
-    std::map<uint16_t, int> glyph_of;        // code point -> glyph index
-};
-
-bool parse_psf1(const std::vector<uint8_t>& d, Font& font, std::string& error) {
-    if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) { error = "not a PSF1 font"; return false; }
-    const int mode = d[2];
-    font.height = d[3];
-    const int count = (mode & 1) ? 512 : 256;
-    const size_t table = 4 + static_cast<size_t>(count) * font.height;
-    if (!(mode & 2)) { error = "font has no Unicode table"; return false; }
-    if (d.size() < table) { error = "font is truncated"; return false; }
-    font.glyphs.assign(d.begin() + 4, d.begin() + static_cast<std::ptrdiff_t>(table));
-    size_t p = table;
-    for (int g = 0; g < count; ++g) {
-        bool in_sequence = false;  // after 0xFFFE come combining sequences
-        for (;;) {
-            if (p + 2 > d.size()) { error = "Unicode table is truncated"; return false; }
-            uint16_t u = static_cast<uint16_t>(d[p] | d[p + 1] << 8);
-            p += 2;
-            if (u == 0xFFFF) break;
-            if (u == 0xFFFE) { in_sequence = true; continue; }
-            if (!in_sequence) font.glyph_of.emplace(u, g);
+// The glyph of a code from the first font that has it; empty when none has.
+Glyph glyph_for(const std::vector<Font>& fonts, int code) {
+    if (code == 0) return {};
+    for (const Font& font : fonts) {
+        const int glyph = find_glyph(font, cp437_unicode[code]);
+        if (glyph >= 0) {
+            const auto at = font.glyphs.begin() + static_cast<std::ptrdiff_t>(glyph) * font.height;
+            return Glyph(at, at + font.height);
         }
     }
-    return true;
+    return {};
 }
 
-// Code points some fonts file the same symbol under.
-int find_glyph(const Font& font, uint16_t u) {
-    static const std::map<uint16_t, uint16_t> alternate = {{0x25BA, 0x25B6}, {0x25C4, 0x25C0}};
-    auto it = font.glyph_of.find(u);
-    if (it != font.glyph_of.end()) return it->second;
-    auto alt = alternate.find(u);
-    if (alt == alternate.end()) return -1;
-    it = font.glyph_of.find(alt->second);
-    return it == font.glyph_of.end() ? -1 : it->second;
+// A glyph brought to fewer rows: each row the union of the rows it covers,
+// so that no stroke is lost.
+Glyph fewer_rows(const Glyph& glyph, int height) {
+    if (glyph.empty()) return {};
+    Glyph out(static_cast<size_t>(height), 0);
+    const int from = static_cast<int>(glyph.size());
+    for (int row = 0; row < height; ++row)
+        for (int r = row * from / height; r < std::max(row * from / height + 1, (row + 1) * from / height); ++r)
+            out[static_cast<size_t>(row)] |= glyph[static_cast<size_t>(r)];
+    return out;
 }
 
-void write_font(std::ofstream& out, const Font& font, const char* name, const char* path) {
-    out << "const uint8_t " << name << "[256][" << font.height << "] = {\n";
-    for (int code = 0; code < 256; ++code) {
-        const int glyph = code ? find_glyph(font, cp437_unicode[code]) : -1;
-        if (code && glyph < 0)
-            std::fprintf(stderr, "make_font: %s has no glyph for U+%04X (code %d); it shows blank\n",
-                         path, cp437_unicode[code], code);
+void write_font(std::ofstream& out, const Glyph (&glyphs)[256], int height, const char* name) {
+    out << "const uint8_t " << name << "[256][" << height << "] = {\n";
+    for (const Glyph& glyph : glyphs) {
         out << "    {";
-        for (int row = 0; row < font.height; ++row) {
-            int bits = glyph < 0 ? 0 : font.glyphs[static_cast<size_t>(glyph) * font.height + row];
+        for (int row = 0; row < height; ++row) {
+            int bits = glyph.empty() ? 0 : glyph[static_cast<size_t>(row)];
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", bits);
             out << (row ? ", " : "") << hex;
@@ -88,32 +65,53 @@ void write_font(std::ofstream& out, const Font& font, const char* name, const ch
     out << "};\n\n";
 }
 
+std::vector<std::string> split(const std::string& list) {
+    std::vector<std::string> paths;
+    size_t from = 0;
+    for (size_t comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1)
+        paths.push_back(list.substr(from, comma - from));
+    paths.push_back(list.substr(from));
+    return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_font <output.cpp> <8x14 font.psf.gz> <8x8 font.psf.gz>\n");
+        std::fprintf(stderr, "usage: make_font <output.cpp> <8x14 font.psf.gz>[,...] <8x8 font.psf.gz>[,...]\n");
         return 2;
     }
     const int heights[2] = {14, 8};
     const char* names[2] = {"font_8x14", "font_8x8"};
-    Font fonts[2];
-    for (int i = 0; i < 2; ++i) {
-        std::vector<uint8_t> data;
-        std::string error;
-        if (!read_gzip(argv[2 + i], data)) error = "cannot read it";
-        else if (parse_psf1(data, fonts[i], error) && fonts[i].height != heights[i])
-            error = "glyphs are " + std::to_string(fonts[i].height) + " rows high, not " +
-                    std::to_string(heights[i]);
-        if (!error.empty()) {
-            std::fprintf(stderr, "make_font: %s: %s\n", argv[2 + i], error.c_str());
-            return 1;
+    std::vector<Font> fonts[2];
+    for (int i = 0; i < 2; ++i)
+        for (const std::string& path : split(argv[2 + i])) {
+            std::vector<uint8_t> data;
+            std::string error;
+            Font font;
+            if (!read_gzip(path.c_str(), data)) error = "cannot read it";
+            else if (parse_psf1(data, font, error) && font.height != heights[i])
+                error = "glyphs are " + std::to_string(font.height) + " rows high, not " + std::to_string(heights[i]);
+            if (!error.empty()) {
+                std::fprintf(stderr, "make_font: %s: %s\n", path.c_str(), error.c_str());
+                return 1;
+            }
+            fonts[i].push_back(std::move(font));
         }
+    Glyph glyphs[2][256];
+    for (int code = 0; code < 256; ++code) {
+        glyphs[0][code] = glyph_for(fonts[0], code);
+        glyphs[1][code] = glyph_for(fonts[1], code);
+        if (glyphs[1][code].empty()) glyphs[1][code] = fewer_rows(glyphs[0][code], heights[1]);
+        for (int i = 0; i < 2; ++i)
+            if (code && glyphs[i][code].empty())
+                std::fprintf(stderr, "make_font: no font of %s has a glyph for U+%04X (code %d); it shows blank\n",
+                             argv[2 + i], cp437_unicode[code], code);
     }
     std::ofstream out(argv[1]);
     out << "// Generated by tools/make_font from " << argv[2] << " and " << argv[3]
         << ". Do not edit.\n#include \"platform/font.h\"\n\n";
-    for (int i = 0; i < 2; ++i) write_font(out, fonts[i], names[i], argv[2 + i]);
+    for (int i = 0; i < 2; ++i) write_font(out, glyphs[i], heights[i], names[i]);
     out.close();
     if (!out) {
         std::fprintf(stderr, "make_font: cannot write %s\n", argv[1]);

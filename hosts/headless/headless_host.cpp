@@ -43,6 +43,13 @@ void HeadlessHost::add_shot(int64_t at_ms, std::string png_path) {
     shots_.push_back({at_ms * 1000, std::move(png_path), false});
 }
 
+std::vector<std::pair<int64_t, std::string>> HeadlessHost::shots_not_taken() const {
+    std::vector<std::pair<int64_t, std::string>> left;
+    for (const auto& s : shots_)
+        if (!s.taken) left.emplace_back(s.at_us / 1000, s.path);
+    return left;
+}
+
 void HeadlessHost::deliver_due_keys() {
     while (!script_.empty() && script_.front().at_ms * 1000 <= now_us_) {
         if (script_.front().code < 0) break_ = true;

@@ -67,6 +67,8 @@ public:
     uint64_t idle_calls() const { return idle_calls_; }
     // Shots that could not be written (each said so on standard error).
     int failed_shots() const { return failed_shots_; }
+    // Shots whose moment the run has not reached: their moments (ms) and files.
+    std::vector<std::pair<int64_t, std::string>> shots_not_taken() const;
     int64_t now_us() const { return now_us_; }
     DisplayMode display_mode() const { return mode_; }
     size_t buffered_keystrokes() const { return buffer_.size(); }

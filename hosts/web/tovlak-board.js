@@ -171,9 +171,36 @@ window.TovlakBoard = (function () {
   // ---- Speaking to the board ----------------------------------------------
 
   class Unreached extends Error {}
+  // An answer longer than the page reads: as good as none, as in the window.
+  class TooLarge extends Unreached {}
+
+  // The answer's bytes as text, read as they come and cut off past the
+  // limit, so that a board sending without end holds no more than that.
+  async function boundedText(response) {
+    const reader = response.body.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > longestAnswer) {
+        reader.cancel().catch(() => {});
+        throw new TooLarge('the answer is larger than ' + longestAnswer + ' bytes');
+      }
+      chunks.push(value);
+    }
+    const bytes = new Uint8Array(total);
+    let at = 0;
+    for (const c of chunks) {
+      bytes.set(c, at);
+      at += c.length;
+    }
+    return new TextDecoder().decode(bytes);
+  }
 
   // One request: { status, json } with the answer's JSON object (or null);
-  // Unreached when no answer came.
+  // Unreached when no answer came whole.
   async function exchange(method, path, body, ms) {
     const stop = new AbortController();
     const timer = setTimeout(() => stop.abort(), ms);
@@ -185,17 +212,16 @@ window.TovlakBoard = (function () {
           headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
           body: body === undefined ? undefined : JSON.stringify(body),
         });
-        text = await response.text();
+        text = await boundedText(response);
       } catch (err) {
+        if (err instanceof TooLarge) throw err;
         throw new Unreached(stop.signal.aborted ? 'no answer in ' + ms / 1000 + ' s' : 'no connection');
       }
       let json = null;
-      if (text.length <= longestAnswer) {
-        try {
-          json = JSON.parse(text);
-        } catch (err) {
-          json = null;
-        }
+      try {
+        json = JSON.parse(text);
+      } catch (err) {
+        json = null;
       }
       return { status: response.status, json: json && typeof json === 'object' && !Array.isArray(json) ? json : null };
     } finally {
@@ -208,8 +234,11 @@ window.TovlakBoard = (function () {
     const s = doc[key];
     return printable(s) && s.length > 0 && s.length <= longest ? s : null;
   }
+  // Numbers of the board's answers: whole and exact in a double, a rank or
+  // a size at least 1, a score within the game's 32 bits.
   const whole = (n) => Number.isSafeInteger(n);
   const count = (n) => (whole(n) && n >= 1 ? n : null);
+  const highestScore = 2147483647;
 
   // The message of an error answer, safe to show: one short line.
   function errorMessage(answer) {
@@ -258,17 +287,21 @@ window.TovlakBoard = (function () {
     if (!doc) return null;
     const t = { ticket: textField(doc, 'ticket', 4096), calendar: doc.calendar, adapter: textField(doc, 'adapter', 8),
                 board: textField(doc, 'board', 16), expires: textField(doc, 'expires', 64) };
-    return t.ticket && whole(t.calendar) && t.calendar >= 0 && t.adapter && t.board && t.expires ? t : null;
+    return t.ticket && whole(t.calendar) && t.calendar >= 0 && t.adapter && (t.board === 'all' || t.board === 'daily') &&
+           t.expires ? t : null;
   }
 
   function parsePosted(doc) {
-    if (!doc || !whole(doc.score)) return null;
-    const ranks = doc.ranks && typeof doc.ranks === 'object' ? doc.ranks : {};
-    const sizes = doc.entries && typeof doc.entries === 'object' ? doc.entries : {};
+    if (!doc || !whole(doc.score) || doc.score < 0 || doc.score > highestScore) return null;
+    const ranks = doc.ranks && typeof doc.ranks === 'object' && !Array.isArray(doc.ranks) ? doc.ranks : {};
+    const sizes = doc.entries && typeof doc.entries === 'object' && !Array.isArray(doc.entries) ? doc.entries : {};
     const id = textField(doc, 'id', 64);
-    return { id: id && /^[A-Za-z0-9_-]+$/.test(id) ? id : null, score: doc.score, level: count(doc.level),
-             rankAll: count(ranks.all), rankDaily: count(ranks.daily),
-             entriesAll: count(sizes.all), entriesDaily: count(sizes.daily) };
+    // A board holds its game: a size below the rank is no size.
+    const size = (rank, n) => (rank && count(n) && n >= rank ? n : null);
+    const rankAll = count(ranks.all), rankDaily = count(ranks.daily);
+    return { id: id && /^[A-Za-z0-9_-]+$/.test(id) ? id : null, score: doc.score, level: count(doc.level), rankAll,
+             rankDaily,
+             entriesAll: size(rankAll, sizes.all), entriesDaily: size(rankDaily, sizes.daily) };
   }
 
   function groupDigits(n) {
@@ -408,6 +441,11 @@ window.TovlakBoard = (function () {
     try {
       answer = await exchange('GET', 'api/boards/all?limit=1', undefined, askMs);
     } catch (err) {
+      // A file too large for an answer of a board's: no board.
+      if (err instanceof TooLarge) {
+        known = 'none';
+        return;
+      }
       // A board played for here before is said not to answer; a plain web
       // server that is away is no board's business.
       if (playedHere()) {
@@ -551,13 +589,18 @@ window.TovlakBoard = (function () {
     }
     reached();
     if (answer.status === 201) {
-      forget(game);
       const posted = parsePosted(answer.json);
+      if (!posted) {
+        // Taken or not, the answer does not say: posted again, the board
+        // either takes it or says it has it.
+        tell("the board's answer says nothing of the game: the game is kept and tried again");
+        retryPostsLater();
+        return false;
+      }
+      forget(game);
       // A daily game is sealed while the day's game can still be played.
-      if (posted)
-        tell(standingLine(posted, game.ticket.board), posted.id && game.ticket.board !== 'daily' && watchAddress(posted.id),
-             shareOf(posted, game.ticket));
-      else tell("the game is posted (the board's answer says nothing of the game)");
+      tell(standingLine(posted, game.ticket.board), posted.id && game.ticket.board !== 'daily' && watchAddress(posted.id),
+           shareOf(posted, game.ticket));
       return true;
     }
     const message = errorMessage(answer);

@@ -1,7 +1,10 @@
 #include "program/board_client/api.h"
 
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <utility>
+
+#include "host/time_limits.h"
 
 namespace tovlak::board {
 
@@ -30,18 +33,32 @@ bool text_field(const json& doc, const char* key, size_t longest, std::string& o
     return true;
 }
 
-std::optional<int64_t> whole_number(const json& doc, const char* key) {
+// A whole number within [least, most]; a float, a string, a number past
+// 64 bits or one out of the range is none.
+std::optional<int64_t> whole_number(const json& doc, const char* key, int64_t least, int64_t most) {
     auto it = doc.find(key);
-    if (it == doc.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<int64_t>();
+    if (it == doc.end()) return std::nullopt;
+    int64_t n = 0;
+    if (it->is_number_unsigned()) {
+        const uint64_t u = it->get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        n = static_cast<int64_t>(u);
+    } else if (it->is_number_integer()) {
+        n = it->get<int64_t>();
+    } else {
+        return std::nullopt;
+    }
+    if (n < least || n > most) return std::nullopt;
+    return n;
 }
 
 // A rank or a size: a positive whole number.
 std::optional<int64_t> count(const json& doc, const char* key) {
-    auto n = whole_number(doc, key);
-    if (n && *n < 1) return std::nullopt;
-    return n;
+    return whole_number(doc, key, 1, std::numeric_limits<int64_t>::max());
 }
+
+// The game's score is a 32-bit count that never goes below nothing.
+constexpr int64_t highest_score = std::numeric_limits<int32_t>::max();
 
 bool is_id_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -92,10 +109,12 @@ std::string ticket_request(BoardKind kind, const std::string& adapter, const std
 bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error) {
     auto doc = parse_object(body);
     Ticket t;
-    auto calendar = doc ? whole_number(*doc, "calendar") : std::nullopt;
-    if (!doc || !text_field(*doc, "ticket", longest_token, t.token) || !calendar || *calendar < 0 ||
+    // The calendar second seeds a game the program runs: within the range
+    // its own --calendar takes.
+    auto calendar = doc ? whole_number(*doc, "calendar", 0, max_calendar_seconds) : std::nullopt;
+    if (!doc || !text_field(*doc, "ticket", longest_token, t.token) || !calendar ||
         !text_field(*doc, "adapter", 8, t.adapter) || !text_field(*doc, "board", 16, t.board) ||
-        !text_field(*doc, "expires", 64, t.expires)) {
+        (t.board != "all" && t.board != "daily") || !text_field(*doc, "expires", 64, t.expires)) {
         error = "the board's ticket is not one the game can use";
         return false;
     }
@@ -112,7 +131,7 @@ std::string game_post(const std::string& ticket, const std::string& name, const 
 bool parse_posted_game(const std::string& body, PostedGame& posted, std::string& error) {
     auto doc = parse_object(body);
     PostedGame p;
-    auto score = doc ? whole_number(*doc, "score") : std::nullopt;
+    auto score = doc ? whole_number(*doc, "score", 0, highest_score) : std::nullopt;
     if (!doc || !score) {
         error = "the board's answer says nothing of the game";
         return false;
@@ -127,6 +146,12 @@ bool parse_posted_game(const std::string& body, PostedGame& posted, std::string&
         p.entries_all = count(*sizes, "all");
         p.entries_daily = count(*sizes, "daily");
     }
+    // A board holds its game: a size below the rank is no size.
+    auto within = [](const std::optional<int64_t>& rank, std::optional<int64_t>& size) {
+        if (!rank || (size && *size < *rank)) size.reset();
+    };
+    within(p.rank_all, p.entries_all);
+    within(p.rank_daily, p.entries_daily);
     posted = std::move(p);
     return true;
 }
@@ -231,7 +256,9 @@ bool valid_entry_id(std::string_view id) {
 }
 
 std::string group_digits(int64_t n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
+    // The magnitude in unsigned arithmetic: -INT64_MIN does not fit int64_t.
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    std::string digits = std::to_string(magnitude);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';

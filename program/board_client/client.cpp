@@ -216,6 +216,7 @@ void BoardClient::post_all() {
         told_no_name_ = true;
         return;
     }
+    told_no_name_ = false;
     if (player_key_.empty()) {
         std::string error;
         if (!load_player_key(settings_.data_folder, player_key_, error)) {
@@ -256,9 +257,15 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
     if (answer.status == 201) {
         PostedGame posted;
         std::string error;
+        if (!parse_posted_game(answer.body, posted, error)) {
+            // Taken or not, the answer does not say: posted again, the board
+            // either takes it or says it has it.
+            settings_.tell(error + ": the game is kept and tried again");
+            retry_posts_later();
+            return false;
+        }
         forget_game(game);
-        if (parse_posted_game(answer.body, posted, error)) settings_.tell(standing_line(posted, game.ticket.board));
-        else settings_.tell("the game is posted (" + error + ")");
+        settings_.tell(standing_line(posted, game.ticket.board));
         return true;
     }
     const std::string message = error_message(answer.status, answer.body);
@@ -267,9 +274,15 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
         settings_.tell("the game is not posted yet: " + message + "; it is kept and tried again");
         retry_posts_later();
         return false;
-    case Refusal::name_taken:
-        settings_.tell("the game is not posted: " + message + "; it is kept: choose another board_name in tovlak.conf");
-        return true;
+    case Refusal::name_taken: {
+        // The name is dropped, so the next game over asks for another; the
+        // games kept wait for it, as each would be refused alike.
+        std::lock_guard lock(mutex_);
+        if (settings_.name == name) settings_.name.clear();
+        told_no_name_ = true;
+    }
+        settings_.tell("the game is not posted: " + message + "; it is kept: give another name after your next game");
+        return false;
     case Refusal::already_there:
         forget_game(game);
         settings_.tell("the game was posted before: " + message);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -34,6 +35,7 @@
 #include "program/replay.h"
 #include "program/replay_file.h"
 #include "test_files.h"
+#include "watchdog.h"
 
 namespace board_test {
 
@@ -174,8 +176,11 @@ private:
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         const std::string log_path = (data_.parent_path() / (data_.filename().string() + ".log")).string();
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
+            // A test killed at its timeout leaves no server behind.
+            watchdog::end_with_parent(parent);
             dup2(out[1], 1);
             const int err = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             dup2(err, 2);
@@ -273,13 +278,18 @@ public:
             ADD_FAILURE() << "initdb failed: " << r.output;
             return;
         }
+        // The server runs as a daemon, outside the test's processes: a
+        // watchdog stops it and removes its folder should the test be
+        // killed before it does so itself.
+        watchdog_ =
+            std::make_unique<watchdog::Watchdog>(stop_command() + " >/dev/null; rm -rf '" + dir_.string() + "'");
         start();
     }
     ~PostgresCluster() {
-        if (started_)
-            test_files::run_command(as_user_ + bin_ + "/pg_ctl -D '" + (dir_ / "data").string() + "' -m immediate -w -s stop 2>&1");
+        if (started_) test_files::run_command(stop_command());
         std::error_code ignored;
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
+        if (watchdog_) watchdog_->disarm();
     }
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
@@ -316,7 +326,16 @@ public:
         return "postgresql:///" + name + "?host=" + dir_.string() + "&user=tovlak";
     }
 
+    // The postmaster's process id, from its pid file.
+    pid_t postmaster() const {
+        const std::string text = test_files::read_file(dir_ / "data" / "postmaster.pid");
+        return text.empty() ? -1 : static_cast<pid_t>(std::atol(text.c_str()));
+    }
+
 private:
+    std::string stop_command() const {
+        return as_user_ + bin_ + "/pg_ctl -D '" + (dir_ / "data").string() + "' -m immediate -w -s stop 2>&1";
+    }
     static std::string postgres_bin() {
         std::string best;
         std::error_code ec;
@@ -328,6 +347,7 @@ private:
     std::string bin_, as_user_;
     fs::path dir_;
     bool started_ = false;
+    std::unique_ptr<watchdog::Watchdog> watchdog_;
 };
 
 // ---------------------------------------------------------------- games

@@ -53,7 +53,10 @@ class Board {
     const args = ['--listen', '127.0.0.1:' + this.port, '--db', path.join(this.dir, 'board.sqlite'),
                   '--data', path.join(this.dir, 'data'), '--web', this.pageDir, '--rate', '1000', '--burst', '1000',
                   '--workers', '2', earlyScaleOption, String(this.scale), '--tickets-per-hour', '100000', ...this.extra];
-    this.process = spawn(boardBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    // Through setpriv, which has the server killed when this test's
+    // process ends, however it ends.
+    this.process =
+        spawn('/usr/bin/setpriv', ['--pdeathsig', 'KILL', boardBinary(), ...args], {stdio: ['ignore', 'pipe', 'pipe']});
     for (const stream of [this.process.stdout, this.process.stderr]) stream.on('data', (d) => { this.log += d; });
     this.exited = new Promise((resolve) => this.process.on('exit', resolve));
     for (const deadline = Date.now() + 10000; Date.now() < deadline;) {
@@ -116,7 +119,8 @@ class Board {
 // A web server in front of a board, passing every request on, but while
 // hold is set taking postings of games and answering none of them, as a
 // board does whose answer is slow to come; held counts them. While answer
-// ({ status, body }) is set it answers postings of games itself with that.
+// is set it answers postings of games itself with that, and while
+// ticketAnswer is set, requests of tickets (answerWith).
 // A board that is not there leaves the request unanswered too, its
 // connection closed.
 function frontOf(board) {
@@ -128,8 +132,12 @@ function frontOf(board) {
     }
     if (front.answer && req.method === 'POST' && req.url === '/api/games') {
       req.resume();
-      res.writeHead(front.answer.status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
-      res.end(JSON.stringify(front.answer.body));
+      answerWith(res, front.answer);
+      return;
+    }
+    if (front.ticketAnswer && req.method === 'POST' && req.url === '/api/tickets') {
+      req.resume();
+      answerWith(res, front.ticketAnswer);
       return;
     }
     const onward = http.request({ host: '127.0.0.1', port: board.port, method: req.method, path: req.url,
@@ -147,6 +155,28 @@ function frontOf(board) {
     front.origin = 'http://127.0.0.1:' + front.port;
     resolve(front);
   }));
+}
+
+// An answer of the front's: { status, body } (as JSON), { status, raw } (the
+// bytes as given), or { status, endless: true }, bytes sent without end
+// until the client stops reading (at most 64 MiB).
+function answerWith(res, answer) {
+  res.writeHead(answer.status, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+  if (!answer.endless) {
+    res.end(answer.raw !== undefined ? answer.raw : JSON.stringify(answer.body));
+    return;
+  }
+  const chunk = Buffer.alloc(64 * 1024, 'x');
+  let sent = 0;
+  const more = () => {
+    while (sent < 64 * 1024 * 1024 && !res.destroyed) {
+      sent += chunk.length;
+      if (!res.write(chunk)) return res.once('drain', more);
+    }
+    res.end();
+  };
+  res.on('close', () => { sent = Infinity; });
+  more();
 }
 
 // A board started in a folder of work.

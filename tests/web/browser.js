@@ -14,6 +14,14 @@ const puppeteer = require('puppeteer-core');
 // The exit code by which CTest knows a skipped test.
 const SKIP = 77;
 
+// Ends a test whose tool is missing: skipped, or failed where every tool is
+// required (TOVLAK_REQUIRE_TOOLS=1, as in `make test`).
+function missingTool(line) {
+    const required = process.env.TOVLAK_REQUIRE_TOOLS === '1';
+    console.log((required ? 'FAIL: ' : 'SKIP: ') + line);
+    process.exit(required ? 1 : SKIP);
+}
+
 function fail(text) {
   console.error('FAIL: ' + text);
   process.exitCode = 1;
@@ -90,22 +98,26 @@ function chromiumPath() {
 async function launch() {
   const executablePath = chromiumPath();
   if (!executablePath) {
-    console.log('SKIP: Chromium cannot start: no chromium on PATH');
-    process.exit(SKIP);
+      missingTool('Chromium cannot start: no chromium on PATH');
   }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tovlak-chromium-'));
+  // Started through setpriv, so that the browser is killed when this test's
+  // process ends, however it ends.
+  const started = path.join(profile, 'chromium-with-parent');
+  fs.writeFileSync(
+      started, '#!/bin/sh\nexec /usr/bin/setpriv --pdeathsig KILL ' + JSON.stringify(executablePath) + ' "$@"\n',
+      {mode: 0o755});
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--user-data-dir=' + profile];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath, args, headless: true, defaultViewport: null,
-                                       protocolTimeout: 240000 });
+      browser = await puppeteer.launch(
+          {executablePath: started, args, headless: true, defaultViewport: null, protocolTimeout: 240000});
   } catch (err) {
-    console.log('SKIP: Chromium cannot start: ' + String(err.message || err).split('\n')[0]);
-    fs.rmSync(profile, { recursive: true, force: true });
-    process.exit(SKIP);
+      fs.rmSync(profile, {recursive: true, force: true});
+      missingTool('Chromium cannot start: ' + String(err.message || err).split('\n')[0]);
   }
   browser.profile = profile;
   return browser;
