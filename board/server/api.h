@@ -19,6 +19,9 @@ void submit_game(const Request& request, Services& services, Responder respond);
 // day "" is the all-time board.
 Response read_board(const Request& request, Services& services, const std::string& day);
 Response download_replay(Services& services, int64_t id);
+// An entry: its name, score, level and date, and where it stands on its
+// board (its day's for a daily entry).
+Response read_entry(Services& services, int64_t id);
 
 // A request body as a JSON object of at most a few levels, or nullopt.
 std::optional<nlohmann::json> parse_json_object(const std::string& body);

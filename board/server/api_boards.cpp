@@ -1,5 +1,5 @@
-// GET /api/boards/all, /api/boards/daily/YYYY-MM-DD (offset or after, limit) and
-// GET /api/games/ID/replay.
+// GET /api/boards/all, /api/boards/daily/YYYY-MM-DD (offset or after, limit),
+// GET /api/games/ID and GET /api/games/ID/replay.
 
 #include <charconv>
 
@@ -56,6 +56,17 @@ Response read_board(const Request& request, Services& s, const std::string& day)
                            {"date", iso8601(e.posted_ms)},
                            {"id", std::to_string(e.id)}});
     return json_response(200, {{"entries", std::move(entries)}});
+}
+
+Response read_entry(Services& s, int64_t id) {
+    const auto e = s.storage.entry(id);
+    if (!e) return error_response(Reason::not_found, "no such game");
+    const auto [rank, entries] = s.storage.standing(e->day, {e->score, e->id});
+    nlohmann::ordered_json doc = {{"id", std::to_string(e->id)}, {"name", e->name},   {"score", e->score},
+                                  {"level", e->level},           {"columns", e->columns}, {"rank", rank},
+                                  {"entries", entries},          {"date", iso8601(e->posted_ms)}};
+    if (!e->day.empty()) doc["day"] = e->day;
+    return json_response(200, doc);
 }
 
 Response download_replay(Services& s, int64_t id) {

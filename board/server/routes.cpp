@@ -71,6 +71,11 @@ Response Routes::answer(const Request& r) {
             if (!id) return error_response(Reason::not_found, "no such game");
             return download_replay(s_, *id);
         }
+        if (starts_with(p, "/api/games/")) {
+            const auto id = parse_entry_id(p.substr(11));
+            if (!id) return error_response(Reason::not_found, "no such game");
+            return read_entry(s_, *id);
+        }
         return error_response(Reason::not_found, "no such address in the API");
     }
     if (!is_read(r.method)) return wrong_method("GET, HEAD");

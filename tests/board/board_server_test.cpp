@@ -86,6 +86,15 @@ TEST(BoardServer, ARealGameIsAcceptedRankedAndItsDownloadReplaysToTheSameTrace) 
     EXPECT_EQ(entry["level"], answer["level"]);
     EXPECT_EQ(entry["columns"], answer["columns"]);
     EXPECT_EQ(entry["date"].get<std::string>().size(), 20u);
+    // The entry alone, as a window watching it names it.
+    const HttpReply alone = get(server.port(), "/api/games/" + id);
+    ASSERT_EQ(alone.status, 200) << alone.body;
+    const json one = alone.body_json();
+    for (const char* field : {"id", "name", "score", "level", "columns", "date"}) EXPECT_EQ(one[field], entry[field]) << field;
+    EXPECT_EQ(one["rank"], 1);
+    EXPECT_EQ(one["entries"], 1);
+    EXPECT_FALSE(one.contains("day"));
+    EXPECT_EQ(get(server.port(), "/api/games/" + id + "0").status, 404);
 
     const HttpReply download = get(server.port(), "/api/games/" + id + "/replay");
     ASSERT_EQ(download.status, 200);
