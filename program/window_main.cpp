@@ -9,6 +9,7 @@
 #include "host/window_config.h"
 #include "hosts/sdl/sdl_host.h"
 #include "program/board_client/api.h"
+#include "program/board_client/http.h"
 #include "program/board_client/session.h"
 #include "program/board_client/watch.h"
 #include "program/replay.h"
@@ -48,6 +49,14 @@ int run_in_window(const Options& options) {
     WindowConfig remembered = load_window_config(config_path, &problems);
     std::string board_url;
     if (!choose_board(options, remembered, board_url)) return 2;
+    // Without its network library a board cannot be played for; the game
+    // plays on without it (a board's entry cannot be watched).
+    std::string no_board;
+    if (!board_url.empty() && options.watch.empty() && !board::http_start(&no_board)) {
+        no_board += "; playing without the board";
+        std::fprintf(stderr, "tovlak: %s\n", no_board.c_str());
+        board_url.clear();
+    }
 
     // A replay that cannot be read, or fetched, opens no window.
     ReplayFile replay;
@@ -87,6 +96,8 @@ int run_in_window(const Options& options) {
         std::fputs("Graphics capable Video Adapter required ... SORRY\n", stdout);
         return 1;
     }
+
+    if (!no_board.empty()) h.show_note(no_board);
 
     auto save_settings = [&] {
         WindowConfig left = remembered;
