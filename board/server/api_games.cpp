@@ -22,6 +22,7 @@ struct Submission {
     Ticket ticket;
     std::string name, player_key;
     std::string recording;  // the recording as the server writes it
+    ReplayFile replay;      // and as the worker replays it
 };
 
 std::string seconds_text(int64_t ms) {
@@ -146,7 +147,7 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
     if (auto why = name_problem(sub.name); !why.empty()) return error_response(Reason::malformed, why);
     if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(Reason::malformed, why);
 
-    ReplayFile parsed;
+    ReplayFile& parsed = sub.replay;
     std::string error;
     if (!parse_replay(replay, parsed, error))
         return error_response(Reason::malformed, "the recording is malformed: " + error);
@@ -178,7 +179,7 @@ void submit_game(const Request& request, Services& s, Responder respond) {
         std::cerr << "tovlak-board: checking a game: " << e.what() << "\n";
         return respond(error_response(Reason::server_error, "the server failed on this request"));
     }
-    const bool queued = s.pool.submit(sub->recording, [sub, &s, respond](WorkResult work) {
+    const bool queued = s.pool.submit(sub->replay, [sub, &s, respond](WorkResult work) {
         s.post([sub, &s, respond, work] {
             try {
                 respond(finish(*sub, work, s));
