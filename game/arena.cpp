@@ -40,7 +40,8 @@ void draw_box(const CellBox& b) {
     // Only counted, the block's three operations are charged at once: the
     // filled box inside, then its right side and its bottom from x0 + 3.
     const int w = geometry.cell_width, h = geometry.cell_height;
-    if (w >= 5 && h >= 5 && count_figure(b.x0, b.y0, b.right, b.bottom, {(w - 4) * (h - 4), h - 4, w - 4})) {
+    if (block_counting_shortcuts && w >= 5 && h >= 5 &&
+        count_figure(b.x0, b.y0, b.right, b.bottom, {(w - 4) * (h - 4), h - 4, w - 4})) {
         move_to(static_cast<int16_t>(b.x0 + 3), b.bottom);
         return;
     }
@@ -60,7 +61,7 @@ void draw_block(int16_t r, int16_t c) {
 
 bool count_matrix_blocks(int16_t row, int16_t col, const int16_t (&matrix)[4][4]) {
     const int w = geometry.cell_width, h = geometry.cell_height;
-    if (!counting_only() || w < 5 || h < 5) return false;
+    if (!block_counting_shortcuts || !counting_only() || w < 5 || h < 5) return false;
     // The rows and columns the blocks take, and the last block in the order
     // they are drawn; a piece's matrix changes only when it turns.
     struct Extent {
@@ -149,7 +150,7 @@ bool count_row_blocks(int16_t r, int16_t first, int16_t last) {
 
 void redraw_arena() {
     for (int16_t r = 1; r <= field_rows; ++r) {
-        if (!counting_only()) {
+        if (!block_counting_shortcuts || !counting_only()) {
             for (int16_t c = 1; c <= last_completable_column; ++c) draw_cell(r, c);
             continue;
         }

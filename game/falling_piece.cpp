@@ -58,7 +58,7 @@ void step_piece(int16_t colour) {
 
     // Only counting, a plain piece's blocks are charged at once.
     bool counted = false;
-    if (colour > 0 && counting_only()) {
+    if (block_counting_shortcuts && colour > 0 && counting_only()) {
         set_colour(colour);
         counted = count_matrix_blocks(game.piece_row, game.piece_col, active_piece.matrix);
     }
