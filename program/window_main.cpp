@@ -50,9 +50,10 @@ int run_in_window(const Options& options) {
     std::string board_url;
     if (!choose_board(options, remembered, board_url)) return 2;
     // Without its network library a board cannot be played for; the game
-    // plays on without it (a board's entry cannot be watched).
+    // plays on without it (a board's entry cannot be watched). A replay
+    // plays for no board and loads nothing.
     std::string no_board;
-    if (!board_url.empty() && options.watch.empty() && !board::http_start(&no_board)) {
+    if (!board_url.empty() && options.watch.empty() && options.replay_file.empty() && !board::http_start(&no_board)) {
         no_board += "; playing without the board";
         std::fprintf(stderr, "tovlak: %s\n", no_board.c_str());
         board_url.clear();

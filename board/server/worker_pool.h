@@ -3,9 +3,10 @@
 // starts any thread, keeps `workers` worker processes, each replaying one
 // recording at a time with limits on CPU time and memory for each game; it
 // kills a worker at a game's wall-clock deadline, and a worker that breaks
-// a limit (or stops a game at its ticks) is replaced by a fresh one. The server hands it games and
-// gets verdicts back on a socket; a full pool says so at once (the caller
-// answers 503), it never makes a request wait without bound.
+// a limit (or stops a game at its ticks) is replaced by a fresh one. The
+// server hands it games and gets verdicts back on a socket; a full pool
+// says so at once (the caller answers 503), it never makes a request wait
+// without bound.
 
 #include <atomic>
 #include <cstdint>

@@ -289,8 +289,9 @@ private:
         }
         if (w.busy) {
             WorkOutcome outcome = WorkOutcome::failed;
-            if (w.killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)))
-                outcome = WorkOutcome::time_limit;
+            // Killed here at its deadline, or by its CPU timer; killed by
+            // anyone else, it failed.
+            if (w.killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) outcome = WorkOutcome::time_limit;
             else if (WIFEXITED(status) && WEXITSTATUS(status) == exit_out_of_memory)
                 outcome = WorkOutcome::memory_limit;
             JobReply reply{};
