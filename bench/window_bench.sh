@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window host under Xvfb beside two peers (Debian's ltris and
 # quadrapassel, when installed): time from start to the window mapped, CPU
-# of the process and of the X server over a stretch of play, peak memory.
+# of the process and of the X server over a stretch of play, peak memory
+# and the number of shared libraries mapped. TOVLAK is measured without a
+# board and, when the build has tovlak-board, playing for one on 127.0.0.1.
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [SKIP_SECONDS]
 #   TOVLAK_PRESENT_COMPARE=1 also measures the OpenGL renderer path;
 #   DEMO_SECONDS (default 8) is how long TOVLAK's demo game is measured.
@@ -10,6 +12,9 @@
 #   SKIP_SECONDS: how long to let each program run before measuring (for
 #   TOVLAK, the title pages before its demonstration game). The peers are
 #   put into play first: ltris's demo game, a game of quadrapassel.
+#   BENCH_LIBRARIES=1 also lists what each library TOVLAK maps without a
+#   board costs in resident memory (kB, pages shared with other processes
+#   counted in full).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
@@ -60,10 +65,15 @@ measure() {  # name, start hook (or -), command...
     g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
     # BENCH_SHOTS=DIR keeps a screenshot of what each program was doing.
     [ -n "${BENCH_SHOTS:-}" ] && import -window root "$BENCH_SHOTS/${name// /-}.png"
-    local peak
+    local peak libs
     peak=$(awk '/VmHWM/ {print $2}' "/proc/$game/status")
-    awk -v n="$name" -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v p="$peak" \
-        'BEGIN { s = t1 - t0; printf "%-14s map %6.1f ms   CPU %5.1f %% (X server %4.1f %%)   peak %6.1f MB\n", n, m, 100 * g / hz / s, 100 * x / hz / s, p / 1024 }'
+    libs=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$game/maps" | sort -u | wc -l)
+    awk -v n="$name" -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v p="$peak" -v l="$libs" \
+        'BEGIN { s = t1 - t0; printf "%-14s map %6.1f ms   CPU %5.1f %% (X server %4.1f %%)   peak %6.1f MB   %3d libraries\n", n, m, 100 * g / hz / s, 100 * x / hz / s, p / 1024, l }'
+    if [ -n "${list_libraries:-}" ]; then
+        awk '/^[0-9a-f]+-[0-9a-f]+ / { file = ($6 ~ /\.so/) ? $6 : "" } /^Rss:/ && file != "" { kb[file] += $2 }
+             END { for (f in kb) printf "    %6d kB  %s\n", kb[f], f }' "/proc/$game/smaps" | sort -rn
+    fi
     kill -TERM "$game" 2>/dev/null || true
     wait "$game" 2>/dev/null || true
     game=
@@ -73,7 +83,19 @@ measure() {  # name, start hook (or -), command...
 # TOVLAK twice: through the title pages and piece introductions, then its
 # demonstration game (which ends after some 10 s, when the random keys have
 # filled the arena).
-measure "tovlak title" - "$build/tovlak" --scores "$work/tovlak.scr"
+list_libraries=${BENCH_LIBRARIES:-} measure "tovlak title" - "$build/tovlak" --scores "$work/tovlak.scr"
+if [ -x "$build/tovlak-board" ]; then
+    "$build/tovlak-board" --data "$work/board" --listen 127.0.0.1:0 >"$work/board.out" 2>"$work/board.log" &
+    board_server=$!
+    for _ in $(seq 200); do
+        board_port=$(sed -n 's/^listening on 127.0.0.1://p' "$work/board.out")
+        [ -n "$board_port" ] && break
+        sleep 0.05
+    done
+    measure "tovlak board" - "$build/tovlak" --scores "$work/tovlak.scr" --board "http://127.0.0.1:$board_port"
+    kill "$board_server"
+    wait "$board_server" 2>/dev/null || true
+fi
 measure_seconds=${DEMO_SECONDS:-8} measure "tovlak demo" wait_for_tovlak_demo "$build/tovlak" --scores "$work/tovlak.scr"
 if [ -n "${TOVLAK_PRESENT_COMPARE:-}" ]; then
     export TOVLAK_PRESENT=renderer

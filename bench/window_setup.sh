@@ -1,11 +1,13 @@
 # Sourced by the benchmarks that run the window (needs $here): a scratch
-# folder $work, removed on exit with the game ($game) and the X server
-# ($xvfb) still running; map_time built into it; cpu_ticks PID, the
-# process's user and system clock ticks ($hz a second); and start_xvfb,
+# folder $work, removed on exit with the game ($game), a board server
+# ($board_server) and the X server ($xvfb) still running; map_time built
+# into it; cpu_ticks PID, the process's user and system clock ticks ($hz a
+# second); and start_xvfb,
 # which starts Xvfb on a free display and points the window at it.
 work=$(mktemp -d)
 cleanup() {
     [ -n "${game:-}" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "${board_server:-}" ] && kill "$board_server" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }

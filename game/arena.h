@@ -34,6 +34,19 @@ enum PaletteIndex : int16_t {
 // outside 1 to 15, columns below 1, or a cell reaching x = 640.
 void draw_block(int16_t r, int16_t c);
 void draw_super_block(int16_t r, int16_t c);  // leaves the colour at 15
+// Only the board's verifier counts without drawing: the page's module goes
+// without the shortcuts for counting blocks.
+#ifdef __EMSCRIPTEN__
+constexpr bool block_counting_shortcuts = false;
+#else
+constexpr bool block_counting_shortcuts = true;
+#endif
+// Only counting: the blocks of a piece's matrix (its top left cell at row,
+// col) charged at once, as draw_block would charge them one by one, and the
+// cursor left where the last would leave it. False, and nothing charged,
+// when drawing or when a block would not be drawn whole: the caller draws
+// them one by one.
+bool count_matrix_blocks(int16_t row, int16_t col, const int16_t (&matrix)[4][4]);
 // Draws the cell as the arena holds it: a super block for a negative value,
 // otherwise a block in the value's colour (0 paints the empty cell).
 void draw_cell(int16_t r, int16_t c);

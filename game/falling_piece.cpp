@@ -56,12 +56,18 @@ void step_piece(int16_t colour) {
     game.blocked_above = 0;
     if (!game.slamming) game.pace_base = elapsed_ms();
 
+    // Only counting, a plain piece's blocks are charged at once.
+    bool counted = false;
+    if (block_counting_shortcuts && colour > 0 && counting_only()) {
+        set_colour(colour);
+        counted = count_matrix_blocks(game.piece_row, game.piece_col, active_piece.matrix);
+    }
     for (int16_t r = 0; r < 4; ++r) {
         for (int16_t k = 0; k < 4; ++k) {
             if (active_piece.matrix[r][k] == 0) continue;
             int16_t i = static_cast<int16_t>(game.piece_row + r);
             int16_t j = static_cast<int16_t>(game.piece_col + k);
-            draw_moving_block(colour, i, j);
+            if (!counted) draw_moving_block(colour, i, j);
             if (!game.rest_state && (j == 1 || cell(i, j - 1) != 0)) game.rest_state = rest_landed;
             if (!game.blocked_above && (i == 1 || cell(i - 1, j - 1) != 0)) game.blocked_above = -1;
             if (!game.blocked_below && (i >= field_rows || cell(i + 1, j - 1) != 0)) game.blocked_below = -1;
@@ -74,6 +80,7 @@ void step_piece(int16_t colour) {
 
 void erase_piece() {
     set_colour(colour_background);
+    if (count_matrix_blocks(game.piece_row, game.piece_col, active_piece.matrix)) return;
     for (int16_t r = 0; r < 4; ++r)
         for (int16_t k = 0; k < 4; ++k)
             if (active_piece.matrix[r][k] != 0)

@@ -69,7 +69,42 @@ public:
         charge(pixels, drawing_call_ns + pixels * drawing_pixel_ns);
     }
 
+    // The same operations `times` over in turn (count of them, at most
+    // four, each of fewer than a thousand pixels): the same account as
+    // charging each, kept in registers between the moments the drawing is
+    // spent.
+    void charge_repeated(const int* pixels, int count, int times) {
+        switch (count) {
+        case 1: return charge_repeated_n<1>(pixels, times);
+        case 2: return charge_repeated_n<2>(pixels, times);
+        case 3: return charge_repeated_n<3>(pixels, times);
+        default: return charge_repeated_n<4>(pixels, times);
+        }
+    }
+
 private:
+    template <int count>
+    void charge_repeated_n(const int* pixels, int times) {
+        int64_t cost[count];
+        int sum = 0;
+        for (int i = 0; i < count; ++i) {
+            cost[i] = drawing_call_ns + pixels[i] * drawing_pixel_ns;
+            sum += pixels[i];
+        }
+        int64_t room = room_ns_;
+        for (int t = 0; t < times; ++t)
+#pragma GCC unroll 4
+            for (int i = 0; i < count; ++i) {
+                room -= cost[i];
+                if (room <= 0) [[unlikely]] {
+                    room_ns_ = room;
+                    spend();
+                    room = room_ns_;
+                }
+            }
+        room_ns_ = room;
+        pixels_ += static_cast<int64_t>(times) * sum;
+    }
     [[gnu::noinline]] void charge_large(int pixels) { charge(pixels, drawing_cost_ns(pixels)); }
     void charge(int pixels, int64_t cost_ns) {
         pixels_ += pixels;

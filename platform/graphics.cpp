@@ -220,6 +220,20 @@ void set_counting_only(bool on, tovlak::VirtualDrawingTime* time) {
 }
 bool counting_only() { return counting; }
 
+bool count_figure(int x0, int y0, int x1, int y1, std::initializer_list<int> pixels, int times) {
+    const auto& fb = framebuffer;
+    if (!counting || x0 < 0 || y0 < 0 || x1 >= fb.width || y1 >= fb.height) return false;
+    bool small = pixels.size() <= 4;
+    for (int p : pixels) small = small && static_cast<unsigned>(p) < tovlak::drawing_small_pixels;
+    if (small && counted_time) {
+        counted_time->charge_repeated(pixels.begin(), static_cast<int>(pixels.size()), times);
+        return true;
+    }
+    for (int i = 0; i < times; ++i)
+        for (int p : pixels) counted(p);
+    return true;
+}
+
 void clear_screen(int16_t) {
     if (!counting) std::fill(framebuffer.pixels.begin(), framebuffer.pixels.end(), 0);
     finish(static_cast<int>(framebuffer.pixels.size()));

@@ -3,6 +3,7 @@
 // Arguments are signed 16-bit as on the original machine.
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace tovlak {
 class VirtualDrawingTime;
@@ -43,3 +44,11 @@ void draw_ellipse(int16_t fill, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // charges (the text it writes).
 void set_counting_only(bool on, tovlak::VirtualDrawingTime* time = nullptr);
 bool counting_only();
+// Counting only, a figure of several operations known to lie on the screen
+// whole within x0..x1, y0..y1 (in order): each operation is charged its
+// pixels, in the order given, as drawing them one by one would charge them,
+// and true comes back. False, and nothing charged, when drawing or when the
+// figure is not on the screen whole: the caller draws it operation by
+// operation. The cursor is the caller's to move. Times: the figure drawn so
+// many times over, each time within the box.
+bool count_figure(int x0, int y0, int x1, int y1, std::initializer_list<int> pixels, int times = 1);

@@ -14,6 +14,7 @@
 #include "program/window_config.h"
 #include "hosts/sdl/sdl_host.h"
 #include "program/board_client/api.h"
+#include "program/board_client/http.h"
 #include "program/board_client/session.h"
 #include "program/board_client/watch.h"
 #include "program/replay.h"
@@ -90,6 +91,15 @@ int run_in_window(const Options& options) {
                      std::strerror(errno));
         return 2;
     }
+    // Without its network library a board cannot be played for; the game
+    // plays on without it (a board's entry cannot be watched). A replay
+    // plays for no board and loads nothing.
+    std::string no_board;
+    if (!board_url.empty() && options.watch.empty() && options.replay_file.empty() && !board::http_start(&no_board)) {
+        no_board += "; playing without the board";
+        std::fprintf(stderr, "tovlak: %s\n", no_board.c_str());
+        board_url.clear();
+    }
 
     // A replay that cannot be read, or fetched, opens no window.
     ReplayFile replay;
@@ -135,6 +145,8 @@ int run_in_window(const Options& options) {
         std::fputs("Graphics capable Video Adapter required ... SORRY\n", stdout);
         return 1;
     }
+
+    if (!no_board.empty()) h.show_note(no_board);
 
     auto save_settings = [&] {
         WindowConfig left = remembered;

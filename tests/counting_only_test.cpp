@@ -11,6 +11,8 @@
 
 #include "headless_fixture.h"
 #include "host/drawing_cost.h"
+#include "game/arena.h"
+#include "game/constants.h"
 #include "host/framebuffer.h"
 #include "platform/text_screen.h"
 
@@ -70,7 +72,31 @@ const std::vector<Figure> figures = {
     {"text scrolling the screen", [] { text_at(25, 79, "wxyz\nlast"); }},
     {"text below the last row", [] { text_at(40, 1, "hidden"); }},
     {"text left of column 1", [] { text_at(2, -3, "ab"); }},
-    {"glyphs up to column 80", [] {
+    // A piece's blocks as the game draws them, all at once when only
+    // counting, at every place in and around the arena; the arena redrawn
+    // with plain and super blocks.
+    {"a piece's blocks in and around the arena",
+     [] {
+         const int16_t piece[4][4] = {{-1, -1, 0, 0}, {0, -1, 0, 0}, {0, -1, -1, -1}, {0, 0, 0, -1}};
+         for (int16_t row = -4; row <= field_rows + 1; ++row)
+             for (int16_t col = -4; col <= 36; col += 3)
+                 if (!count_matrix_blocks(row, col, piece))
+                     for (int16_t r = 0; r < 4; ++r)
+                         for (int16_t k = 0; k < 4; ++k)
+                             if (piece[r][k] != 0)
+                                 draw_block(static_cast<int16_t>(row + r), static_cast<int16_t>(col + k));
+     }},
+    {"the arena redrawn",
+     [] {
+         clear_arena();
+         for (int16_t r = 1; r <= field_rows; ++r)
+             for (int16_t c = 1; c <= last_completable_column; ++c)
+                 cell(r, c) = static_cast<int16_t>((r * 7 + c * 3) % 11 == 0 ? -5 : (r + c) % 16);
+         redraw_arena();
+         clear_arena();
+     }},
+    {"glyphs up to column 80",
+     [] {
          set_text_position(5, 75);
          output_glyphs("a\nb\x1B[2Jc");
      }},

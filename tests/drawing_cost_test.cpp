@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "game/arena.h"
@@ -267,5 +268,39 @@ TEST(DrawingCostModels, AFullScreenFillAndAColumnDrainCostTheModelsFigure) {
         EXPECT_LE(spent_ns, figure_ns) << "the drain in headless virtual time";
         EXPECT_GT(spent_ns, figure_ns - tovlak::drawing_sleep_threshold_ns) << "the drain in headless virtual time";
         tovlak::set_host(nullptr);
+    }
+}
+
+// Operations charged at once, the same ones repeated, keep the account of
+// charging each in turn: the clock moves on at the same operations, to the
+// same moments, whatever room the drawing had left.
+TEST(VirtualDrawingTime, OperationsChargedAtOnceKeepTheAccountOfEachInTurn) {
+    std::mt19937 random(37);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int round = 0; round < 2000; ++round) {
+        tovlak::VirtualDrawingTime one_by_one, at_once;
+        const int64_t start = below(5'000'000);
+        one_by_one.move_to(start);
+        at_once.move_to(start);
+        // Some drawing before, so that any room may be left.
+        for (int i = below(6); i-- > 0;) {
+            const int p = below(999);
+            one_by_one.charge(p);
+            at_once.charge(p);
+        }
+        const int count = 1 + below(4), times = below(20);
+        int pixels[4];
+        for (int i = 0; i < count; ++i) pixels[i] = below(999);
+        for (int t = 0; t < times; ++t)
+            for (int i = 0; i < count; ++i) one_by_one.charge(pixels[i]);
+        at_once.charge_repeated(pixels, count, times);
+        ASSERT_EQ(at_once.now_us(), one_by_one.now_us()) << "round " << round;
+        ASSERT_EQ(at_once.pixels_charged(), one_by_one.pixels_charged()) << "round " << round;
+        // And what follows is charged alike.
+        one_by_one.charge(500);
+        at_once.charge(500);
+        one_by_one.move_to(one_by_one.now_us() + 1);
+        at_once.move_to(at_once.now_us() + 1);
+        ASSERT_EQ(at_once.now_us(), one_by_one.now_us()) << "round " << round;
     }
 }

@@ -23,6 +23,7 @@ struct Submission {
     Ticket ticket;
     std::string name, player_key;
     std::string recording;  // the recording as the server writes it
+    ReplayFile replay;      // and as the worker replays it
 };
 
 std::string seconds_text(int64_t ms) {
@@ -209,7 +210,7 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
     if (auto why = name_problem(sub.name); !why.empty()) return error_response(Reason::malformed, why);
     if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(Reason::malformed, why);
 
-    ReplayFile parsed;
+    ReplayFile& parsed = sub.replay;
     std::string error;
     if (!parse_replay(replay, parsed, error))
         return error_response(Reason::malformed, "the recording is malformed: " + error);
@@ -252,7 +253,7 @@ void submit_game(const Request& request, Services& s, Responder respond) {
     ServerStats* stats = s.operations ? &s.operations->stats() : nullptr;
     if (stats) stats->queued();
     const auto queued_at = std::chrono::steady_clock::now();
-    const bool queued = s.pool.submit(sub->recording, [sub, &s, respond, stats, queued_at](WorkResult work) {
+    const bool queued = s.pool.submit(sub->replay, [sub, &s, respond, stats, queued_at](WorkResult work) {
         if (stats) stats->verified(std::chrono::duration<double>(std::chrono::steady_clock::now() - queued_at).count());
         s.post([sub, &s, respond, work] {
             try {

@@ -76,7 +76,8 @@ VerifierPool::~VerifierPool() {
     }
 }
 
-bool VerifierPool::submit(const std::string& recording, std::function<void(WorkResult)> done) {
+bool VerifierPool::submit(const ReplayFile& replay, std::function<void(WorkResult)> done) {
+    const std::string recording = job_payload(replay);
     JobHeader header{0, static_cast<uint32_t>(recording.size())};
     {
         std::lock_guard lock(mutex_);

@@ -1,10 +1,12 @@
 #pragma once
 // The verifying workers: a process of their own, forked before the server
-// starts any thread, replays each recording in a fresh child process of its
-// own with limits on CPU time and memory, kills it at a wall-clock deadline
-// and runs at most `workers` of them at once. The server hands it games and
-// gets verdicts back on a socket; a full pool says so at once (the caller
-// answers 503), it never makes a request wait without bound.
+// starts any thread, keeps `workers` worker processes, each replaying one
+// recording at a time with limits on CPU time and memory for each game; it
+// kills a worker at a game's wall-clock deadline, and a worker that breaks
+// a limit (or stops a game at its ticks) is replaced by a fresh one. The
+// server hands it games and gets verdicts back on a socket; a full pool
+// says so at once (the caller answers 503), it never makes a request wait
+// without bound.
 
 #include <atomic>
 #include <cstdint>
@@ -51,10 +53,10 @@ public:
     VerifierPool(const VerifierPool&) = delete;
     VerifierPool& operator=(const VerifierPool&) = delete;
 
-    // Queues a recording's text; done is called once, on the pool's own
+    // Queues a parsed recording; done is called once, on the pool's own
     // thread, with the result. False, and done never called, when every
     // worker is busy and the queue is full (or the workers are gone).
-    bool submit(const std::string& recording, std::function<void(WorkResult)> done);
+    bool submit(const ReplayFile& recording, std::function<void(WorkResult)> done);
     // A fair wait before trying again when submit refused, in seconds.
     int retry_after_seconds() const;
     // Called once, on the pool's thread, if the workers' process ends.

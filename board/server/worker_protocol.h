@@ -1,9 +1,13 @@
 #pragma once
 // What the server and the workers' process say to each other on their
-// socket: a job is its number, the recording's length and its text; a reply
-// is a fixed record. Both ends are the same program.
+// socket: a job is its number, the payload's length and the payload, the
+// recording the server has parsed in its binary form; a reply is a fixed
+// record. Both ends are the same program. The workers' process passes each
+// job on to a worker of its own the same way.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "board/server/worker_pool.h"
 
@@ -22,6 +26,12 @@ struct JobReply {
     PlayPrint play;
     int64_t elapsed_us;
 };
+
+// A parsed recording as a job's payload, and back: its fields and its keys
+// as they lie in memory, so that the worker reads it without parsing.
+std::string job_payload(const ReplayFile& replay);
+// False when the payload is not one job_payload wrote.
+bool replay_of_payload(std::string_view payload, ReplayFile& replay);
 
 // The loop of the workers' process; returns when the server closes its end.
 [[noreturn]] void run_supervisor(int socket, const WorkerLimits& limits);

@@ -1,14 +1,21 @@
-// The workers' process: reads jobs from the server, forks one child for each
-// recording (a fresh copy of the core's global state, its own limits) and
-// sends each verdict back. Single-threaded, so forking is safe here.
+// The workers' process: reads jobs from the server, hands each to one of its
+// worker processes and sends each verdict back. A worker replays one game
+// at a time, each with its own limits: a CPU-time timer set for the game, a
+// wall-clock deadline kept here, the ticks counted by the verdict, and the
+// memory of the process. A worker that breaks one (it is killed, or runs
+// out of memory) or stops a game at a limit is replaced by a fresh one, so
+// that a game never replays where another was broken off. Single-threaded,
+// so forking is safe here.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,21 +52,33 @@ int64_t monotonic_us() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 struct Job {
     uint64_t id;
-    std::string recording;
-};
-
-struct Running {
-    uint64_t job;
-    pid_t pid;
-    int pipe;
-    int64_t started_us;
-    int64_t deadline_us;
-    bool killed = false;
-    bool replied = false;
-    JobReply reply{};
-    size_t got = 0;
+    std::string payload;
 };
 
 void set_limit(int resource, rlim_t soft, rlim_t hard) {
@@ -67,33 +86,13 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
     setrlimit(resource, &r);
 }
 
-// The child: limits first, then the replay; its verdict goes to out.
-[[noreturn]] void run_child(const Job& job, int out, const WorkerLimits& limits) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Of the supervisor's descriptors only the standard streams and its
-    // own pipe, as descriptor 3.
-    if (out != 3) {
-        dup2(out, 3);
-        out = 3;
-    }
-    syscall(SYS_close_range, 4u, ~0u, 0u);
-    const rlim_t cpu = static_cast<rlim_t>(limits.cpu_seconds);
-    set_limit(RLIMIT_CPU, cpu, cpu + 1);
-#ifndef TOVLAK_BOARD_ASAN
-    // The address sanitizer reserves terabytes of address space: no bound then.
-    const rlim_t memory = static_cast<rlim_t>(limits.memory_mb) << 20;
-    set_limit(RLIMIT_AS, memory, memory);
-#endif
-    set_limit(RLIMIT_FSIZE, 0, 0);
-    set_limit(RLIMIT_CORE, 0, 0);
-    set_limit(RLIMIT_NPROC, 0, 0);
-
+// A worker's game: its verdict, or the exit that says why there is none.
+JobReply verify_job(uint64_t job, const std::string& payload, const WorkerLimits& limits) {
     JobReply reply{};
-    reply.job = job.id;
+    reply.job = job;
     try {
         ReplayFile replay;
-        std::string error;
-        if (!parse_replay(job.recording, replay, error)) _exit(exit_unreadable);
+        if (!replay_of_payload(payload, replay)) _exit(exit_unreadable);
         std::string trace;
         std::vector<RestingPlace> rests;
         reply.verdict = verify_replay(replay, VerifyLimits{limits.max_ticks}, &trace, &rests);
@@ -104,40 +103,97 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
     } catch (const std::bad_alloc&) {
         _exit(exit_out_of_memory);
     }
-    const char* p = reinterpret_cast<const char*>(&reply);
-    size_t left = sizeof reply;
-    while (left > 0) {
-        const ssize_t n = write(out, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) _exit(1);
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    _exit(0);
+    return reply;
 }
+
+// A worker: limits first, then one game after another from its socket
+// (descriptor 3), each verdict written back on it.
+[[noreturn]] void run_worker(int socket, const WorkerLimits& limits) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Of the supervisor's descriptors only the standard streams and its
+    // own socket, as descriptor 3.
+    if (socket != 3) {
+        dup2(socket, 3);
+        socket = 3;
+    }
+    syscall(SYS_close_range, 4u, ~0u, 0u);
+#ifndef TOVLAK_BOARD_ASAN
+    // The address sanitizer reserves terabytes of address space: no bound then.
+    const rlim_t memory = static_cast<rlim_t>(limits.memory_mb) << 20;
+    set_limit(RLIMIT_AS, memory, memory);
+#endif
+    set_limit(RLIMIT_FSIZE, 0, 0);
+    set_limit(RLIMIT_CORE, 0, 0);
+    set_limit(RLIMIT_NPROC, 0, 0);
+    // Each game's CPU time: the timer ends the worker with SIGXCPU.
+    sigevent expiry{};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGXCPU;
+    timer_t cpu_timer;
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &expiry, &cpu_timer) != 0) _exit(1);
+    signal(SIGXCPU, SIG_DFL);
+
+    std::string payload;
+    for (;;) {
+        JobHeader header;
+        if (!read_all(socket, &header, sizeof header)) _exit(0);
+        payload.resize(header.length);
+        if (!read_all(socket, payload.data(), payload.size())) _exit(0);
+        itimerspec game{};
+        game.it_value.tv_sec = limits.cpu_seconds;
+        timer_settime(cpu_timer, 0, &game, nullptr);
+        const JobReply reply = verify_job(header.job, payload, limits);
+        const itimerspec off{};
+        timer_settime(cpu_timer, 0, &off, nullptr);
+        if (!write_all(socket, &reply, sizeof reply)) _exit(1);
+        // A game stopped at its limit may have been stopped anywhere.
+        if (reply.verdict.end == GameEnd::over_limit) _exit(0);
+        // What the game took goes back, so that the next one finds the
+        // worker as it was.
+        payload = std::string();
+        malloc_trim(0);
+    }
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int socket = -1;
+    bool busy = false;
+    uint64_t job = 0;
+    int64_t started_us = 0;
+    int64_t deadline_us = 0;
+    bool killed = false;
+    JobReply reply{};
+    size_t got = 0;
+};
 
 class Supervisor {
 public:
     Supervisor(int socket, const WorkerLimits& limits) : socket_(socket), limits_(limits) {}
 
     [[noreturn]] void run() {
+        workers_.resize(static_cast<size_t>(limits_.workers));
         for (;;) {
-            while (running_.size() < static_cast<size_t>(limits_.workers) && !queue_.empty()) start(pop());
+            for (Worker& w : workers_)
+                if (w.pid < 0) start(w);
+            for (Worker& w : workers_)
+                if (w.pid > 0 && !w.busy && !queue_.empty()) hand(w, pop());
             std::vector<pollfd> fds{{socket_, POLLIN, 0}};
-            for (const Running& r : running_) fds.push_back({r.pipe, POLLIN, 0});
+            for (const Worker& w : workers_) fds.push_back({w.socket, POLLIN, 0});
             const int64_t now = monotonic_us();
             int timeout = -1;
-            for (const Running& r : running_)
-                if (!r.killed) {
-                    const int64_t ms = (r.deadline_us - now + 999) / 1000;
-                    timeout = timeout < 0 ? static_cast<int>(std::max<int64_t>(ms, 0))
-                                          : std::min(timeout, static_cast<int>(std::max<int64_t>(ms, 0)));
+            for (const Worker& w : workers_)
+                if (w.busy && !w.killed) {
+                    const int ms = static_cast<int>(std::max<int64_t>((w.deadline_us - now + 999) / 1000, 0));
+                    timeout = timeout < 0 ? ms : std::min(timeout, ms);
                 }
+            // A worker that could not be started is tried again soon.
+            for (const Worker& w : workers_)
+                if (w.pid < 0) timeout = timeout < 0 ? 100 : std::min(timeout, 100);
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) _exit(1);
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_jobs();
-            // Children in reverse, so that finishing one keeps the others' places.
-            for (size_t i = running_.size(); i-- > 0;)
-                if (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) read_child(i);
+            for (size_t i = 0; i < workers_.size(); ++i)
+                if (workers_[i].pid > 0 && fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) read_worker(workers_[i]);
             kill_late();
         }
     }
@@ -155,95 +211,127 @@ private:
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (n <= 0) quit();
         input_.append(chunk, static_cast<size_t>(n));
+        size_t at = 0;
         for (;;) {
-            if (input_.size() < sizeof(JobHeader)) return;
+            if (input_.size() - at < sizeof(JobHeader)) break;
             JobHeader h;
-            std::memcpy(&h, input_.data(), sizeof h);
-            if (input_.size() < sizeof h + h.length) return;
-            queue_.push_back({h.job, input_.substr(sizeof h, h.length)});
-            input_.erase(0, sizeof h + h.length);
+            std::memcpy(&h, input_.data() + at, sizeof h);
+            if (input_.size() - at < sizeof h + h.length) break;
+            queue_.push_back({h.job, input_.substr(at + sizeof h, h.length)});
+            at += sizeof h + h.length;
         }
+        input_.erase(0, at);
     }
 
-    void start(Job job) {
-        int p[2];
-        const int64_t now = monotonic_us();
-        if (pipe2(p, O_CLOEXEC) != 0) return reply_now(job.id, WorkOutcome::failed, now);
+    void start(Worker& w) {
+        int s[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s) != 0) return;
         const pid_t pid = fork();
         if (pid < 0) {
-            close(p[0]);
-            close(p[1]);
-            return reply_now(job.id, WorkOutcome::failed, now);
+            close(s[0]);
+            close(s[1]);
+            return;
         }
         if (pid == 0) {
-            close(p[0]);
-            run_child(job, p[1], limits_);
+            close(s[0]);
+            run_worker(s[1], limits_);
         }
-        close(p[1]);
-        running_.push_back({job.id, pid, p[0], now, now + int64_t{limits_.wall_seconds} * 1000000});
+        close(s[1]);
+        w = Worker{};
+        w.pid = pid;
+        w.socket = s[0];
     }
 
-    void read_child(size_t i) {
-        Running& r = running_[i];
-        char* into = reinterpret_cast<char*>(&r.reply) + r.got;
-        const ssize_t n = read(r.pipe, into, sizeof r.reply - r.got);
-        if (n < 0 && errno == EINTR) return;
-        if (n > 0) {
-            r.got += static_cast<size_t>(n);
-            if (r.got < sizeof r.reply) return;
+    void hand(Worker& w, Job job) {
+        const int64_t now = monotonic_us();
+        const JobHeader header{job.id, static_cast<uint32_t>(job.payload.size())};
+        w.busy = true;
+        w.job = job.id;
+        w.started_us = now;
+        w.deadline_us = now + int64_t{limits_.wall_seconds} * 1000000;
+        w.got = 0;
+        // An idle worker reads the whole job at once; one that went away
+        // meanwhile is found out by its end of file.
+        if (!write_all(w.socket, &header, sizeof header) ||
+            !write_all(w.socket, job.payload.data(), job.payload.size()))
+            kill(w.pid, SIGKILL);
+    }
+
+    void read_worker(Worker& w) {
+        if (w.busy) {
+            char* into = reinterpret_cast<char*>(&w.reply) + w.got;
+            const ssize_t n = read(w.socket, into, sizeof w.reply - w.got);
+            if (n < 0 && errno == EINTR) return;
+            if (n > 0) {
+                w.got += static_cast<size_t>(n);
+                if (w.got < sizeof w.reply) return;
+                JobReply reply = w.reply;
+                reply.job = w.job;
+                reply.outcome = WorkOutcome::verdict;
+                reply.elapsed_us = monotonic_us() - w.started_us;
+                w.busy = false;
+                send_reply(reply);
+                // It ends after a game stopped at a limit: never handed another.
+                if (reply.verdict.end == GameEnd::over_limit) retire(w);
+                return;
+            }
+        } else {
+            // An idle worker has nothing to say: it ended (after a game
+            // stopped at a limit, or killed).
+            char byte;
+            const ssize_t n = read(w.socket, &byte, 1);
+            if (n < 0 && errno == EINTR) return;
+            if (n > 0) kill(w.pid, SIGKILL);
         }
-        // The whole reply, or the end of the pipe: the child is done.
-        close(r.pipe);
+        // The end of the worker: why, for its game if it had one.
+        close(w.socket);
         int status = 0;
-        while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+        if (!w.killed) kill(w.pid, SIGKILL);
+        while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
         }
-        WorkOutcome outcome = WorkOutcome::failed;
-        if (r.got == sizeof r.reply && WIFEXITED(status) && WEXITSTATUS(status) == 0) outcome = WorkOutcome::verdict;
-        else if (r.killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)))
-            outcome = WorkOutcome::time_limit;
-        else if (WIFEXITED(status) && WEXITSTATUS(status) == exit_out_of_memory)
-            outcome = WorkOutcome::memory_limit;
-        JobReply reply = outcome == WorkOutcome::verdict ? r.reply : JobReply{};
-        reply.job = r.job;
-        reply.outcome = outcome;
-        reply.elapsed_us = monotonic_us() - r.started_us;
-        send_reply(reply);
-        running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (w.busy) {
+            WorkOutcome outcome = WorkOutcome::failed;
+            // Killed here at its deadline, or by its CPU timer; killed by
+            // anyone else, it failed.
+            if (w.killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) outcome = WorkOutcome::time_limit;
+            else if (WIFEXITED(status) && WEXITSTATUS(status) == exit_out_of_memory)
+                outcome = WorkOutcome::memory_limit;
+            JobReply reply{};
+            reply.job = w.job;
+            reply.outcome = outcome;
+            reply.elapsed_us = monotonic_us() - w.started_us;
+            send_reply(reply);
+        }
+        w = Worker{};
+    }
+
+    void retire(Worker& w) {
+        close(w.socket);
+        kill(w.pid, SIGKILL);
+        while (waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        w = Worker{};
     }
 
     void kill_late() {
         const int64_t now = monotonic_us();
-        for (Running& r : running_)
-            if (!r.killed && now >= r.deadline_us) {
-                kill(r.pid, SIGKILL);
-                r.killed = true;
+        for (Worker& w : workers_)
+            if (w.busy && !w.killed && now >= w.deadline_us) {
+                kill(w.pid, SIGKILL);
+                w.killed = true;
             }
     }
 
-    void reply_now(uint64_t job, WorkOutcome outcome, int64_t started) {
-        JobReply reply{};
-        reply.job = job;
-        reply.outcome = outcome;
-        reply.elapsed_us = monotonic_us() - started;
-        send_reply(reply);
-    }
-
     void send_reply(const JobReply& reply) {
-        const char* p = reinterpret_cast<const char*>(&reply);
-        size_t left = sizeof reply;
-        while (left > 0) {
-            const ssize_t n = send(socket_, p, left, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) quit();
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        if (!write_all(socket_, &reply, sizeof reply)) quit();
     }
 
-    // The server is gone: so are the replays.
+    // The server is gone: so are the workers.
     [[noreturn]] void quit() {
-        for (const Running& r : running_) kill(r.pid, SIGKILL);
-        for (const Running& r : running_) waitpid(r.pid, nullptr, 0);
+        for (const Worker& w : workers_)
+            if (w.pid > 0) kill(w.pid, SIGKILL);
+        for (const Worker& w : workers_)
+            if (w.pid > 0) waitpid(w.pid, nullptr, 0);
         _exit(0);
     }
 
@@ -251,7 +339,7 @@ private:
     WorkerLimits limits_;
     std::string input_;
     std::deque<Job> queue_;
-    std::vector<Running> running_;
+    std::vector<Worker> workers_;
 };
 
 }  // namespace

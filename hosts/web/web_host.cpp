@@ -258,19 +258,18 @@ void WebHost::present_if_due() {
     shown_pixels_.assign(framebuffer.pixels.begin(), framebuffer.pixels.begin() + static_cast<long>(size));
     std::copy(lut, lut + 256, shown_lut_);
 
-    // Canvas bytes are R, G, B, A: 0xAABBGGRR read as a little-endian word.
+    // Canvas bytes are R, G, B, A: 0xAABBGGRR read as a little-endian word,
+    // opaque.
     uint32_t canvas_lut[256];
     for (int i = 0; i < 256; ++i) {
         const uint32_t rgb = lut[i];
-        canvas_lut[i] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+        canvas_lut[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
     }
     const int canvas_w = scaler_.out_width();
     const Area done = scaler_.render(framebuffer.pixels.data(), canvas_lut, Area{0, first, w, last - first},
                                      screen_.data(), canvas_w);
     if (done.h <= 0) return;
-    uint32_t* rows = &screen_[static_cast<size_t>(done.y) * canvas_w];
-    for (size_t i = 0; i < static_cast<size_t>(done.h) * canvas_w; ++i) rows[i] |= 0xFF000000u;
-    page_present(rows, canvas_w, done.y, done.h);
+    page_present(&screen_[static_cast<size_t>(done.y) * canvas_w], canvas_w, done.y, done.h);
 }
 
 void WebHost::breathe() {

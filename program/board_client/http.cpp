@@ -1,10 +1,82 @@
 #include "program/board_client/http.h"
 
+#include <dlfcn.h>
+
+// Only libcurl's types and constants: its functions come from the table
+// below, filled when the library is loaded.
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace tovlak::board {
+
+namespace {
+
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+Curl curl_library;
+std::string curl_missing = "the network library was never loaded";
+
+template <typename F>
+bool find(void* library, const char* name, F& into) {
+    into = reinterpret_cast<F>(dlsym(library, name));
+    return into != nullptr;
+}
+
+// Kept loaded for the rest of the program, as libcurl wants its global
+// state to live until the end.
+bool load_curl() {
+    const char* chosen = std::getenv("TOVLAK_CURL_LIBRARY");
+    const std::string name = chosen && *chosen ? chosen : "libcurl.so.4";
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        curl_missing = "the board needs the network library " + name + ", which cannot be loaded" +
+                       (why ? std::string(": ") + why : std::string());
+        return false;
+    }
+    Curl c;
+    if (!find(library, "curl_global_init", c.global_init) || !find(library, "curl_easy_init", c.easy_init) ||
+        !find(library, "curl_easy_setopt", c.easy_setopt) || !find(library, "curl_easy_perform", c.easy_perform) ||
+        !find(library, "curl_easy_getinfo", c.easy_getinfo) || !find(library, "curl_easy_strerror", c.easy_strerror) ||
+        !find(library, "curl_easy_cleanup", c.easy_cleanup) || !find(library, "curl_slist_append", c.slist_append) ||
+        !find(library, "curl_slist_free_all", c.slist_free_all)) {
+        curl_missing = "the network library " + name + " lacks libcurl's functions";
+        dlclose(library);
+        return false;
+    }
+    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        curl_missing = "the network library " + name + " does not start";
+        return false;
+    }
+    curl_library = c;
+    return true;
+}
+
+}  // namespace
+
+// The calls below read as libcurl's own; each goes through the loaded table.
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
+#define curl_easy_init() curl_library.easy_init()
+#define curl_easy_setopt(...) curl_library.easy_setopt(__VA_ARGS__)
+#define curl_easy_perform(curl) curl_library.easy_perform(curl)
+#define curl_easy_getinfo(...) curl_library.easy_getinfo(__VA_ARGS__)
+#define curl_easy_strerror(code) curl_library.easy_strerror(code)
+#define curl_easy_cleanup(curl) curl_library.easy_cleanup(curl)
+#define curl_slist_append(list, line) curl_library.slist_append(list, line)
+#define curl_slist_free_all(list) curl_library.slist_free_all(list)
 
 namespace {
 
@@ -33,13 +105,20 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-void http_start() {
+bool http_start(std::string* why) {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static bool loaded = false;
+    std::call_once(once, [] { loaded = load_curl(); });
+    if (!loaded && why) *why = curl_missing;
+    return loaded;
 }
 
 HttpAnswer http_exchange(const HttpRequest& request) {
     HttpAnswer answer;
+    if (!curl_library.easy_init) {
+        answer.error = curl_missing;
+        return answer;
+    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         answer.error = "cannot start a transfer";

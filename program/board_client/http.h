@@ -4,6 +4,11 @@
 // https only, redirects not followed (a posted body never goes elsewhere),
 // the peer's certificate checked. Safe to use from any thread once
 // http_start has run.
+//
+// libcurl (and the TLS, Kerberos, LDAP... libraries it brings) is loaded at
+// run time by http_start, so that a game played without a board never maps
+// it. TOVLAK_CURL_LIBRARY names another file to load instead of
+// libcurl.so.4 (the tests name a missing one).
 
 #include <atomic>
 #include <cstddef>
@@ -33,8 +38,10 @@ struct HttpAnswer {
     std::string error;     // why nothing whole came back; never holds the request
 };
 
-// libcurl's global set-up: once, before any thread uses http_exchange.
-void http_start();
+// Loads libcurl and runs its global set-up, once, before any thread uses
+// http_exchange. False, with why, when the library cannot be loaded; every
+// exchange then fails with that reason.
+bool http_start(std::string* why = nullptr);
 HttpAnswer http_exchange(const HttpRequest& request);
 
 }  // namespace tovlak::board

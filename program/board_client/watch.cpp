@@ -35,7 +35,7 @@ bool download_recording(const std::string& url, const std::string& id, std::stri
         error = "'" + id + "' is no entry of a board";
         return false;
     }
-    http_start();
+    if (!http_start(&error)) return false;
     HttpRequest request;
     request.url = url + "/api/games/" + id + "/replay";
     request.answer_limit = longest_recording;

@@ -60,23 +60,28 @@ pid_t parent_of(pid_t pid) {
     return ppid;
 }
 
-// Kills the process that replays the game post() sends, as soon as the
-// server's workers have made it: each process that appears after the post
-// began is looked at once, so that a short replay is not missed.
+// Holds the worker that replays the game post() sends, so that the game's
+// deadline ends it.
 template <typename Post>
-HttpReply kill_the_replay_of(pid_t server, Post post) {
+HttpReply hold_the_replay_of(pid_t server, Post post) {
     std::set<pid_t> seen = processes();
     std::vector<pid_t> supervisors;
     for (const pid_t pid : seen)
         if (parent_of(pid) == server) supervisors.push_back(pid);
     EXPECT_EQ(supervisors.size(), 1u) << "the verifying workers' process";
     if (supervisors.size() != 1) return {};
+    // Every worker, those there now and any started meanwhile, is stopped
+    // until the post is answered: the game's wall-clock deadline ends it.
     auto reply = std::async(std::launch::async, post);
-    bool killed = false;
-    for (const auto deadline = Clock::now() + std::chrono::seconds(30); !killed && Clock::now() < deadline;)
+    bool held = false;
+    std::set<pid_t> stopped;
+    while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         for (const pid_t pid : processes())
-            if (seen.insert(pid).second && parent_of(pid) == supervisors[0]) killed = kill(pid, SIGKILL) == 0;
-    EXPECT_TRUE(killed) << "no replay was seen";
+            if (!stopped.count(pid) && parent_of(pid) == supervisors[0] && kill(pid, SIGSTOP) == 0) {
+                stopped.insert(pid);
+                held = true;
+            }
+    EXPECT_TRUE(held) << "no worker was seen";
     return reply.get();
 }
 
@@ -97,7 +102,7 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
     ScratchDir scratch("board-operations");
     BoardServer server(scratch / "data",
                        {"--db", db, "--secret", (scratch / "secret").string(), "--play-time-scale", "0", "--workers",
-                        "1", "--worker-cpu", "60", "--worker-wall", "60", "--max-ticks", "1000000000", "--metrics"});
+                        "1", "--worker-cpu", "60", "--worker-wall", "2", "--max-ticks", "1000000000", "--metrics"});
     const int port = server.port();
     ASSERT_GT(port, 0);
     const HttpReply before = get(port, "/metrics");
@@ -124,12 +129,12 @@ TEST(BoardOperations, AScriptedRunLogsExactlyItsEventsAndTheMetricsMoveWithIt) {
                                                  " --remove " + id + " 2>&1");
     EXPECT_EQ(removed.status, 0) << removed.output;
 
-    // A worker killed while it replays a game built never to end.
+    // A worker held while it replays a game built never to end.
     ReplayFile smart;
     std::string error;
     ASSERT_TRUE(parse_replay(
         test_files::read_file(test_files::source_path("tests/replays/reference/smart_77_000.replay")), smart, error));
-    const HttpReply refused = kill_the_replay_of(server.pid(), [&] {
+    const HttpReply refused = hold_the_replay_of(server.pid(), [&] {
         return post(port, "/api/games",
                     game_body(signed_ticket(scratch.path(), smart.calendar, smart.adapter,
                                             board::now_ms() - 23 * 3600 * 1000),
