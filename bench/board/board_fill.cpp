@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "board/server/names.h"
 #include "board/server/storage.h"
 
 int main(int argc, char** argv) {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
             "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, "
             "ticket, recording_hash)"
             " SELECT CASE WHEN i % 10 = 0 THEN to_char(date '2024-01-01' + (i % 30), 'YYYY-MM-DD') END,"
-            " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', (random() * 199999)::int, 1 + i % 10, i % 40,"
+            " 'PLAYER ' || (i % 50000), " + board::name_claim_sql("'PLAYER ' || (i % 50000)") + ", 'fill', (random() * 199999)::int, 1 + i % 10, i % 40,"
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM generate_series(1, " +
                 n + ") AS i",
             "INSERT INTO days (day) SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
             " INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, "
             "ticket, recording_hash)"
             " SELECT CASE WHEN i % 10 = 0 THEN date('2024-01-01', '+' || (i % 30) || ' days') END,"
-            " 'PLAYER ' || (i % 50000), 'player ' || (i % 50000), 'fill', abs(random()) % 200000, 1 + i % 10, i % 40,"
+            " 'PLAYER ' || (i % 50000), " + board::name_claim_sql("'PLAYER ' || (i % 50000)") + ", 'fill', abs(random()) % 200000, 1 + i % 10, i % 40,"
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM n;"
             " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 29)"
             " INSERT OR IGNORE INTO days (day) SELECT date('2024-01-01', '+' || k || ' days') FROM d;"

@@ -35,6 +35,14 @@ std::string name_claim(std::string_view name) {
     return claim;
 }
 
+std::string name_claim_sql(const std::string& expression) {
+    std::string sql = "replace(lower(" + expression + "), ' ', '')";
+    for (const char* group : look_alike_classes)
+        for (const char* member = group + 1; *member; ++member)
+            sql = "replace(" + sql + ", '" + *member + "', '" + group[0] + "')";
+    return sql;
+}
+
 std::string player_key_problem(std::string_view key) {
     if (key.size() < min_player_key_length || key.size() > max_player_key_length)
         return "the player key must be " + std::to_string(min_player_key_length) + " to " +

@@ -19,6 +19,9 @@ std::string name_problem(std::string_view name);
 // letters ignored, and the pairs whose glyphs differ in a detail a reader
 // passes over (1 and I l |; 0 and O). A claim folds to itself.
 std::string name_claim(std::string_view name);
+// The same claim made by SQL (SQLite's and PostgreSQL's alike) of the text
+// expression, for tools that fill a database.
+std::string name_claim_sql(const std::string& expression);
 
 std::string player_key_problem(std::string_view key);
 // The hash stored for a player key (hexadecimal SHA-256).

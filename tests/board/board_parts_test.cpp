@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -119,6 +120,24 @@ TEST(BoardNames, ClaimsIgnoreCaseAndSpacing) {
         const std::string upper = std::string("ZED") + c, lower = std::string("zed") + char(c - 'A' + 'a');
         EXPECT_EQ(name_claim(upper), name_claim(lower)) << upper;
     }
+}
+
+// Tools that fill a database make the claims in SQL: the same claims.
+TEST(BoardNames, TheClaimMadeInSqlIsTheClaim) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    std::string every;
+    for (char c = ' '; c <= '~'; ++c) every += c;
+    for (const std::string& name : {every, std::string("  Al ice  COOPER "), std::string("PLAYER 1029"), std::string("|l1I")}) {
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT " + name_claim_sql("?1")).c_str(), -1, &s, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_bind_text(s, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))), name_claim(name)) << name;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
 }
 
 TEST(BoardNames, NoMarkupOfANameReachesAPage) {

@@ -155,7 +155,8 @@ b.withBoards(async ({ browser, work, start, tovlak }) => {
     // Its game is sealed while the day's tickets live: no watch link; the
     // board, its clock two days on, plays it.
     const note = await first.$eval('#board-note', (n) => n.textContent);
-    t.check(line && note === line && !(await first.$('#board-watch')), 'the daily game\'s hint line shows ' + note);
+    t.check(line && note === line + ' \u00b7 share' && !(await first.$('#board-watch')),
+            'the daily game\'s hint line shows ' + note);
     await board.stop();
     board.extra = ['--clock-offset', String(2 * 86400 + 600)];
     await board.start();
