@@ -109,13 +109,14 @@ private:
             " Canned\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(a.body.size()) +
             "\r\nConnection: close\r\n\r\n";
         const std::string all = head + a.body;
+        // Counted before it is sent: a client that has read the answer finds it counted.
+        if (post) ++posts_;
+        else ++tickets_;
         for (size_t sent = 0; sent < all.size();) {
             const ssize_t n = send(c, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
-        if (post) ++posts_;
-        else ++tickets_;
     }
 
     int fd_ = -1;
