@@ -95,7 +95,7 @@ private:
 
 class Connection {
 public:
-    explicit Connection(const std::string& address) : c_(PQconnectdb(address.c_str())) {
+    explicit Connection(const std::string& address) : c_(connect(address)) {
         if (PQstatus(c_) != CONNECTION_OK) {
             std::string why = c_ ? PQerrorMessage(c_) : "out of memory";
             PQfinish(c_);
@@ -110,6 +110,14 @@ public:
         script("SET plan_cache_mode = force_custom_plan");
     }
     ~Connection() { PQfinish(c_); }
+
+    // A database that does not answer is given up after a while (the
+    // address's own connect_timeout, if it has one, comes last and wins).
+    static PGconn* connect(const std::string& address) {
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {"10", address.c_str(), nullptr};
+        return PQconnectdbParams(keys, values, 1);
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 

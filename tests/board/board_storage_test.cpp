@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <tuple>
 #include <memory>
@@ -272,6 +278,26 @@ TEST_P(BoardStorage, TicketsAreCountedByTheHour) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardStorage, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
+
+// A host that takes the connection and never answers (a database stopped
+// behind a proxy, a dropped route) is given up after a while, so /readyz and
+// the requests say the database is not available instead of hanging.
+TEST(BoardStorageErrors, ADatabaseThatNeverAnswersIsGivenUp) {
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(open_storage("postgresql://board@127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/board", 1),
+                 StorageError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    close(silent);
+}
 
 TEST(BoardStorageErrors, AnUnreachableDatabaseIsReportedWithoutItsPassword) {
     try {
