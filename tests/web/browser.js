@@ -321,4 +321,4 @@ function inBrowser(body, serving = () => ({})) {
 
 module.exports = { SKIP, fail, check, serve, launch, close, openPage, until, gameReads, pressKey, runNative, settings, readPng,
                    pageFrame, pixelsDiffering, temporaryDirectory, inBrowser, lowScoreTable, scoreEntries, pageScoreFile,
-                   dropFile, dropLowTable, slamUntilNamePrompt };
+                   dropFile, dropLowTable, slamUntilNamePrompt, missingTool };
