@@ -1,3 +1,7 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "board/server/worker_protocol.h"
@@ -41,6 +45,30 @@ bool replay_of_payload(std::string_view payload, ReplayFile& replay) {
     replay.adapter.assign(head.adapter, strnlen(head.adapter, sizeof head.adapter));
     replay.keys.resize(head.keys);
     if (head.keys > 0) std::memcpy(replay.keys.data(), payload.data() + sizeof head, head.keys * sizeof(ReplayKey));
+    return true;
+}
+
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // record. Both ends are the same program. The workers' process passes each
 // job on to a worker of its own the same way.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct JobReply {
 std::string job_payload(const ReplayFile& replay);
 // False when the payload is not one job_payload wrote.
 bool replay_of_payload(std::string_view payload, ReplayFile& replay);
+
+// The whole of size bytes written to, or read from, a socket of the
+// protocol, through interruptions; false at its end or on an error.
+bool write_all(int fd, const void* data, size_t size);
+bool read_all(int fd, void* data, size_t size);
 
 // The loop of the workers' process; returns when the server closes its end.
 [[noreturn]] void run_supervisor(int socket, const WorkerLimits& limits);
