@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +56,12 @@ public:
         std::lock_guard lock(mutex_);
         recording_ = std::move(a);
     }
+    // A GET of this path (such as /api/games/7) gets this answer, before
+    // any other rule.
+    void answer_path(const std::string& path, Answer a) {
+        std::lock_guard lock(mutex_);
+        paths_[path] = std::move(a);
+    }
     int posts_answered() const { return posts_; }
     // The body of the last game posted.
     std::string last_post() {
@@ -97,7 +104,12 @@ private:
         const bool post = seen.rfind("POST /api/games ", 0) == 0;
         {
             std::lock_guard lock(mutex_);
-            if (post) {
+            const size_t path_start = seen.find(' ') + 1;
+            const auto at = seen.rfind("GET ", 0) == 0
+                                ? paths_.find(seen.substr(path_start, seen.find(' ', path_start) - path_start))
+                                : paths_.end();
+            if (at != paths_.end()) a = at->second;
+            else if (post) {
                 a = post_;
                 last_post_ = seen.substr(head_end + 4);
             } else if (seen.rfind("POST /api/tickets ", 0) == 0) a = ticket_;
@@ -124,6 +136,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> posts_{0}, tickets_{0};
     std::mutex mutex_;
+    std::map<std::string, Answer> paths_;
     std::string last_post_;
     Answer ticket_{503, R"({"error": "busy", "reason": "busy"})"};
     Answer post_{503, R"({"error": "busy", "reason": "busy"})"};

@@ -4,97 +4,27 @@
 // recording's to its end, and a recording the board keeps back is refused
 // in the board's words.
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <atomic>
-#include <map>
-
+#include "canned_board.h"
 #include "window_fixture.h"
 
 namespace {
 using namespace window_test;
 using namespace std::chrono_literals;
 
-// Answers GET requests by path from a table, one request a connection.
-class StubBoard {
-public:
-    struct Answer {
-        int status;
-        std::string body;
-    };
-    explicit StubBoard(std::map<std::string, Answer> answers) : answers_(std::move(answers)) {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 16) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~StubBoard() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                pollfd q{c, POLLIN, 0};
-                if (poll(&q, 1, 2000) <= 0) break;
-                const ssize_t n = read(c, buffer, sizeof buffer);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            const size_t start = request.find(' ') + 1, end = request.find(' ', start);
-            const std::string path = request.substr(start, end - start);
-            const auto it = answers_.find(path);
-            const Answer a = it != answers_.end()
-                                 ? it->second
-                                 : Answer{404, R"({"error": "no such address in the API", "reason": "not_found"})"};
-            const std::string reply = "HTTP/1.1 " + std::to_string(a.status) +
-                                      " X\r\nContent-Length: " + std::to_string(a.body.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + a.body;
-            for (size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = write(c, reply.data() + sent, reply.size() - sent);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
-            }
-            close(c);
-        }
-    }
-    std::map<std::string, Answer> answers_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 const char* const sealed_message =
     "the recordings of the daily board of 2027-01-03 are kept sealed until the day is over";
 
 class WatchWindow : public XvfbFixture {
 protected:
-    WatchWindow()
-        : board_(
-              {{"/api/games/7/replay",
-                {200, test_files::read_file(test_files::source_path("tests/replays/long_level_12.replay"))}},
-               {"/api/games/7", {200, R"({"id": "7", "name": "Shown <b>", "score": 467474, "level": 12, "columns": 80,
-                             "rank": 3, "entries": 120, "date": "2027-01-03T10:00:00Z", "day": "2027-01-03"})"}},
-               {"/api/games/8/replay",
-                {404, std::string(R"({"error": ")") + sealed_message + R"(.", "reason": "not_found"})"}}}) {}
+    WatchWindow() {
+        board_.answer_recordings({404, R"({"error": "no such game", "reason": "not_found"})"});
+        board_.answer_path("/api/games/7/replay",
+                           {200, test_files::read_file(test_files::source_path("tests/replays/long_level_12.replay"))});
+        board_.answer_path("/api/games/7", {200, R"({"id": "7", "name": "Shown <b>", "score": 467474, "level": 12,
+                             "columns": 80, "rank": 3, "entries": 120, "date": "2027-01-03T10:00:00Z", "day": "2027-01-03"})"});
+        board_.answer_path("/api/games/8/replay",
+                           {404, std::string(R"({"error": ")") + sealed_message + R"(.", "reason": "not_found"})"});
+    }
 
     // The program in the window with these options, its output into files
     // of the scratch folder.
@@ -122,7 +52,7 @@ protected:
     }
     void keys(const std::string& names) { x("xdotool windowfocus --sync " + window_ + " key " + names); }
 
-    StubBoard board_;
+    canned_board::CannedBoard board_;
 };
 
 TEST_F(WatchWindow, TheTitleNamesThePlayerAndTheKeysPauseJumpAndSpeedTheSameGame) {
