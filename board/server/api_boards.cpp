@@ -62,9 +62,9 @@ Response read_entry(Services& s, int64_t id) {
     const auto e = s.storage.entry(id);
     if (!e) return error_response(Reason::not_found, "no such game");
     const auto [rank, entries] = s.storage.standing(e->day, {e->score, e->id});
-    nlohmann::ordered_json doc = {{"id", std::to_string(e->id)}, {"name", e->name},   {"score", e->score},
-                                  {"level", e->level},           {"columns", e->columns}, {"rank", rank},
-                                  {"entries", entries},          {"date", iso8601(e->posted_ms)}};
+    nlohmann::ordered_json doc = {
+        {"id", std::to_string(e->id)}, {"name", e->name}, {"score", e->score},  {"level", e->level},
+        {"columns", e->columns},       {"rank", rank},    {"entries", entries}, {"date", iso8601(e->posted_ms)}};
     if (!e->day.empty()) doc["day"] = e->day;
     return json_response(200, doc);
 }
