@@ -27,8 +27,8 @@ namespace client = tovlak::board;
 std::string configured(const Nginx& nginx, int https_port, int http_port, int board_port) {
     std::string conf = test_files::read_file(test_files::source_path("data/nginx/tovlak-board-nginx.conf"));
     const std::pair<std::string, std::string> changes[] = {
-        {"listen 443 ssl http2;", "listen 127.0.0.1:" + std::to_string(https_port) + " ssl http2;"},
-        {"listen 80;", "listen 127.0.0.1:" + std::to_string(http_port) + ";"},
+        {"listen 203.0.113.10:443 ssl http2;", "listen 127.0.0.1:" + std::to_string(https_port) + " ssl http2;"},
+        {"listen 203.0.113.10:80;", "listen 127.0.0.1:" + std::to_string(http_port) + ";"},
         {"/etc/ssl/certs/board.example.org.pem", nginx.certificate().string()},
         {"/etc/ssl/private/board.example.org.key", nginx.key().string()},
         {"http://127.0.0.1:8080", "http://127.0.0.1:" + std::to_string(board_port)},
@@ -38,8 +38,8 @@ std::string configured(const Nginx& nginx, int https_port, int http_port, int bo
         EXPECT_NE(at, std::string::npos) << "the shipped configuration has no '" << from << "'";
         if (at != std::string::npos) conf.replace(at, from.size(), to);
     }
-    // IPv6 may not be there.
-    return std::regex_replace(conf, std::regex(".*\\[::\\].*\n"), "");
+    // Only the IPv4 loopback here.
+    return std::regex_replace(conf, std::regex(".*listen \\[2001:db8::10\\].*\n"), "");
 }
 
 TEST(BoardNginx, TheShippedConfigurationCarriesThePageTheApiAndTheWindowsGamesOverTls) {

@@ -17,8 +17,8 @@ const b = require('./board_server');
 function configured(dir, httpsPort, httpPort, boardPort) {
   let conf = fs.readFileSync(path.join(__dirname, '../../data/nginx/tovlak-board-nginx.conf'), 'utf8');
   const changes = [
-    ['listen 443 ssl http2;', 'listen 127.0.0.1:' + httpsPort + ' ssl http2;'],
-    ['listen 80;', 'listen 127.0.0.1:' + httpPort + ';'],
+    ['listen 203.0.113.10:443 ssl http2;', 'listen 127.0.0.1:' + httpsPort + ' ssl http2;'],
+    ['listen 203.0.113.10:80;', 'listen 127.0.0.1:' + httpPort + ';'],
     ['/etc/ssl/certs/board.example.org.pem', path.join(dir, 'server.pem')],
     ['/etc/ssl/private/board.example.org.key', path.join(dir, 'server.key')],
     ['http://127.0.0.1:8080', 'http://127.0.0.1:' + boardPort],
@@ -27,8 +27,8 @@ function configured(dir, httpsPort, httpPort, boardPort) {
     if (!t.check(conf.includes(from), 'the shipped configuration has no "' + from + '"')) continue;
     conf = conf.replace(from, to);
   }
-  // IPv6 may not be there.
-  return conf.replace(/.*\[::\].*\n/g, '');
+  // Only the IPv4 loopback here.
+  return conf.replace(/.*listen \[2001:db8::10\].*\n/g, '');
 }
 
 // nginx in a folder of its own, one process that dies with this test's.
