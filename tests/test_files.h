@@ -71,7 +71,12 @@ private:
 // The whole file, byte for byte; empty when it cannot be read.
 inline std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        // A read that fails midway: a file of /proc whose process ended.
+        return {};
+    }
 }
 
 inline std::vector<uint8_t> read_bytes(const fs::path& path) {

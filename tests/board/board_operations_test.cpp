@@ -18,6 +18,7 @@
 
 #include "board/server/names.h"
 #include "board_fixture.h"
+#include "processes.h"
 #include "board_log_lines.h"
 
 namespace {
@@ -39,25 +40,6 @@ double sample(const std::string& text, const std::string& series) {
     for (const auto& line : test_files::lines_of(text))
         if (line.rfind(series + " ", 0) == 0) return std::stod(line.substr(series.size() + 1));
     return 0;
-}
-
-std::set<pid_t> processes() {
-    std::set<pid_t> pids;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr)
-        if (const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name)); pid > 0) pids.insert(pid);
-    if (proc) closedir(proc);
-    return pids;
-}
-
-pid_t parent_of(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    int ppid = -1;
-    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %*c %d", &ppid) != 1) return -1;
-    return ppid;
 }
 
 // Holds the worker that replays the game post() sends, so that the game's

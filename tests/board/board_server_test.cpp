@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -16,6 +14,7 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "processes.h"
 #include "program/replay.h"
 
 namespace {
@@ -315,38 +314,6 @@ HttpReply raw_request(int port, const std::string& head, const std::string& body
     close(fd);
     if (dropped) *dropped = closed && Clock::now() < deadline;
     return parse_reply(in);
-}
-
-// The parent of a process; 0 when there is no such process.
-pid_t parent_of(pid_t pid) {
-    // Read as the process may end meanwhile: an error is no parent.
-    char text[512] = {};
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    const std::string stat(text, static_cast<size_t>(n));
-    // pid (comm) state ppid ...: the name may hold spaces and brackets.
-    const size_t close = stat.rfind(')');
-    int ppid = 0;
-    char state = 0;
-    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return 0;
-    return ppid;
-}
-
-// The processes a process started.
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> children;
-    // Processes come and go while the folder is read.
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename();
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos &&
-            parent_of(std::stoi(name)) == parent)
-            children.push_back(std::stoi(name));
-    }
-    return children;
 }
 
 // A post whose replay is held where it runs: each process the server's

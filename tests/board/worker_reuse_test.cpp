@@ -12,7 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "board/server/crypto.h"
@@ -21,11 +20,13 @@
 #include "board/verify.h"
 #include "program/record.h"
 #include "program/replay.h"
+#include "processes.h"
 #include "test_files.h"
 
 namespace {
 
 using namespace board;
+using board_test::children_of;
 
 ReplayFile stored_game(const std::string& name) {
     ReplayFile r;
@@ -34,24 +35,6 @@ ReplayFile stored_game(const std::string& name) {
         parse_replay(test_files::read_file(test_files::source_path("tests/replays/reference/" + name)), r, error))
         << name << ": " << error;
     return r;
-}
-
-// The children of a process.
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        // "pid (comm) state ppid ...": the name in brackets may hold blanks.
-        const std::string stat = test_files::read_file(entry.path() / "stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state;
-        pid_t ppid = 0;
-        if (rest >> state >> ppid && ppid == parent) found.push_back(std::stoi(name));
-    }
-    return found;
 }
 
 // The pool's one worker, once it has started: the child of the workers'
