@@ -20,8 +20,6 @@
 
 namespace board {
 
-constexpr int64_t default_keep_entries = 10000;
-constexpr int default_keep_days = 7;
 // Entries looked at, and removed, in one transaction.
 constexpr int keep_batch = 1000;
 

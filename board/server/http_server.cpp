@@ -73,10 +73,11 @@ public:
             read_request();
             break;
         case ConnectionSlots::Admission::too_many:
-            refuse(retry_response(Reason::busy, "the server has too many connections", 5));
+            refuse(retry_response(Reason::busy, "the server has too many connections", retry_after_unavailable_s));
             break;
         case ConnectionSlots::Admission::too_many_from_address:
-            refuse(retry_response(Reason::too_many_requests, "too many connections from your address", 5));
+            refuse(retry_response(Reason::too_many_requests, "too many connections from your address",
+                                  retry_after_unavailable_s));
             break;
         }
     }

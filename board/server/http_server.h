@@ -18,16 +18,19 @@
 
 #include "board/server/connection_slots.h"
 #include "board/server/http_types.h"
+#include "board/server/limits.h"
 #include "board/server/rate_limit.h"
 
 namespace board {
 
 struct HttpLimits {
-    int request_timeout_ms = 10000;  // from the first byte (or the last answer) to the whole request
-    int write_timeout_ms = 30000;
-    int max_connections = 1024;
-    int connections_per_address = 16;
-    size_t body_memory_bytes = 64u << 20;  // request bodies being read and handled, in all
+    // From the first byte (or the last answer) to the whole request.
+    int request_timeout_ms = default_request_timeout_ms;
+    int write_timeout_ms = answer_write_timeout_ms;
+    int max_connections = default_max_connections;
+    int connections_per_address = default_connections_per_address;
+    // Request bodies being read and handled, in all.
+    size_t body_memory_bytes = static_cast<size_t>(default_body_memory_mb) << 20;
     // A reverse proxy's address: its requests count as those of the client
     // its X-Forwarded-For header names last, and its connections are not
     // held to the bound per address. "" trusts no header.

@@ -45,6 +45,28 @@ constexpr int64_t max_board_offset = 10'000'000;
 // Past days listed on the /board page.
 constexpr int board_page_days = 60;
 
+// The defaults of the server's options (--help gives them), which the
+// verifying workers and the HTTP server also start from.
+constexpr int default_queue_per_worker = 32;  // games waiting beyond the workers
+constexpr int default_worker_cpu_seconds = 5;
+constexpr int64_t default_worker_memory_mb = 512;
+constexpr int default_worker_wall_seconds = 10;
+constexpr int min_default_threads = 4;  // one a processor, but at least these
+constexpr int default_request_timeout_ms = 10000;
+constexpr int answer_write_timeout_ms = 30000;  // an answer written whole
+constexpr int default_max_connections = 1024;
+constexpr int default_connections_per_address = 16;
+constexpr int64_t default_body_memory_mb = 64;
+constexpr double default_rate = 10;  // requests a second per client address
+constexpr double default_burst = 50;
+constexpr int64_t default_tickets_per_hour = 60;
+constexpr int64_t default_keep_entries = 10000;
+constexpr int default_keep_days = 7;
+
+// The wait a client is asked for (Retry-After) when the database, the
+// verifying workers or the connections are not there for it.
+constexpr int retry_after_unavailable_s = 5;
+
 }  // namespace board
 
 // The board's own pages: names a search lists, a player's last games and

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/server/entry_keeping.h"
+#include "board/server/limits.h"
 
 namespace board {
 
@@ -19,28 +19,28 @@ struct BoardOptions {
     std::string secret_file;  // "" for DATA/secret
     std::string web_dir;
     int workers = 0;          // 0: one for each processor
-    int queue = -1;           // -1: 32 for each worker
-    int threads = 0;          // 0: as many as processors, at least 4
+    int queue = -1;           // -1: default_queue_per_worker for each worker
+    int threads = 0;          // 0: as many as processors, at least min_default_threads
     uint64_t max_ticks = 0;   // 0: the verifier's default
-    int worker_cpu_seconds = 5;
-    int64_t worker_memory_mb = 512;
-    int worker_wall_seconds = 10;
+    int worker_cpu_seconds = default_worker_cpu_seconds;
+    int64_t worker_memory_mb = default_worker_memory_mb;
+    int worker_wall_seconds = default_worker_wall_seconds;
     int64_t keep_replays = 0;
     int64_t keep_entries = default_keep_entries;  // 0: keep every entry
     int keep_days = default_keep_days;
-    int kept_pictures = 10000;  // pictures of entries' last screens kept; 0 makes none
+    int kept_pictures = default_kept_pictures;  // pictures of entries' last screens kept; 0 makes none
     std::string public_url;     // the board's address as the world reaches it
-    double rate = 10;         // requests a second per client address
-    double burst = 50;
-    int max_connections = 1024;
-    int connections_per_address = 16;
-    int64_t body_memory_mb = 64;  // request bodies being read and handled, in all
-    int request_timeout_ms = 10000;
+    double rate = default_rate;
+    double burst = default_burst;
+    int max_connections = default_max_connections;
+    int connections_per_address = default_connections_per_address;
+    int64_t body_memory_mb = default_body_memory_mb;  // request bodies being read and handled, in all
+    int request_timeout_ms = default_request_timeout_ms;
     std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
     double play_time_scale = 1.0;
     bool metrics = false;        // /metrics on the main address
     std::string metrics_listen;  // or on an address of its own
-    int64_t tickets_per_hour = 60;  // by one address, and by one player key
+    int64_t tickets_per_hour = default_tickets_per_hour;  // by one address, and by one player key
     int64_t clock_offset_s = 0;     // the server's clock moved, for tests
     std::optional<int64_t> remove_id;
     // The operator's other commands, each run instead of the server.

@@ -187,7 +187,7 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     // Before any thread: the workers' process is a fork of this one.
     WorkerLimits limits;
     limits.workers = options.workers > 0 ? options.workers : static_cast<int>(processors());
-    limits.queue = options.queue >= 0 ? options.queue : 32 * limits.workers;
+    limits.queue = options.queue >= 0 ? options.queue : default_queue_per_worker * limits.workers;
     if (options.max_ticks > 0) limits.max_ticks = options.max_ticks;
     limits.cpu_seconds = options.worker_cpu_seconds;
     limits.memory_mb = options.worker_memory_mb;
@@ -200,7 +200,8 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     p.tickets = std::make_unique<TicketSigner>(secret);
     p.daily = std::make_unique<DailySecond>(secret);
 
-    const int threads = options.threads > 0 ? options.threads : static_cast<int>(std::max(4u, processors()));
+    const int threads =
+        options.threads > 0 ? options.threads : std::max(min_default_threads, static_cast<int>(processors()));
     p.threads = threads;
     p.storage = open_storage(options.db.empty() ? data + "/board.sqlite" : options.db, threads + 2);
     p.ops = std::make_unique<Operations>(server_log(), *p.storage, *p.pool);
@@ -317,8 +318,7 @@ int BoardServer::run() {
     std::cout << "listening on " << address() << std::endl;
 
     std::vector<std::thread> threads;
-    const int count = p.options.threads > 0 ? p.options.threads : static_cast<int>(std::max(4u, processors()));
-    for (int i = 1; i < count; ++i) threads.emplace_back([&io] { io.run(); });
+    for (int i = 1; i < p.threads; ++i) threads.emplace_back([&io] { io.run(); });
     io.run();
     for (auto& t : threads) t.join();
     p.ops->log().flush();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/server/daily.h"
+#include "board/server/limits.h"
 #include "board/server/storage.h"
 #include "board/server/tickets.h"
 #include "board/server/worker_pool.h"
@@ -30,7 +31,7 @@ struct BoardSettings {
     // /metrics on the main address.
     bool metrics = false;
     // Tickets one address, and one player key, may take in an hour.
-    int64_t tickets_per_hour = 60;
+    int64_t tickets_per_hour = default_tickets_per_hour;
     // The board's address as the world reaches it ("https://board.example"),
     // for the addresses pages share; "" leaves them relative.
     std::string public_url;

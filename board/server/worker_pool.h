@@ -17,17 +17,18 @@
 #include <sys/types.h>
 #include <thread>
 
+#include "board/server/limits.h"
 #include "board/verify.h"
 
 namespace board {
 
 struct WorkerLimits {
     int workers = 1;             // replays at once
-    int queue = 32;              // games waiting for a worker beyond those
+    int queue = default_queue_per_worker;  // games waiting for a worker beyond those
     uint64_t max_ticks = VerifyLimits{}.max_ticks;
-    int cpu_seconds = 5;         // a replay's CPU time
-    int64_t memory_mb = 512;     // a replay's address space
-    int wall_seconds = 10;       // a replay's time on the clock
+    int cpu_seconds = default_worker_cpu_seconds;    // a replay's CPU time
+    int64_t memory_mb = default_worker_memory_mb;    // a replay's address space
+    int wall_seconds = default_worker_wall_seconds;  // a replay's time on the clock
 };
 
 enum class WorkOutcome : uint8_t {
