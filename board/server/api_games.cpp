@@ -8,6 +8,7 @@
 
 #include "board/server/api.h"
 #include "board/server/crypto.h"
+#include "board/server/failure_response.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
 #include "board/server/names.h"
@@ -30,17 +31,6 @@ std::string seconds_text(int64_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
     return text;
-}
-
-Response storage_failed(const StorageError& e, Services& s) {
-    if (s.operations) s.operations->database_failed("/api/games", e.what());
-    return retry_response(Reason::unavailable, "the database is not available", 5);
-}
-
-Response server_failed(const std::exception& e) {
-    Response r = error_response(Reason::server_error, "the server failed on this request");
-    r.facts.emplace_back("error", e.what());
-    return r;
 }
 
 const char* outcome_name(WorkOutcome outcome) {
@@ -245,10 +235,8 @@ void submit_game(const Request& request, Services& s, Responder respond) {
     auto sub = std::make_shared<Submission>();
     try {
         if (auto refused = check(request, s, *sub)) return respond(std::move(*refused));
-    } catch (const StorageError& e) {
-        return respond(storage_failed(e, s));
     } catch (const std::exception& e) {
-        return respond(server_failed(e));
+        return respond(failure_response(e, s.operations, "/api/games"));
     }
     ServerStats* stats = s.operations ? &s.operations->stats() : nullptr;
     if (stats) stats->queued();
@@ -258,10 +246,8 @@ void submit_game(const Request& request, Services& s, Responder respond) {
         s.post([sub, &s, respond, work] {
             try {
                 respond(finish(*sub, work, s));
-            } catch (const StorageError& e) {
-                respond(storage_failed(e, s));
             } catch (const std::exception& e) {
-                respond(server_failed(e));
+                respond(failure_response(e, s.operations, "/api/games"));
             }
         });
     });

@@ -1,6 +1,8 @@
 #include "board/server/operations.h"
 
+#include "board/server/failure_response.h"
 #include "board/server/json_reply.h"
+#include "board/server/limits.h"
 #include "board/server/metrics_text.h"
 
 namespace board {
@@ -82,12 +84,12 @@ std::optional<Response> Operations::answer(const Request& request, bool metrics)
 }
 
 Response Operations::readiness(const Request& request) {
-    if (!pool_.alive()) return retry_response(Reason::unavailable, "the verifying workers have stopped", 5);
+    if (!pool_.alive())
+        return retry_response(Reason::unavailable, "the verifying workers have stopped", retry_after_unavailable_s);
     try {
         storage_.ping();
     } catch (const StorageError& e) {
-        database_failed(request.path, e.what());
-        return retry_response(Reason::unavailable, "the database is not available", 5);
+        return failure_response(e, this, request.path);
     }
     return plain(200, "ready\n");
 }

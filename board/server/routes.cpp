@@ -6,6 +6,7 @@
 #include "board/server/api.h"
 #include "board/server/board_pages.h"
 #include "board/server/dates.h"
+#include "board/server/failure_response.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
 #include "board/server/operations.h"
@@ -43,13 +44,8 @@ void Routes::handle(Request request, Responder respond) {
         if (auto r = s_.operations->answer(request, s_.settings.metrics)) return respond(std::move(*r));
     try {
         respond(answer(request));
-    } catch (const StorageError& e) {
-        if (s_.operations) s_.operations->database_failed(route_of(request.path), e.what());
-        respond(retry_response(Reason::unavailable, "the database is not available", 5));
     } catch (const std::exception& e) {
-        Response r = error_response(Reason::server_error, "the server failed on this request");
-        r.facts.emplace_back("error", e.what());
-        respond(std::move(r));
+        respond(failure_response(e, s_.operations, route_of(request.path)));
     }
 }
 
