@@ -99,8 +99,8 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     case GameEnd::escaped: return refuse_spent("the game was left with Esc: it is not scored");
     case GameEnd::unfinished: return refuse_spent("the recording ends before its game is over");
     case GameEnd::over_limit:
-        return refuse_spent("the game runs past the verifier's limits (" + std::to_string(s.pool.limits().max_ticks) +
-                            " ticks, a day at its own pace)");
+        return refuse_spent("the game runs past the verifier's limits (" +
+                            std::to_string(s.workers.limits().max_ticks) + " ticks, a day at its own pace)");
     case GameEnd::demonstration: return refuse_spent("a demonstration game is not scored");
     }
     const int64_t waited = now - sub.ticket.issued_ms;
@@ -241,7 +241,7 @@ void submit_game(const Request& request, Services& s, Responder respond) {
     ServerStats* stats = s.operations ? &s.operations->stats() : nullptr;
     if (stats) stats->queued();
     const auto queued_at = std::chrono::steady_clock::now();
-    const bool queued = s.pool.submit(sub->replay, [sub, &s, respond, stats, queued_at](WorkResult work) {
+    const bool queued = s.workers.submit(sub->replay, [sub, &s, respond, stats, queued_at](WorkResult work) {
         if (stats) stats->verified(std::chrono::duration<double>(std::chrono::steady_clock::now() - queued_at).count());
         s.post([sub, &s, respond, work] {
             try {
@@ -253,7 +253,7 @@ void submit_game(const Request& request, Services& s, Responder respond) {
     });
     if (!queued) {
         if (stats) stats->not_queued();
-        respond(retry_response(Reason::busy, "all verifying workers are busy", s.pool.retry_after_seconds()));
+        respond(retry_response(Reason::busy, "all verifying workers are busy", s.workers.retry_after_seconds()));
     }
 }
 

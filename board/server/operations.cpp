@@ -29,8 +29,8 @@ Response plain(int status, std::string body) {
 }
 }  // namespace
 
-Operations::Operations(EventLog& log, Storage& storage, const VerifierPool& pool)
-    : log_(log), storage_(storage), pool_(pool) {}
+Operations::Operations(EventLog& log, Storage& storage, const VerifyingWorkers& workers)
+    : log_(log), storage_(storage), workers_(workers) {}
 
 void Operations::observe(const Exchange& x) {
     const Response& r = x.response;
@@ -84,7 +84,7 @@ std::optional<Response> Operations::answer(const Request& request, bool metrics)
 }
 
 Response Operations::readiness(const Request& request) {
-    if (!pool_.alive())
+    if (!workers_.alive())
         return retry_response(Reason::unavailable, "the verifying workers have stopped", retry_after_unavailable_s);
     try {
         storage_.ping();
@@ -95,7 +95,7 @@ Response Operations::readiness(const Request& request) {
 }
 
 std::string Operations::metrics_text() {
-    return stats_.exposition({connections_ ? connections_() : 0, pool_.limits().workers});
+    return stats_.exposition({connections_ ? connections_() : 0, workers_.limits().workers});
 }
 
 void OperationsRoutes::handle(Request request, Responder respond) {

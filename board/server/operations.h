@@ -21,7 +21,7 @@ namespace board {
 
 class Operations {
 public:
-    Operations(EventLog& log, Storage& storage, const VerifierPool& pool);
+    Operations(EventLog& log, Storage& storage, const VerifyingWorkers& workers);
 
     EventLog& log() { return log_; }
     ServerStats& stats() { return stats_; }
@@ -45,7 +45,7 @@ private:
 
     EventLog& log_;
     Storage& storage_;
-    const VerifierPool& pool_;
+    const VerifyingWorkers& workers_;
     ServerStats stats_;
     std::function<int()> connections_;
     std::atomic<bool> database_failing_{false};

@@ -30,7 +30,7 @@ Routes::Routes(Services& services) : s_(services) {
     if (!s_.settings.pictures_dir.empty())
         screens_ =
             std::make_unique<LastScreens>(s_.settings.pictures_dir, std::filesystem::read_symlink("/proc/self/exe"),
-                                          s_.pool.limits(), s_.settings.kept_pictures);
+                                          s_.workers.limits(), s_.settings.kept_pictures);
 }
 
 size_t Routes::body_limit(const std::string& method, const std::string& path) const {

@@ -83,7 +83,7 @@ void make_private_folder(const std::string& dir) {
 
 struct BoardServer::Parts {
     BoardOptions options;
-    std::unique_ptr<VerifierPool> pool;
+    std::unique_ptr<VerifyingWorkers> workers;
     std::unique_ptr<TicketSigner> tickets;
     std::unique_ptr<DailySecond> daily;
     std::unique_ptr<Storage> storage;
@@ -115,7 +115,7 @@ struct BoardServer::Parts {
     // The settings in force, for the start line; never the secret, nor a
     // database address (which may hold a password).
     LogFields settings_in_force() const {
-        const WorkerLimits& w = pool->limits();
+        const WorkerLimits& w = workers->limits();
         const BoardOptions& o = options;
         return {{"version", "1.01"},
                 {"listen", endpoint_text(http->local_endpoint())},
@@ -192,7 +192,7 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     limits.cpu_seconds = options.worker_cpu_seconds;
     limits.memory_mb = options.worker_memory_mb;
     limits.wall_seconds = options.worker_wall_seconds;
-    p.pool = std::make_unique<VerifierPool>(limits);
+    p.workers = std::make_unique<VerifyingWorkers>(limits);
 
     const std::string data = data_folder(options);
     make_private_folder(data);
@@ -204,7 +204,7 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
         options.threads > 0 ? options.threads : std::max(min_default_threads, static_cast<int>(processors()));
     p.threads = threads;
     p.storage = open_storage(options.db.empty() ? data + "/board.sqlite" : options.db, threads + 2);
-    p.ops = std::make_unique<Operations>(server_log(), *p.storage, *p.pool);
+    p.ops = std::make_unique<Operations>(server_log(), *p.storage, *p.workers);
 
     p.settings.play_time_scale = options.play_time_scale;
     p.settings.keep_replays = options.keep_replays;
@@ -221,10 +221,10 @@ BoardServer::BoardServer(const BoardOptions& options) : parts_(std::make_unique<
     }
     p.io = std::make_unique<asio::io_context>(threads);
     asio::io_context& io = *p.io;
-    p.services = std::make_unique<Services>(Services{
-        *p.storage, *p.pool, *p.tickets, *p.daily, p.settings,
-        [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
-        [clock_offset_ms] { return now_ms() + clock_offset_ms; }, p.ops.get()});
+    p.services =
+        std::make_unique<Services>(Services{*p.storage, *p.workers, *p.tickets, *p.daily, p.settings,
+                                            [&io](std::function<void()> work) { asio::post(io, std::move(work)); },
+                                            [clock_offset_ms] { return now_ms() + clock_offset_ms; }, p.ops.get()});
     p.routes = std::make_unique<Routes>(*p.services);
     p.rate = std::make_unique<RateLimiter>(options.rate, options.burst);
     HttpLimits http_limits;
@@ -270,7 +270,7 @@ BoardServer::~BoardServer() {
     p.log_tick.reset();
     p.stop_keeping = true;
     if (p.keeper.joinable()) p.keeper.join();
-    p.pool.reset();
+    p.workers.reset();
     p.io.reset();
     p.http.reset();
     p.ops_http.reset();
@@ -281,7 +281,7 @@ std::string BoardServer::address() const { return endpoint_text(parts_->http->lo
 int BoardServer::run() {
     Parts& p = *parts_;
     asio::io_context& io = *p.io;
-    p.pool->on_lost([&] {
+    p.workers->on_lost([&] {
         asio::post(io, [&] {
             p.ops->log().event("workers_lost", {{"action", "stopping"}});
             p.stop_reason = "workers_lost";

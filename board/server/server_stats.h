@@ -1,7 +1,7 @@
 #pragma once
 // What the server counts for /metrics: requests by route and status, games
 // by outcome and reason, the time from a game's queueing to its verdict,
-// the games in the verifying pool, database time and errors. Safe from any
+// the games with the verifying workers, database time and errors. Safe from any
 // thread.
 
 #include <atomic>

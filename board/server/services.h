@@ -43,7 +43,7 @@ struct BoardSettings {
 
 struct Services {
     Storage& storage;
-    VerifierPool& pool;
+    VerifyingWorkers& workers;
     const TicketSigner& tickets;
     const DailySecond& daily;
     const BoardSettings& settings;

@@ -15,42 +15,42 @@
 
 namespace board {
 
-VerifierPool::VerifierPool(const WorkerLimits& limits) : limits_(limits) {
+VerifyingWorkers::VerifyingWorkers(const WorkerLimits& limits) : limits_(limits) {
     limits_.workers = std::max(1, limits_.workers);
     limits_.queue = std::max(0, limits_.queue);
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         throw std::runtime_error(std::string("cannot make the workers' socket: ") + std::strerror(errno));
     const pid_t parent = getpid();
-    supervisor_ = fork();
-    if (supervisor_ < 0) {
+    workers_process_ = fork();
+    if (workers_process_ < 0) {
         close(fds[0]);
         close(fds[1]);
         throw std::runtime_error(std::string("cannot start the verifying workers: ") + std::strerror(errno));
     }
-    if (supervisor_ == 0) {
+    if (workers_process_ == 0) {
         close(fds[0]);
         // The workers go when the server goes, however it ends.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(0);
-        run_supervisor(fds[1], limits_);
+        run_workers_process(fds[1], limits_);
     }
     close(fds[1]);
     socket_ = fds[0];
     reader_ = std::thread([this] { read_results(); });
 }
 
-VerifierPool::~VerifierPool() {
+VerifyingWorkers::~VerifyingWorkers() {
     stopping_ = true;
     shutdown(socket_, SHUT_RDWR);
     if (reader_.joinable()) reader_.join();
     close(socket_);
     int status = 0;
-    while (waitpid(supervisor_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(workers_process_, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
-bool VerifierPool::submit(const ReplayFile& replay, std::function<void(WorkResult)> done) {
+bool VerifyingWorkers::submit(const ReplayFile& replay, std::function<void(WorkResult)> done) {
     const std::string recording = job_payload(replay);
     JobHeader header{0, static_cast<uint32_t>(recording.size())};
     {
@@ -75,13 +75,13 @@ bool VerifierPool::submit(const ReplayFile& replay, std::function<void(WorkResul
     return true;
 }
 
-int VerifierPool::retry_after_seconds() const {
+int VerifyingWorkers::retry_after_seconds() const {
     const int64_t waiting = limits_.queue + 1;
     const int64_t us = waiting * mean_job_us_.load() / limits_.workers;
     return static_cast<int>(std::clamp<int64_t>((us + 999999) / 1000000, 1, 60));
 }
 
-void VerifierPool::read_results() {
+void VerifyingWorkers::read_results() {
     JobReply reply{};
     while (read_all(socket_, &reply, sizeof reply)) {
         mean_job_us_ = (mean_job_us_.load() * 15 + reply.elapsed_us) / 16;

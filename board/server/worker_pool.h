@@ -4,9 +4,9 @@
 // recording at a time with limits on CPU time and memory for each game; it
 // kills a worker at a game's wall-clock deadline, and a worker that breaks
 // a limit (or stops a game at its ticks) is replaced by a fresh one. The
-// server hands it games and gets verdicts back on a socket; a full pool
-// says so at once (the caller answers 503), it never makes a request wait
-// without bound.
+// server hands it games and gets verdicts back on a socket; when every
+// worker is busy and the queue is full they say so at once (the caller
+// answers 503), they never make a request wait without bound.
 
 #include <atomic>
 #include <cstdint>
@@ -45,22 +45,22 @@ struct WorkResult {
     PlayPrint play;            // where its pieces came to rest
 };
 
-class VerifierPool {
+class VerifyingWorkers {
 public:
     // Forks the workers' process; call it while the process has one thread.
     // Throws std::runtime_error when it cannot.
-    explicit VerifierPool(const WorkerLimits& limits);
-    ~VerifierPool();
-    VerifierPool(const VerifierPool&) = delete;
-    VerifierPool& operator=(const VerifierPool&) = delete;
+    explicit VerifyingWorkers(const WorkerLimits& limits);
+    ~VerifyingWorkers();
+    VerifyingWorkers(const VerifyingWorkers&) = delete;
+    VerifyingWorkers& operator=(const VerifyingWorkers&) = delete;
 
-    // Queues a parsed recording; done is called once, on the pool's own
-    // thread, with the result. False, and done never called, when every
+    // Queues a parsed recording; done is called once, on the thread that
+    // reads the verdicts, with the result. False, and done never called, when every
     // worker is busy and the queue is full (or the workers are gone).
     bool submit(const ReplayFile& recording, std::function<void(WorkResult)> done);
     // A fair wait before trying again when submit refused, in seconds.
     int retry_after_seconds() const;
-    // Called once, on the pool's thread, if the workers' process ends.
+    // Called once, on that thread, if the workers' process ends.
     void on_lost(std::function<void()> lost) { lost_ = std::move(lost); }
     const WorkerLimits& limits() const { return limits_; }
     // False once the workers' process has ended.
@@ -70,7 +70,7 @@ private:
     void read_results();
 
     WorkerLimits limits_;
-    pid_t supervisor_ = -1;
+    pid_t workers_process_ = -1;
     int socket_ = -1;
     std::thread reader_;
     std::mutex mutex_;        // the pending calls

@@ -40,6 +40,6 @@ bool write_all(int fd, const void* data, size_t size);
 bool read_all(int fd, void* data, size_t size);
 
 // The loop of the workers' process; returns when the server closes its end.
-[[noreturn]] void run_supervisor(int socket, const WorkerLimits& limits);
+[[noreturn]] void run_workers_process(int socket, const WorkerLimits& limits);
 
 }  // namespace board

@@ -86,8 +86,8 @@ JobReply verify_job(uint64_t job, const std::string& payload, const WorkerLimits
 // (descriptor 3), each verdict written back on it.
 [[noreturn]] void run_worker(int socket, const WorkerLimits& limits) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // Of the supervisor's descriptors only the standard streams and its
-    // own socket, as descriptor 3.
+    // Of the descriptors of the workers' process only the standard streams
+    // and its own socket, as descriptor 3.
     if (socket != 3) {
         dup2(socket, 3);
         socket = 3;
@@ -143,9 +143,9 @@ struct Worker {
     size_t got = 0;
 };
 
-class Supervisor {
+class WorkersProcess {
 public:
-    Supervisor(int socket, const WorkerLimits& limits) : socket_(socket), limits_(limits) {}
+    WorkersProcess(int socket, const WorkerLimits& limits) : socket_(socket), limits_(limits) {}
 
     [[noreturn]] void run() {
         workers_.resize(static_cast<size_t>(limits_.workers));
@@ -320,7 +320,7 @@ private:
 
 }  // namespace
 
-void run_supervisor(int socket, const WorkerLimits& limits) {
+void run_workers_process(int socket, const WorkerLimits& limits) {
     // Signals for the whole process group (Ctrl-C in a terminal, a service
     // manager's stop) are the server's to act on: the workers end when the
     // server closes the socket, or with it.
@@ -335,7 +335,7 @@ void run_supervisor(int socket, const WorkerLimits& limits) {
         socket = 3;
     }
     syscall(SYS_close_range, 4u, ~0u, 0u);
-    Supervisor(socket, limits).run();
+    WorkersProcess(socket, limits).run();
 }
 
 }  // namespace board

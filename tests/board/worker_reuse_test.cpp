@@ -51,7 +51,7 @@ pid_t the_worker() {
     return -1;
 }
 
-WorkResult verified(VerifierPool& pool, const ReplayFile& game, const std::function<void()>& meanwhile = {}) {
+WorkResult verified(VerifyingWorkers& pool, const ReplayFile& game, const std::function<void()>& meanwhile = {}) {
     std::mutex m;
     std::condition_variable done;
     std::optional<WorkResult> result;
@@ -132,7 +132,7 @@ TEST(WorkerReuse, AGameAfterOneThatBrokeALimitGetsItsOwnVerdict) {
         SCOPED_TRACE(c.what);
         WorkerLimits limits = c.limits;
         limits.workers = 1;
-        VerifierPool pool(limits);
+        VerifyingWorkers pool(limits);
         for (int round = 0; round < 2; ++round) {
             const WorkResult before = verified(pool, short_game);
             ASSERT_EQ(before.outcome, WorkOutcome::verdict);
