@@ -151,8 +151,8 @@ const bool registered = [] {
         }
         benchmark::RegisterBenchmark(("BM_Verify/" + g.name).c_str(), verify_game<verify_counting>, g.replay)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_VerifyDrawn/" + g.name).c_str(), verify_game<board::verify_replay_drawn>,
-                                     g.replay)
+        benchmark::RegisterBenchmark(("BM_VerifyDrawn/" + g.name).c_str(),
+                                     verify_game<board::reference_verdict_by_drawing>, g.replay)
             ->Unit(benchmark::kMillisecond);
     }
     for (const Game& g : games)

@@ -117,7 +117,7 @@ Verdict verify_replay(const ReplayFile& replay, const VerifyLimits& limits, std:
                       host.over_limit());
 }
 
-Verdict verify_replay_drawn(const ReplayFile& replay, const VerifyLimits& limits, std::string* trace_out) {
+Verdict reference_verdict_by_drawing(const ReplayFile& replay, const VerifyLimits& limits, std::string* trace_out) {
     tovlak::HeadlessHost host;
     host.set_period_drawing(true);
     std::string trace;

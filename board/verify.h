@@ -43,7 +43,7 @@ struct Verdict {
 
 // Replays a parsed recording, stopping at the first tick or the first moment
 // past a limit. Nothing is drawn, but every drawing operation takes its
-// period time, so the figures are those of verify_replay_drawn. The game's
+// period time, so the figures are those of reference_verdict_by_drawing. The game's
 // trace is appended to trace when one is given, and where each piece came
 // to rest to rests. The core's state is global: one replay at a time in a
 // process, each one starting afresh.
@@ -64,9 +64,11 @@ int64_t least_played_ms(const ReplayFile& replay);
 // second modulo 2048.
 int deal_of(const ReplayFile& replay);
 
-// The same replay on the headless host with every pixel drawn, the limits
-// looked at only once it has ended: what verify_replay is held to.
-Verdict verify_replay_drawn(const ReplayFile& replay, const VerifyLimits& limits = {},
-                            std::string* trace = nullptr);
+// The reference verdict: the same replay on the headless host with every
+// pixel drawn, the limits looked at only once it has ended. verify_replay
+// skips the drawing for speed; the tests and the benchmarks hold it to this
+// one, and the board draws an entry's last screen with it.
+Verdict reference_verdict_by_drawing(const ReplayFile& replay, const VerifyLimits& limits = {},
+                                     std::string* trace = nullptr);
 
 }  // namespace board

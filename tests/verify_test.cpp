@@ -85,7 +85,7 @@ TEST(Verify, EveryStoredGameGivesTheFullReplaysVerdictAndTrace) {
         SCOPED_TRACE(g.name);
         std::string fast_trace, full_trace;
         const board::Verdict fast = board::verify_replay(g.replay, {}, &fast_trace);
-        const board::Verdict full = board::verify_replay_drawn(g.replay, {}, &full_trace);
+        const board::Verdict full = board::reference_verdict_by_drawing(g.replay, {}, &full_trace);
         EXPECT_EQ(fast, full) << describe(fast) << "\n" << describe(full);
         EXPECT_EQ(fast_trace, full_trace);
         EXPECT_EQ(fast_trace, g.trace);
@@ -259,9 +259,9 @@ TEST(Verify, GamesBackToBackGetTheirOwnVerdicts) {
     const StoredGame& a = stored_game("smart_91_003.replay");
     const StoredGame& b = stored_game("smart_77_001.replay");
     const StoredGame& c = stored_game("every_key_cga.replay");
-    const board::Verdict va = board::verify_replay_drawn(a.replay);
-    const board::Verdict vb = board::verify_replay_drawn(b.replay);
-    const board::Verdict vc = board::verify_replay_drawn(c.replay);
+    const board::Verdict va = board::reference_verdict_by_drawing(a.replay);
+    const board::Verdict vb = board::reference_verdict_by_drawing(b.replay);
+    const board::Verdict vc = board::reference_verdict_by_drawing(c.replay);
     ASSERT_NE(va, vb);
     // Nothing is drawn: the picture keeps what it held (at the game's size).
     board::verify_replay(a.replay);

@@ -248,7 +248,8 @@ int draw_last_screen_main(int cpu_seconds, int64_t memory_mb, uint64_t max_ticks
         ReplayFile replay;
         std::string error, png;
         if (!parse_replay(text, replay, error)) return 1;
-        const Verdict v = verify_replay_drawn(replay, VerifyLimits{max_ticks});
+        // The replay that draws every pixel, so its screen is the game's last.
+        const Verdict v = reference_verdict_by_drawing(replay, VerifyLimits{max_ticks});
         if (v.end != GameEnd::game_over || !tovlak::encode_screen_png(png)) return 1;
         for (size_t done = 0; done < png.size();) {
             const ssize_t n = write(1, png.data() + done, png.size() - done);
