@@ -27,12 +27,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "board/server/limits.h"
+
 namespace board {
 
 struct SlotLimits {
-    int max_connections = 1024;
-    int per_address = 16;
-    size_t body_bytes = 64u << 20;
+    int max_connections = default_max_connections;
+    int per_address = default_connections_per_address;
+    size_t body_bytes = default_body_memory_bytes;
     // The bytes a waiting connection is counted ahead by: about a request.
     uint64_t slack_bytes = 1024;
 };

@@ -30,7 +30,7 @@ struct HttpLimits {
     int max_connections = default_max_connections;
     int connections_per_address = default_connections_per_address;
     // Request bodies being read and handled, in all.
-    size_t body_memory_bytes = static_cast<size_t>(default_body_memory_mb) << 20;
+    size_t body_memory_bytes = default_body_memory_bytes;
     // A reverse proxy's address: its requests count as those of the client
     // its X-Forwarded-For header names last, and its connections are not
     // held to the bound per address. "" trusts no header.

@@ -1,5 +1,6 @@
 #pragma once
-// The bounds on everything the board takes from outside, in one place.
+// The bounds on everything the board takes from outside, and the defaults
+// of the server's options, in one place.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,8 @@ constexpr int64_t max_board_offset = 10'000'000;
 constexpr int board_page_days = 60;
 
 // The defaults of the server's options (--help gives them), which the
-// verifying workers and the HTTP server also start from.
+// verifying workers and the HTTP server also start from. --max-ticks
+// defaults to the verifier's own bound (VerifyLimits, board/verify.h).
 constexpr int default_queue_per_worker = 32;  // games waiting beyond the workers
 constexpr int default_worker_cpu_seconds = 5;
 constexpr int64_t default_worker_memory_mb = 512;
@@ -57,9 +59,11 @@ constexpr int answer_write_timeout_ms = 30000;  // an answer written whole
 constexpr int default_max_connections = 1024;
 constexpr int default_connections_per_address = 16;
 constexpr int64_t default_body_memory_mb = 64;
+constexpr size_t default_body_memory_bytes = static_cast<size_t>(default_body_memory_mb) << 20;
 constexpr double default_rate = 10;  // requests a second per client address
 constexpr double default_burst = 50;
 constexpr int64_t default_tickets_per_hour = 60;
+constexpr double default_play_time_scale = 1.0;  // less only for tests
 constexpr int64_t default_keep_entries = 10000;
 constexpr int default_keep_days = 7;
 

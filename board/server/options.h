@@ -37,7 +37,7 @@ struct BoardOptions {
     int64_t body_memory_mb = default_body_memory_mb;  // request bodies being read and handled, in all
     int request_timeout_ms = default_request_timeout_ms;
     std::string proxy;        // a reverse proxy's address, whose X-Forwarded-For is taken
-    double play_time_scale = 1.0;
+    double play_time_scale = default_play_time_scale;
     bool metrics = false;        // /metrics on the main address
     std::string metrics_listen;  // or on an address of its own
     int64_t tickets_per_hour = default_tickets_per_hour;  // by one address, and by one player key

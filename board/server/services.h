@@ -20,7 +20,7 @@ class Operations;
 struct BoardSettings {
     // How much of a game's own length must pass between its ticket and its
     // arrival: 1 for the real check, less only for tests.
-    double play_time_scale = 1.0;
+    double play_time_scale = default_play_time_scale;
     // Recordings kept: those in any board's first N; 0 keeps every one.
     int64_t keep_replays = 0;
     // Entries kept (entry_keeping.h); 0 keeps every one.

@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstdio>
 #include <set>
 
 #include "board/server/crypto.h"
@@ -21,6 +23,7 @@
 #include "board/server/secret.h"
 #include "board/server/tickets.h"
 #include "board/server/web_folder.h"
+#include "board/verify.h"
 #include "board_fixture.h"
 
 namespace {
@@ -258,6 +261,74 @@ TEST(BoardOptions, DefaultsListenOnTheLoopbackOnly) {
     EXPECT_EQ(o.listen, "127.0.0.1:8080");
     EXPECT_EQ(o.play_time_scale, 1.0) << "the early-arrival check is whole by default";
     EXPECT_EQ(o.keep_replays, 0);
+}
+
+// The defaults that --help and the man page give are the ones the server
+// starts from: each option's paragraph, spaces and line ends taken as one
+// space, says its value, whole.
+TEST(BoardOptions, TheHelpAndTheManPageGiveTheDefaultsInForce) {
+    const BoardOptions o;
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    const std::pair<const char*, std::string> defaults[] = {
+        {"listen", "(default " + o.listen},
+        {"queue", "(default " + std::to_string(default_queue_per_worker)},
+        {"max-ticks", "(default " + std::to_string(VerifyLimits{}.max_ticks)},
+        {"worker-cpu", "(default " + std::to_string(o.worker_cpu_seconds)},
+        {"worker-memory", "(default " + std::to_string(o.worker_memory_mb)},
+        {"worker-wall", "(default " + std::to_string(o.worker_wall_seconds)},
+        {"keep-replays", "(default " + std::to_string(o.keep_replays)},
+        {"keep-entries", "(default " + std::to_string(o.keep_entries)},
+        {"keep-days", "(default " + std::to_string(o.keep_days)},
+        {"pictures", "(default " + std::to_string(o.kept_pictures)},
+        {"rate", "(default " + number(o.rate)},
+        {"burst", "(default " + number(o.burst)},
+        {"max-connections", "(default " + std::to_string(o.max_connections)},
+        {"connections-per-address", "(default " + std::to_string(o.connections_per_address)},
+        {"body-memory", "(default " + std::to_string(o.body_memory_mb)},
+        {"request-timeout", "(default " + std::to_string(o.request_timeout_ms)},
+        {"threads", "at least " + std::to_string(min_default_threads)},
+        {"play-time-scale", "(default " + number(o.play_time_scale)},
+        {"tickets-per-hour", "(default " + std::to_string(o.tickets_per_hour)},
+        {"clock-offset", "(default " + std::to_string(o.clock_offset_s)},
+    };
+    // The man page's text as plain words: "\-" is "-", a request line's
+    // words run on.
+    std::string man;
+    for (const std::string& line :
+         test_files::lines_of(test_files::read_file(test_files::source_path("data/tovlak-board.1")))) {
+        std::string words = line;
+        if (line.rfind(".", 0) == 0) words = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' '));
+        for (size_t at; (at = words.find("\\-")) != std::string::npos;) words.erase(at, 1);
+        man += words + "\n";
+    }
+    // From an option's place to the next option's, spaces made one.
+    auto paragraph = [](const std::string& text, const std::string& mark, const std::string& next_mark) {
+        const size_t at = text.find(mark);
+        if (at == std::string::npos) return std::string();
+        const std::string raw = text.substr(at, text.find(next_mark, at + mark.size()) - at);
+        std::string flat;
+        for (char c : raw) {
+            const bool space = std::isspace(static_cast<unsigned char>(c));
+            if (!space) flat += c;
+            else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+        }
+        return flat;
+    };
+    auto says = [](const std::string& text, const std::string& phrase) {
+        const size_t at = text.find(phrase);
+        return at != std::string::npos && (at + phrase.size() == text.size() ||
+                                           !std::isdigit(static_cast<unsigned char>(text[at + phrase.size()])));
+    };
+    const std::string help = board_help();
+    for (const auto& [option, phrase] : defaults) {
+        SCOPED_TRACE(option);
+        EXPECT_TRUE(says(paragraph(help, std::string("\n  --") + option + " ", "\n  --"), phrase)) << phrase;
+        EXPECT_TRUE(says(paragraph(man, std::string("\n --") + option, "\n --"), phrase)) << phrase;
+    }
 }
 
 TEST(BoardOptions, BadOptionsAreRefusedWithAMessage) {
