@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -15,12 +16,14 @@
 #include "board/server/crypto.h"
 #include "board/server/daily.h"
 #include "board/server/dates.h"
+#include "board/server/failure_response.h"
 #include "board/server/json_reply.h"
 #include "board/server/names.h"
 #include "board/server/options.h"
 #include "board/server/rate_limit.h"
 #include "board/server/replay_keeping.h"
 #include "board/server/secret.h"
+#include "board/server/storage.h"
 #include "board/server/tickets.h"
 #include "board/server/web_folder.h"
 #include "board/verify.h"
@@ -182,6 +185,39 @@ TEST(BoardErrors, EachReasonIsDocumentedWithItsStatus) {
         }
         EXPECT_TRUE(in_row);
         EXPECT_NE(man.find(".B " + name + "\n(" + status), std::string::npos);
+    }
+}
+
+// A request that failed on the server: the database's failure asks the
+// client to come back, any other is the server's error; the error's own
+// words go to the log, never to the client.
+TEST(BoardErrors, AFailureIsAnsweredByWhatFailed) {
+    const struct {
+        std::exception_ptr error;
+        Reason reason;
+        bool retry;
+    } cases[] = {
+        {std::make_exception_ptr(StorageError("disk I/O error at /secret/path")), Reason::unavailable, true},
+        {std::make_exception_ptr(std::runtime_error("bad_alloc at /secret/path")), Reason::server_error, false},
+    };
+    for (const auto& c : cases) {
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception& e) {
+            SCOPED_TRACE(e.what());
+            const Response r = failure_response(e, nullptr, "/api/games");
+            EXPECT_EQ(r.status, reason_status(c.reason));
+            const auto body = nlohmann::json::parse(r.body);
+            EXPECT_EQ(body["reason"], reason_name(c.reason));
+            EXPECT_EQ(r.body.find("/secret/path"), std::string::npos);
+            const bool waits = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) {
+                return h.first == "Retry-After" && h.second == std::to_string(retry_after_unavailable_s);
+            });
+            EXPECT_EQ(waits, c.retry);
+            if (!c.retry) {
+                EXPECT_EQ(r.facts, (decltype(r.facts){{"error", e.what()}})) << "for the log";
+            }
+        }
     }
 }
 
