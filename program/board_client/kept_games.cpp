@@ -16,7 +16,7 @@
 #include "toolbox/file_replace.h"
 #include "toolbox/regular_file.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
 
@@ -117,4 +117,4 @@ bool long_expired(const std::string& expires, int64_t now_seconds) {
     return now_seconds > at + 24 * 3600;
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client
