@@ -66,7 +66,7 @@ target_link_options(tovlak PRIVATE ${web_flags}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall)
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString,stringToUTF8,lengthBytesUTF8)
 
 # The page's files as they stand in hosts/web/, and the icons of the
 # manifest (the game's own, data/icons/).
