@@ -36,4 +36,28 @@ constexpr size_t max_reason_length = 32;
 constexpr size_t max_answer_bytes = 64 * 1024;
 constexpr size_t max_entry_answer_bytes = 16 * 1024;
 
+// Each bound by the name the page's script asks for it by
+// (board_protocol/table.h): a new bound is a constant above and a row here.
+struct BoundInfo {
+    const char* name;
+    size_t value;
+};
+inline constexpr BoundInfo bound_table[] = {
+    {"name", max_name_length},
+    {"player_key_min", min_player_key_length},
+    {"player_key_max", max_player_key_length},
+    {"player_key_digits", made_player_key_digits},
+    {"ticket", max_ticket_length},
+    {"recording", max_recording_bytes},
+    {"score", max_score},
+    {"id", max_id_length},
+    {"message", max_message_length},
+    {"adapter", max_adapter_length},
+    {"board", max_board_word_length},
+    {"date", max_date_length},
+    {"reason", max_reason_length},
+    {"answer", max_answer_bytes},
+    {"entry_answer", max_entry_answer_bytes},
+};
+
 }  // namespace board_protocol

@@ -3,46 +3,22 @@
 namespace board_protocol {
 
 namespace {
-using enum Reason;
 using enum Refusal;
 
-constexpr ReasonInfo reasons[] = {
-    {malformed, "malformed", 400, never},
-    {bad_ticket, "bad_ticket", 400, never},
-    {ticket_expired, "ticket_expired", 400, never},
-    {blocked, "blocked", 403, never},
-    // Not the board's address after all: kept while its ticket lives.
-    {not_found, "not_found", 404, retry},
-    {not_allowed, "not_allowed", 405, retry},
-    {ticket_used, "ticket_used", 409, already_there},
-    {already_posted, "already_posted", 409, already_there},
-    {name_claimed, "name_claimed", 409, name_taken},
-    {too_large, "too_large", 413, never},
-    {ticket_mismatch, "ticket_mismatch", 422, never},
-    {not_scored, "not_scored", 422, never},
-    // The one refusal of a game that leaves its ticket usable.
-    {too_early, "too_early", 422, retry},
-    {too_many_requests, "too_many_requests", 429, retry},
-    {server_error, "server_error", 500, retry},
-    {busy, "busy", 503, retry},
-    {unavailable, "unavailable", 503, retry},
-};
-
 const ReasonInfo& info(Reason reason) {
-    for (const ReasonInfo& r : reasons)
-        if (r.reason == reason) return r;
-    return info(server_error);
+    const auto i = static_cast<size_t>(reason);
+    return reason_table[i < std::size(reason_table) ? i : static_cast<size_t>(Reason::server_error)];
 }
 }  // namespace
 
-std::span<const ReasonInfo> all_reasons() { return reasons; }
+std::span<const ReasonInfo> all_reasons() { return reason_table; }
 
 const char* reason_name(Reason reason) { return info(reason).name; }
 int reason_status(Reason reason) { return info(reason).status; }
 Refusal refusal_of(Reason reason) { return info(reason).refusal; }
 
 std::optional<Reason> reason_named(std::string_view name) {
-    for (const ReasonInfo& r : reasons)
+    for (const ReasonInfo& r : reason_table)
         if (r.name == name) return r.reason;
     return std::nullopt;
 }
@@ -59,7 +35,7 @@ const char* refusal_name(Refusal refusal) {
 
 Refusal refusal_of_status(int status) {
     std::optional<Refusal> shared;
-    for (const ReasonInfo& r : reasons) {
+    for (const ReasonInfo& r : reason_table) {
         if (r.status != status) continue;
         if (shared && *shared != r.refusal) return retry;
         shared = r.refusal;
