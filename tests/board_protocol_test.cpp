@@ -70,13 +70,18 @@ TEST(BoardProtocol, NamesIdsAndMessagesAreCheckedAtTheirBounds) {
     EXPECT_EQ(shown_message(400, std::string(1000, 'x')).size(), max_message_length);
 }
 
-TEST(BoardProtocol, TheLinesSayWhereAGameStands) {
+Standing standing(int64_t score, int64_t rank_all, int64_t entries_all, int64_t rank_daily, int64_t entries_daily) {
     Standing s;
-    s.score = 12345;
-    s.rank_all = 17;
-    s.entries_all = 2345;
-    s.rank_daily = 3;
-    s.entries_daily = 120;
+    s.score = score;
+    s.rank_all = rank_all;
+    s.entries_all = entries_all;
+    s.rank_daily = rank_daily;
+    s.entries_daily = entries_daily;
+    return s;
+}
+
+TEST(BoardProtocol, TheLinesSayWhereAGameStands) {
+    const Standing s = standing(12345, 17, 2345, 3, 120);
     EXPECT_EQ(share_line(s, 5, true, "2027-01-03"), "TOVLAK daily 2027-01-03: 12,345, level 5, rank 3 of 120");
     EXPECT_EQ(share_line(s, std::nullopt, false, "2027-01-03"), "TOVLAK all-time: 12,345, rank 17 of 2,345");
     EntryFigures e;
@@ -120,12 +125,7 @@ std::vector<Script> page_scripts() {
 // protocol's own wording (" of all time", "'s game:"), not a word that any
 // line of the page may hold ("score").
 std::vector<std::string> wording_of_lines() {
-    Standing s;
-    s.score = 1111;
-    s.rank_all = 2222;
-    s.entries_all = 3333;
-    s.rank_daily = 4444;
-    s.entries_daily = 5555;
+    const Standing s = standing(1111, 2222, 3333, 4444, 5555);
     EntryFigures e;
     e.name = "N";
     e.score = 1111;
