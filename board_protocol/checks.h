@@ -2,6 +2,7 @@
 // What a client takes from the board's answers before it shows or keeps
 // any of it, and what it sends.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
