@@ -35,6 +35,9 @@ constexpr size_t max_reason_length = 32;
 // few hundred bytes); a longer one is taken for no answer.
 constexpr size_t max_answer_bytes = 64 * 1024;
 constexpr size_t max_entry_answer_bytes = 16 * 1024;
+// A kept game this long past its ticket's expiry is dropped by a client
+// even if the board never answers (the two clocks need not agree).
+constexpr size_t kept_past_expiry_seconds = 24 * 3600;
 
 // Each bound by the name the page's script asks for it by
 // (board_protocol/table.h): a new bound is a constant above and a row here.
@@ -58,6 +61,7 @@ inline constexpr BoundInfo bound_table[] = {
     {"reason", max_reason_length},
     {"answer", max_answer_bytes},
     {"entry_answer", max_entry_answer_bytes},
+    {"kept_past_expiry_seconds", kept_past_expiry_seconds},
 };
 
 }  // namespace board_protocol

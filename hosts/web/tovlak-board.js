@@ -394,11 +394,11 @@ window.TovlakBoard = (function () {
     }
   }
 
-  // More than a day past its ticket's expiry (the two clocks need not
-  // agree): a game that old is dropped even if its board never answers.
+  // Long past its ticket's expiry (the two clocks need not agree): a game
+  // that old is dropped even if its board never answers.
   function longExpired(expires) {
     const at = Date.parse(expires);
-    return Number.isFinite(at) && Date.now() > at + 24 * 3600 * 1000;
+    return Number.isFinite(at) && Date.now() > at + bound('kept_past_expiry_seconds') * 1000;
   }
 
   const playedHere = () => keptGames().length > 0 || player().key !== null;
