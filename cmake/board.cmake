@@ -24,7 +24,7 @@ if(NOT (Boost_FOUND AND Threads_FOUND AND SQLite3_FOUND AND PostgreSQL_FOUND AND
 endif()
 set(TOVLAK_BOARD_BUILT ON)
 
-tovlak_layer(tovlak_board_server DIRS board/server SEES board program screens action game platform host toolbox hosts/headless)
+tovlak_layer(tovlak_board_server DIRS board/server SEES board board_protocol program screens action game platform host toolbox hosts/headless)
 target_link_libraries(tovlak_board_server PUBLIC tovlak_board Boost::headers Threads::Threads
   SQLite::SQLite3 PostgreSQL::PostgreSQL OpenSSL::Crypto nlohmann_json::nlohmann_json ZLIB::ZLIB)
 target_compile_definitions(tovlak_board_server PUBLIC BOOST_ASIO_NO_DEPRECATED)

@@ -38,22 +38,25 @@ set(TOVLAK_MAKE_FONT ${make_font_host})
 include(cmake/font.cmake)
 
 tovlak_rule_layers()
+tovlak_layer(tovlak_board_protocol DIRS board_protocol)
 
 # The program without its native entry points, the headless replays and the
 # timed replay.
 tovlak_layer(tovlak_program DIRS program SEES screens action game platform host toolbox hosts/web
-  EXCLUDE "program/(main|window_main|window_config|headless_main|headless_replay|timedemo|web_main)\\.cpp$")
+  EXCLUDE "program/(main|window_main|window_config|headless_main|headless_replay|timedemo|web_main|web_board)\\.cpp$")
 target_link_libraries(tovlak_program PUBLIC tovlak_rules tovlak_host_web)
 
 # Of the window's board client the page takes only the prompt for the
 # player's board name, typed on the game's screen as the window asks it;
-# the page's own script (tovlak-board.js) speaks to the board.
-tovlak_layer(tovlak_board_client DIRS program/board_client SEES program screens action game platform host toolbox hosts/web
+# the page's own script (tovlak-board.js) speaks to the board, with the
+# board's protocol taken from the module (program/web_board.cpp).
+tovlak_layer(tovlak_board_client DIRS program/board_client
+  SEES board_protocol program screens action game platform host toolbox hosts/web
   EXCLUDE "program/board_client/(api|client|http|kept_games|player_key|session|watch)\\.cpp$")
-target_link_libraries(tovlak_board_client PUBLIC tovlak_program)
+target_link_libraries(tovlak_board_client PUBLIC tovlak_program tovlak_board_protocol)
 
 set(web_site_dir ${CMAKE_CURRENT_BINARY_DIR}/site)
-add_executable(tovlak program/web_main.cpp)
+add_executable(tovlak program/web_main.cpp program/web_board.cpp)
 target_link_libraries(tovlak PRIVATE tovlak_board_client)
 # The entry point sees what the board client's layer sees.
 target_include_directories(tovlak PRIVATE ${CMAKE_BINARY_DIR}/layers/tovlak_board_client)
@@ -63,7 +66,7 @@ target_link_options(tovlak PRIVATE ${web_flags}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
   -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS)
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString,stringToUTF8,lengthBytesUTF8)
 
 # The page's files as they stand in hosts/web/, and the icons of the
 # manifest (the game's own, data/icons/).

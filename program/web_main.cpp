@@ -166,7 +166,7 @@ public:
                                              if (after_game) after_game();
                                          }}) {
         game_hooks.over = [](int16_t key) {
-            if (page_board_wants_name(key)) page_board_named(tovlak::board::ask_board_name().c_str());
+            if (page_board_wants_name(key)) page_board_named(tovlak::board_client::ask_board_name().c_str());
         };
     }
     ~PageBoard() { game_hooks.over = nullptr; }

@@ -39,7 +39,7 @@ bool choose_board(const Options& options, const WindowConfig& config, std::strin
         return true;
     }
     std::string error;
-    if (!board::normalise_board_url(given, url, error)) {
+    if (!board_client::normalise_board_url(given, url, error)) {
         std::fprintf(stderr, "tovlak: %s '%s': %s\n", options.board_set ? "--board" : "the settings' board line",
                      given.c_str(), error.c_str());
         return false;
@@ -95,7 +95,8 @@ int run_in_window(const Options& options) {
     // plays on without it (a board's entry cannot be watched). A replay
     // plays for no board and loads nothing.
     std::string no_board;
-    if (!board_url.empty() && options.watch.empty() && options.replay_file.empty() && !board::http_start(&no_board)) {
+    if (!board_url.empty() && options.watch.empty() && options.replay_file.empty() &&
+        !board_client::http_start(&no_board)) {
         no_board += "; playing without the board";
         std::fprintf(stderr, "tovlak: %s\n", no_board.c_str());
         board_url.clear();
@@ -109,14 +110,15 @@ int run_in_window(const Options& options) {
     if (replaying) whose = "the game of " + std::filesystem::path(options.replay_file).filename().string();
     if (!board_url.empty() && !options.watch.empty()) {
         std::string text, error;
-        if (!board::download_recording(board_url, options.watch, text, error, board_ca) ||
+        if (!board_client::download_recording(board_url, options.watch, text, error, board_ca) ||
             !parse_replay(text, replay, error)) {
             std::fprintf(stderr, "tovlak: --watch %s: %s\n", options.watch.c_str(), error.c_str());
             return 1;
         }
-        board::WatchedEntry entry;
-        whose = board::fetch_watched_entry(board_url, options.watch, entry) ? board::watched_entry_line(entry)
-                                                                            : "the game of entry " + options.watch;
+        board_client::WatchedEntry entry;
+        whose = board_client::fetch_watched_entry(board_url, options.watch, entry)
+                    ? board_client::watched_entry_line(entry)
+                    : "the game of entry " + options.watch;
         replaying = true;
     }
 
@@ -161,19 +163,20 @@ int run_in_window(const Options& options) {
 
     // Playing for a board: its session around the window's host, until the
     // program ends.
-    std::unique_ptr<board::BoardSession> board_session;
+    std::unique_ptr<board_client::BoardSession> board_session;
     if (!board_url.empty() && !replaying) {
-        board::SessionSettings session;
+        board_client::SessionSettings session;
         session.client.url = board_url;
         session.client.ca_file = board_ca;
-        session.client.kind = options.daily ? board::BoardKind::daily : board::BoardKind::all;
+        session.client.kind = options.daily ? board_client::BoardKind::daily : board_client::BoardKind::all;
         session.client.adapter = options.adapter;
-        session.client.data_folder = board::board_data_folder();
-        if (board::valid_board_name(remembered.board_name)) session.client.name = remembered.board_name;
+        session.client.data_folder = board_client::board_data_folder();
+        if (board_client::valid_board_name(remembered.board_name)) session.client.name = remembered.board_name;
         else if (!remembered.board_name.empty())
-            std::fprintf(stderr, "tovlak: ignoring the settings' board_name '%s': a name on the board has 1 to %zu "
-                                 "of the name entry's characters\n",
-                         remembered.board_name.c_str(), board::longest_board_name);
+            std::fprintf(stderr,
+                         "tovlak: ignoring the settings' board_name '%s': a name on the board has 1 to %zu "
+                         "of the name entry's characters\n",
+                         remembered.board_name.c_str(), board_client::longest_board_name);
         session.client.tell = [&h](const std::string& line) {
             std::fprintf(stderr, "tovlak: board: %s\n", line.c_str());
             h.show_note("board: " + line);
@@ -185,7 +188,7 @@ int run_in_window(const Options& options) {
             if (save_window_config(config_path, now)) return;
             std::fprintf(stderr, "tovlak: your board name is not kept in %s\n", config_path.c_str());
         };
-        board_session = std::make_unique<board::BoardSession>(h, std::move(session));
+        board_session = std::make_unique<board_client::BoardSession>(h, std::move(session));
     }
     Host& played = board_session ? board_session->host() : static_cast<Host&>(h);
 

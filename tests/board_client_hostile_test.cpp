@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace tovlak::board;
+using namespace tovlak::board_client;
 using canned_board::Answer;
 using canned_board::CannedBoard;
 using namespace std::chrono_literals;

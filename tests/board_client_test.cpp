@@ -36,7 +36,7 @@
 
 namespace {
 
-using namespace tovlak::board;
+using namespace tovlak::board_client;
 using test_files::read_file;
 using test_files::write_file;
 
@@ -107,8 +107,10 @@ TEST(BoardApi, ARefusalShowsAsOneSafeLine) {
     EXPECT_LT(shown.size(), 200u);
 }
 
-// By the answer's reason, whatever its message says; by the status and the
-// message's words when there is no reason the game knows (an older board).
+// By the answer's reason, whatever its message says; without a reason the
+// game knows (a proxy's answer, a newer board's word), by the status as its
+// reasons all meet it, and kept to be tried again where they differ: the
+// message's words are never read.
 TEST(BoardApi, RefusalsAreMetAsTheyMust) {
     struct Case {
         long status;
@@ -125,32 +127,34 @@ TEST(BoardApi, RefusalsAreMetAsTheyMust) {
         {400, "malformed", "bad", Refusal::never},
         {400, "bad_ticket", "forged", Refusal::never},
         {400, "ticket_expired", "too old", Refusal::never},
+        {403, "blocked", "the player key is blocked", Refusal::never},
         {413, "too_large", "big", Refusal::never},
         {429, "too_many_requests", "slow down", Refusal::retry},
         {503, "busy", "busy", Refusal::retry},
         {503, "unavailable", "no database", Refusal::retry},
         {500, "server_error", "oops", Refusal::retry},
         {404, "not_found", "no such address", Refusal::retry},
+        {405, "not_allowed", "use POST", Refusal::retry},
         // No reason, or one this game does not know.
-        {409, "", "ticket already used", Refusal::already_there},
-        {409, "", "this recording is on the board already", Refusal::already_there},
-        {409, "", "the name 'Ann' belongs to another player", Refusal::name_taken},
+        {409, "", "the name 'Ann' belongs to another player", Refusal::retry},
+        {409, "", "this recording is on the board already", Refusal::retry},
         {422, "", "the game arrived 3 s after its ticket, but takes 95 s to play at its own pace", Refusal::retry},
-        {422, "", "the game was left with Esc: only a game that ends in a game over is scored", Refusal::never},
+        {422, "", "the game does not end in a game over", Refusal::retry},
         {400, "", "the ticket has expired", Refusal::never},
-        {409, "", "the name is claimed by another player", Refusal::name_taken},
-        {409, "", "this recording was already posted", Refusal::already_there},
-        {422, "", "the game does not end in a game over", Refusal::never},
-        {400, "", "malformed recording", Refusal::never},
-        {413, "", "too large", Refusal::never},
+        {403, "", "forbidden", Refusal::never},
+        {413, "", "Request Entity Too Large", Refusal::never},
+        {404, "", "not found", Refusal::retry},
         {429, "", "too many requests", Refusal::retry},
-        {503, "", "all workers busy", Refusal::retry},
         {500, "", "HTTP status 500", Refusal::retry},
+        {502, "", "Bad Gateway", Refusal::retry},
+        {503, "", "all workers busy", Refusal::retry},
+        {410, "", "gone", Refusal::retry},
         {422, "a_newer_word", "the game arrived too early", Refusal::retry},
-        {409, "a_newer_word", "the name is claimed", Refusal::name_taken},
+        {409, "a_newer_word", "the name is claimed", Refusal::retry},
+        {400, "a_newer_word", "the name is claimed", Refusal::never},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(classify_refusal(c.status, c.reason, c.message), c.expected) << c.reason << ": " << c.message;
+        EXPECT_EQ(classify_refusal(c.status, c.reason), c.expected) << c.status << " " << c.reason << ": " << c.message;
 }
 
 TEST(BoardApi, AnErrorsReasonIsReadOnlyWhenItIsAWord) {

@@ -20,7 +20,7 @@ namespace {
 using namespace window_test;
 using namespace std::chrono_literals;
 using nlohmann::json;
-namespace board = tovlak::board;
+namespace board_client = tovlak::board_client;
 
 // The server's option that scales its "too early" check (0 to 1), for tests
 // only: 0 takes a game recorded headless at once.
@@ -40,14 +40,14 @@ int free_port() {
     return port;
 }
 
-board::HttpAnswer exchange(const std::string& method, const std::string& url, const std::string& body = "") {
-    board::http_start();
-    board::HttpRequest r;
+board_client::HttpAnswer exchange(const std::string& method, const std::string& url, const std::string& body = "") {
+    board_client::http_start();
+    board_client::HttpRequest r;
     r.method = method;
     r.url = url;
     r.body = body;
     r.answer_limit = 4 << 20;
-    return board::http_exchange(r);
+    return board_client::http_exchange(r);
 }
 
 // A board that takes connections and never answers them.
@@ -116,7 +116,7 @@ protected:
     }
 
     fs::path data_dir() const { return dir_ / "data"; }
-    std::string kept_folder() const { return board::kept_games_folder(data_dir().string() + "/tovlak/"); }
+    std::string kept_folder() const { return board_client::kept_games_folder(data_dir().string() + "/tovlak/"); }
     size_t kept_count() const {
         std::error_code ec;
         size_t n = 0;
@@ -148,7 +148,7 @@ protected:
     }
 
     json board_entries() {
-        board::HttpAnswer a = exchange("GET", url_ + "/api/boards/all");
+        board_client::HttpAnswer a = exchange("GET", url_ + "/api/boards/all");
         EXPECT_EQ(a.status, 200) << a.error << a.body;
         json doc = json::parse(a.body, nullptr, false);
         return doc.is_object() ? doc["entries"] : json::array();
@@ -234,12 +234,12 @@ protected:
         return test_files::read_file(replay);
     }
     json ticket() {
-        board::HttpAnswer a = exchange("POST", url_ + "/api/tickets", R"({"board": "all"})");
+        board_client::HttpAnswer a = exchange("POST", url_ + "/api/tickets", R"({"board": "all"})");
         EXPECT_EQ(a.status, 201) << a.error << a.body;
         return json::parse(a.body, nullptr, false);
     }
-    board::HttpAnswer post(const json& ticket, const std::string& name, const std::string& key,
-                           const std::string& replay) {
+    board_client::HttpAnswer post(const json& ticket, const std::string& name, const std::string& key,
+                                  const std::string& replay) {
         return exchange("POST", url_ + "/api/games",
                         json{{"ticket", ticket["ticket"]}, {"name", name}, {"player_key", key}, {"replay", replay}}
                             .dump());
@@ -247,7 +247,7 @@ protected:
     // Leaves a finished game in the data folder, as a window whose posting
     // failed leaves it.
     void leave_kept_game(const json& ticket, const std::string& replay) {
-        board::KeptGame g;
+        board_client::KeptGame g;
         g.board_url = url_;
         g.ticket.token = ticket["ticket"];
         g.ticket.calendar = ticket["calendar"];
@@ -256,7 +256,7 @@ protected:
         g.ticket.expires = ticket["expires"];
         g.replay = replay;
         std::string error;
-        ASSERT_TRUE(board::keep_game(kept_folder(), g, error)) << error;
+        ASSERT_TRUE(board_client::keep_game(kept_folder(), g, error)) << error;
     }
 
     int port() const { return port_; }
@@ -287,7 +287,7 @@ TEST_F(BoardWindow, ADailyGamePlayedByKeysIsPostedAndRanked) {
     const json entries = board_entries();
     ASSERT_EQ(entries.size(), 1u) << entries.dump();
     EXPECT_EQ(entries[0]["name"], "Ann Player");
-    const std::string score = "score " + board::group_digits(entries[0]["score"].get<int64_t>()) + ":";
+    const std::string score = "score " + board_client::group_digits(entries[0]["score"].get<int64_t>()) + ":";
     EXPECT_NE(title.find(score), std::string::npos) << title << " / " << entries.dump();
     ASSERT_EQ(title.rfind("TOVLAK - board: ", 0), 0u) << title;
     EXPECT_EQ(stderr_count("tovlak: board: " + title.substr(std::string("TOVLAK - board: ").size())), 1u)
@@ -417,7 +417,7 @@ TEST_F(BoardWindow, TheBoardsRefusalsReachThePlayerAsOneClearLine) {
 TEST_F(BoardWindow, WatchPlaysAnEntryOfTheBoard) {
     start_server(0.0);
     const json t = ticket();
-    board::HttpAnswer posted = post(t, "Shown", std::string(64, 'c'), recorded_game(t));
+    board_client::HttpAnswer posted = post(t, "Shown", std::string(64, 'c'), recorded_game(t));
     ASSERT_EQ(posted.status, 201) << posted.body;
     const std::string id = json::parse(posted.body)["id"];
 

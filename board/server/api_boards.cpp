@@ -48,24 +48,25 @@ Response read_board(const Request& request, Services& s, const std::string& day)
     for (const BoardEntry& e :
          after ? board_page(s.storage, day, BoardCursor{after->score, after->id + 1}, false, rows, false)
                : board_page(s.storage, day, offset, rows, false))
-        entries.push_back({{"rank", e.rank},
-                           {"name", e.name},
-                           {"score", e.score},
-                           {"level", e.level},
-                           {"columns", e.columns},
-                           {"date", iso8601(e.posted_ms)},
-                           {"id", std::to_string(e.id)}});
-    return json_response(200, {{"entries", std::move(entries)}});
+        entries.push_back({{field::rank, e.rank},
+                           {field::name, e.name},
+                           {field::score, e.score},
+                           {field::level, e.level},
+                           {field::columns, e.columns},
+                           {field::date, iso8601(e.posted_ms)},
+                           {field::id, std::to_string(e.id)}});
+    return json_response(200, {{field::entries, std::move(entries)}});
 }
 
 Response read_entry(Services& s, int64_t id) {
     const auto e = s.storage.entry(id);
     if (!e) return error_response(Reason::not_found, "no such game");
     const auto [rank, entries] = s.storage.standing(e->day, {e->score, e->id});
-    nlohmann::ordered_json doc = {
-        {"id", std::to_string(e->id)}, {"name", e->name}, {"score", e->score},  {"level", e->level},
-        {"columns", e->columns},       {"rank", rank},    {"entries", entries}, {"date", iso8601(e->posted_ms)}};
-    if (!e->day.empty()) doc["day"] = e->day;
+    nlohmann::ordered_json doc = {{field::id, std::to_string(e->id)}, {field::name, e->name},
+                                  {field::score, e->score},           {field::level, e->level},
+                                  {field::columns, e->columns},       {field::rank, rank},
+                                  {field::entries, entries},          {field::date, iso8601(e->posted_ms)}};
+    if (!e->day.empty()) doc[field::day] = e->day;
     return json_response(200, doc);
 }
 

@@ -139,17 +139,17 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     }
     // Where the game stands on each board it entered, and how many entries
     // that board holds with it.
-    nlohmann::ordered_json ranks = {{"all", added.rank_all}}, sizes = {{"all", added.entries_all}};
+    nlohmann::ordered_json ranks = {{field::all, added.rank_all}}, sizes = {{field::all, added.entries_all}};
     if (!g.day.empty()) {
-        ranks["daily"] = added.rank_daily;
-        sizes["daily"] = added.entries_daily;
+        ranks[field::daily] = added.rank_daily;
+        sizes[field::daily] = added.entries_daily;
     }
-    Response taken = json_response(201, {{"id", std::to_string(added.id)},
-                                         {"score", v.score},
-                                         {"level", v.level},
-                                         {"columns", v.columns},
-                                         {"ranks", ranks},
-                                         {"entries", sizes}});
+    Response taken = json_response(201, {{field::id, std::to_string(added.id)},
+                                         {field::score, v.score},
+                                         {field::level, v.level},
+                                         {field::columns, v.columns},
+                                         {field::ranks, ranks},
+                                         {field::entries, sizes}});
     taken.event = "game_accepted";
     taken.facts = {{"id", std::to_string(added.id)},
                    {"board", g.day.empty() ? "all" : "daily"},
@@ -175,8 +175,10 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
             Reason::malformed,
             "the body must be a JSON object with \"ticket\", \"name\", \"player_key\" and \"replay\"");
     std::string ticket, replay;
-    const std::pair<const char*, std::string*> fields[] = {
-        {"ticket", &ticket}, {"name", &sub.name}, {"player_key", &sub.player_key}, {"replay", &replay}};
+    const std::pair<const char*, std::string*> fields[] = {{field::ticket, &ticket},
+                                                           {field::name, &sub.name},
+                                                           {field::player_key, &sub.player_key},
+                                                           {field::replay, &replay}};
     for (auto [field, into] : fields) {
         const auto it = body->find(field);
         if (it == body->end() || !it->is_string())

@@ -65,11 +65,11 @@ Response issue_ticket(const Request& request, Services& s) {
         for (char c : r) n = n << 8 | static_cast<unsigned char>(c);
         t.calendar = *day_start_seconds(t.day) + n % 86400;
     }
-    return json_response(201, {{"ticket", s.tickets.encode(t)},
-                               {"calendar", t.calendar},
-                               {"adapter", t.adapter},
-                               {"board", t.board},
-                               {"expires", iso8601(now + ticket_lifetime_ms)}});
+    return json_response(201, {{field::ticket, s.tickets.encode(t)},
+                               {field::calendar, t.calendar},
+                               {field::adapter, t.adapter},
+                               {field::board, t.board},
+                               {field::expires, iso8601(now + ticket_lifetime_ms)}});
 }
 
 }  // namespace board

@@ -5,16 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board_protocol/bounds.h"
+
 namespace board {
 
 // A recording's text, as the game writes it, posted to the board.
-constexpr size_t max_posted_recording_bytes = 1 << 20;
-// A board name: the high-score table's name field holds 39 characters.
-constexpr size_t max_name_length = 39;
+constexpr size_t max_posted_recording_bytes = board_protocol::max_recording_bytes;
+// A board name.
+constexpr size_t max_name_length = board_protocol::max_name_length;
 // The random key a client makes once and keeps.
-constexpr size_t min_player_key_length = 16;
-constexpr size_t max_player_key_length = 128;
-constexpr size_t max_ticket_length = 256;
+constexpr size_t min_player_key_length = board_protocol::min_player_key_length;
+constexpr size_t max_player_key_length = board_protocol::max_player_key_length;
+constexpr size_t max_ticket_length = board_protocol::max_ticket_length;
 
 // HTTP: a request's line and headers, and its body. A recording posted as a
 // JSON string takes two bytes for each line end.

@@ -2,17 +2,18 @@
 
 #include "board/server/crypto.h"
 #include "board/server/limits.h"
+#include "board_protocol/checks.h"
 #include "host/cp437.h"
 
 namespace board {
 
+// Which of the protocol's rules the name breaks, said for the player.
 std::string name_problem(std::string_view name) {
+    if (board_protocol::valid_name(name)) return {};
     if (name.size() > max_name_length)
         return "the name is longer than " + std::to_string(max_name_length) + " characters";
-    for (unsigned char c : name)
-        if (c < 32 || c > 126) return "the name may hold only the characters of the game's name entry (space to ~)";
     if (name.find_first_not_of(' ') == std::string_view::npos) return "the name is empty";
-    return {};
+    return "the name may hold only the characters of the game's name entry (space to ~)";
 }
 
 namespace {

@@ -13,7 +13,10 @@
 // board that does not answer costs the player only the posting, and what
 // it did not take stays kept and is posted when it answers again, while
 // its ticket lives. The board's lines for the player stand one at a time
-// in the hint line's board note, in the window's words.
+// in the hint line's board note, in the window's words. The board's
+// protocol (its reasons and how each is met, the bounds of what it sends
+// and takes, the lines that say where a game stands) is the game module's
+// (program/web_board.cpp), asked for here: this script fetches and stores.
 'use strict';
 
 window.TovlakBoard = (function () {
@@ -29,8 +32,35 @@ window.TovlakBoard = (function () {
   // Asking the board (its boards, a ticket), and posting a game, which the
   // board replays before it answers.
   const askMs = 10000, postMs = 60000;
-  const longestAnswer = 64 * 1024, longestMessage = 160, longestName = 39;
   const escape = 27;
+
+  // The board's protocol, from the game's module once it is instantiated
+  // (program/web_board.cpp): a call of its tovlak_board_WHAT with the
+  // strings of args on the module's stack, and its answer read back as a
+  // string or a number. Called while the game sleeps, too, which Module's
+  // ccall would answer with a promise.
+  function ask(what, returns, args) {
+    const stack = Module.stackSave();
+    try {
+      const given = args.map((a) => {
+        if (typeof a !== 'string') return a;
+        const size = Module.lengthBytesUTF8(a) + 1;
+        const at = Module.stackAlloc(size);
+        Module.stringToUTF8(a, at, size);
+        return at;
+      });
+      const answer = Module['_tovlak_board_' + what](...given);
+      return returns === 'string' ? Module.UTF8ToString(answer) : answer;
+    } finally {
+      Module.stackRestore(stack);
+    }
+  }
+  let table = null;
+  const protocol = () => table || (table = JSON.parse(ask('protocol', 'string', [])));
+  const bound = (name) => protocol().bounds[name];
+  // A string handed to the module, no longer than what it reads of one.
+  const upTo = (s, name) => (typeof s === 'string' ? s.slice(0, bound(name) + 1) : '');
+  const figure = (n) => n || 0;
 
   const params = new URLSearchParams(location.search);
   // The board's API lives beside the page.
@@ -110,17 +140,13 @@ window.TovlakBoard = (function () {
     }
   }
 
-  // "TOVLAK daily 2027-01-03: 12,345, level 5, rank 3 of 120", with the
-  // entry's page on the board.
+  // The line shared, with the entry's page on the board.
   function shareOf(posted, ticket) {
     if (!posted.id) return null;
-    const daily = ticket.board === 'daily' && posted.rankDaily;
     const day = new Date(ticket.calendar * 1000).toISOString().slice(0, 10);
-    const rank = daily ? posted.rankDaily : posted.rankAll;
-    const of = daily ? posted.entriesDaily : posted.entriesAll;
-    let text = 'TOVLAK ' + (daily ? 'daily ' + day : 'all-time') + ': ' + groupDigits(posted.score);
-    if (posted.level) text += ', level ' + posted.level;
-    if (rank) text += ', rank ' + groupDigits(rank) + (of ? ' of ' + groupDigits(of) : '');
+    const text = ask('share', 'string', [posted.score, figure(posted.rankAll), figure(posted.entriesAll),
+                                         figure(posted.rankDaily), figure(posted.entriesDaily), figure(posted.level),
+                                         ticket.board === 'daily' ? 1 : 0, day]);
     return { text, url: new URL('board/game/' + posted.id, base).href };
   }
 
@@ -129,18 +155,11 @@ window.TovlakBoard = (function () {
   // one.
   function entryLine(doc) {
     if (!doc || typeof doc !== 'object') return null;
-    const name = textField(doc, 'name', longestName);
+    const name = textField(doc, 'name', bound('name'));
     if (!name || !whole(doc.score) || doc.score < 0) return null;
-    let line = name + "'s game: " + groupDigits(doc.score);
-    const rank = count(doc.rank), of = count(doc.entries);
     const dayOf = (v) => (printable(v) && /^\d{4}-\d\d-\d\d/.test(v) ? v.slice(0, 10) : '');
-    const day = dayOf(doc.day), date = dayOf(doc.date);
-    if (rank) {
-      line += ', rank ' + groupDigits(rank) + (of && of >= rank ? ' of ' + groupDigits(of) : '');
-      line += day ? ' on the daily board of ' + day : ' of all time';
-    }
-    if (date && date !== day) line += ', ' + date;
-    return line;
+    return ask('entry', 'string', [name, doc.score, figure(count(doc.rank)), figure(count(doc.entries)),
+                                   dayOf(doc.date), dayOf(doc.day)]);
   }
 
   function showBoard() {
@@ -184,9 +203,9 @@ window.TovlakBoard = (function () {
       const { done, value } = await reader.read();
       if (done) break;
       total += value.length;
-      if (total > longestAnswer) {
+      if (total > bound('answer')) {
         reader.cancel().catch(() => {});
-        throw new TooLarge('the answer is larger than ' + longestAnswer + ' bytes');
+        throw new TooLarge('the answer is larger than ' + bound('answer') + ' bytes');
       }
       chunks.push(value);
     }
@@ -235,96 +254,51 @@ window.TovlakBoard = (function () {
     return printable(s) && s.length > 0 && s.length <= longest ? s : null;
   }
   // Numbers of the board's answers: whole and exact in a double, a rank or
-  // a size at least 1, a score within the game's 32 bits.
+  // a size at least 1, a score within the game's.
   const whole = (n) => Number.isSafeInteger(n);
   const count = (n) => (whole(n) && n >= 1 ? n : null);
-  const highestScore = 2147483647;
 
   // The message of an error answer, safe to show: one short line.
   function errorMessage(answer) {
     const doc = answer.json || {};
     const said = typeof doc.error === 'string' ? doc.error : typeof doc.message === 'string' ? doc.message : '';
-    let shown = said.replace(/[^\x20-\x7e]/g, '?');
-    if (shown.length > longestMessage) shown = shown.slice(0, longestMessage) + '...';
-    shown = shown.replace(/[ .]+$/, '');
-    return shown || 'HTTP status ' + answer.status;
+    return ask('message', 'string', [answer.status, upTo(said, 'message')]);
   }
-
-  // The reason of an error answer ('too_early'), or '' when it gives none.
-  function errorReason(answer) {
-    const reason = answer.json && answer.json.reason;
-    return typeof reason === 'string' && /^[a-z_]{1,32}$/.test(reason) ? reason : '';
-  }
-
-  // The board's reasons, and how each is met, as the window meets them.
-  const meetReason = new Map([
-    // The one refusal of a game that leaves its ticket usable.
-    ['too_early', 'retry'], ['too_many_requests', 'retry'], ['busy', 'retry'], ['unavailable', 'retry'],
-    ['server_error', 'retry'],
-    // Not the board's address after all: kept while its ticket lives.
-    ['not_found', 'retry'], ['not_allowed', 'retry'],
-    ['name_claimed', 'name'], ['ticket_used', 'there'], ['already_posted', 'there'],
-    ['malformed', 'never'], ['bad_ticket', 'never'], ['ticket_expired', 'never'], ['ticket_mismatch', 'never'],
-    ['not_scored', 'never'], ['too_large', 'never'],
-  ]);
 
   // How a refusal of a posted game is met: 'retry' (not now: keep it),
   // 'name' (the name is another player's), 'there' (the ticket or the
-  // recording was used: the board has it) or 'never' (drop it). Decided by
-  // the answer's reason; by its status and the words of its message only
-  // when it gives none the page knows (an older board).
-  function refusal(status, reason, message) {
-    if (meetReason.has(reason)) return meetReason.get(reason);
-    const m = message.toLowerCase();
-    if (status === 409) return m.includes('name') ? 'name' : 'there';
-    // Too early is the one refusal of a game that leaves its ticket usable.
-    if (status === 422 && (m.includes('arrived') || m.includes('early'))) return 'retry';
-    if ([400, 403, 410, 413, 422].includes(status)) return 'never';
-    return 'retry';
+  // recording was used: the board has it) or 'never' (drop it), as the
+  // module decides it from the answer's reason and status.
+  function refusal(answer) {
+    return ask('refusal', 'string', [answer.status, upTo(answer.json && answer.json.reason, 'reason')]);
   }
 
   function parseTicket(doc) {
     if (!doc) return null;
-    const t = { ticket: textField(doc, 'ticket', 4096), calendar: doc.calendar, adapter: textField(doc, 'adapter', 8),
-                board: textField(doc, 'board', 16), expires: textField(doc, 'expires', 64) };
+    const t = { ticket: textField(doc, 'ticket', bound('ticket')), calendar: doc.calendar,
+                adapter: textField(doc, 'adapter', bound('adapter')), board: textField(doc, 'board', bound('board')),
+                expires: textField(doc, 'expires', bound('date')) };
     return t.ticket && whole(t.calendar) && t.calendar >= 0 && t.adapter && (t.board === 'all' || t.board === 'daily') &&
            t.expires ? t : null;
   }
 
   function parsePosted(doc) {
-    if (!doc || !whole(doc.score) || doc.score < 0 || doc.score > highestScore) return null;
+    if (!doc || !whole(doc.score) || doc.score < 0 || doc.score > bound('score')) return null;
     const ranks = doc.ranks && typeof doc.ranks === 'object' && !Array.isArray(doc.ranks) ? doc.ranks : {};
     const sizes = doc.entries && typeof doc.entries === 'object' && !Array.isArray(doc.entries) ? doc.entries : {};
-    const id = textField(doc, 'id', 64);
+    const id = textField(doc, 'id', bound('id'));
     // A board holds its game: a size below the rank is no size.
     const size = (rank, n) => (rank && count(n) && n >= rank ? n : null);
     const rankAll = count(ranks.all), rankDaily = count(ranks.daily);
-    return { id: id && /^[A-Za-z0-9_-]+$/.test(id) ? id : null, score: doc.score, level: count(doc.level), rankAll,
+    return { id: id && ask('valid_id', 'number', [id]) ? id : null, score: doc.score, level: count(doc.level), rankAll,
              rankDaily,
              entriesAll: size(rankAll, sizes.all), entriesDaily: size(rankDaily, sizes.daily) };
   }
 
-  function groupDigits(n) {
-    const digits = String(Math.abs(n));
-    let out = '';
-    for (let i = 0; i < digits.length; ++i) {
-      if (i > 0 && (digits.length - i) % 3 === 0) out += ',';
-      out += digits[i];
-    }
-    return (n < 0 ? '-' : '') + out;
-  }
-
   // Where a posted game stands, as the window's title says it.
   function standingLine(posted, board) {
-    const rank = (r, of) => 'rank ' + groupDigits(r) + (of ? ' of ' + groupDigits(of) : '');
-    const score = 'score ' + groupDigits(posted.score);
-    if (board === 'daily' && posted.rankDaily) {
-      let line = score + ': ' + rank(posted.rankDaily, posted.entriesDaily) + " on today's board";
-      if (posted.rankAll) line += ', ' + rank(posted.rankAll, posted.entriesAll) + ' of all time';
-      return line;
-    }
-    if (posted.rankAll) return score + ': ' + rank(posted.rankAll, posted.entriesAll) + ' on the all-time board';
-    return score + ': on the board';
+    return ask('standing', 'string', [posted.score, figure(posted.rankAll), figure(posted.entriesAll),
+                                      figure(posted.rankDaily), figure(posted.entriesDaily), board === 'daily' ? 1 : 0]);
   }
 
   // The page's address that plays an entry's recording.
@@ -354,7 +328,8 @@ window.TovlakBoard = (function () {
 
   function player() {
     const p = stored(playerItem);
-    return { key: p && /^[0-9a-f]{64}$/.test(p.key) ? p.key : null, name: p && validName(p.name) ? p.name : null };
+    const key = p && typeof p.key === 'string' && p.key.length === bound('player_key_digits') && /^[0-9a-f]+$/.test(p.key);
+    return { key: key ? p.key : null, name: p && validName(p.name) ? p.name : null };
   }
 
   function keepPlayer(p) {
@@ -370,16 +345,15 @@ window.TovlakBoard = (function () {
   function playerKey() {
     const p = player();
     if (p.key) return p.key;
-    const bytes = new Uint8Array(32);
+    const bytes = new Uint8Array(bound('player_key_digits') / 2);
     crypto.getRandomValues(bytes);
     p.key = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
     return keepPlayer(p) && player().key === p.key ? p.key : null;
   }
 
-  // A name the board takes: 1 to 39 of the name entry's characters, not
-  // all blanks.
+  // A name the board takes.
   function validName(name) {
-    return printable(name) && name.length >= 1 && name.length <= longestName && /[^ ]/.test(name);
+    return typeof name === 'string' && ask('valid_name', 'number', [upTo(name, 'name')]) === 1;
   }
 
   // Keeps a finished game; false when the storage refused it.
@@ -420,11 +394,11 @@ window.TovlakBoard = (function () {
     }
   }
 
-  // More than a day past its ticket's expiry (the two clocks need not
-  // agree): a game that old is dropped even if its board never answers.
+  // Long past its ticket's expiry (the two clocks need not agree): a game
+  // that old is dropped even if its board never answers.
   function longExpired(expires) {
     const at = Date.parse(expires);
-    return Number.isFinite(at) && Date.now() > at + 24 * 3600 * 1000;
+    return Number.isFinite(at) && Date.now() > at + bound('kept_past_expiry_seconds') * 1000;
   }
 
   const playedHere = () => keptGames().length > 0 || player().key !== null;
@@ -604,7 +578,7 @@ window.TovlakBoard = (function () {
       return true;
     }
     const message = errorMessage(answer);
-    switch (refusal(answer.status, errorReason(answer), message)) {
+    switch (refusal(answer)) {
       case 'retry':
         tell('the game is not posted yet: ' + message + '; it is kept and tried again');
         retryPostsLater();
@@ -710,7 +684,7 @@ window.TovlakBoard = (function () {
   }
 
   const exported = {
-    attach, start, takeTicket, gameEnded, gameOver, named, between, entryLine,
+    attach, start, takeTicket, gameEnded, gameOver, named, between, entryLine, bound,
     // For tests: the last game shared.
     shared: null,
     // For tests: what the page knows of the board and what it told.

@@ -729,7 +729,7 @@
     try {
       const response = await fetch(entry.figures, { cache: 'no-store' });
       const text = response.ok ? await response.text() : '';
-      const line = text.length <= 16384 && text ? board.entryLine(JSON.parse(text)) : null;
+      const line = text.length <= board.bound('entry_answer') && text ? board.entryLine(JSON.parse(text)) : null;
       if (line) watchWho.textContent = line;
     } catch (err) {
       // The name of the file stays.

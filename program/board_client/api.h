@@ -8,10 +8,15 @@
 #include <string>
 #include <string_view>
 
-namespace tovlak::board {
+#include "board_protocol/bounds.h"
+#include "board_protocol/checks.h"
+#include "board_protocol/lines.h"
+#include "board_protocol/reasons.h"
+
+namespace tovlak::board_client {
 
 // The longest board name: the name entry's field.
-constexpr size_t longest_board_name = 39;
+constexpr size_t longest_board_name = board_protocol::max_name_length;
 
 enum class BoardKind { all, daily };
 const char* board_kind_name(BoardKind kind);  // "all", "daily"
@@ -38,24 +43,15 @@ std::string game_post(const std::string& ticket, const std::string& name, const 
                       const std::string& replay);
 
 // A game the board accepted, and where it stands.
-struct PostedGame {
+struct PostedGame : board_protocol::Standing {
     std::string id;
-    int64_t score = 0;
-    std::optional<int64_t> rank_all, rank_daily;
-    std::optional<int64_t> entries_all, entries_daily;  // the boards' sizes, when the board says
 };
 bool parse_posted_game(const std::string& body, PostedGame& posted, std::string& error);
 
-// How a refusal of a posted game is met.
-enum class Refusal {
-    retry,          // the board may take it later (not reached, busy, too early): keep it
-    name_taken,     // the name is another player's: keep it for another name
-    already_there,  // the ticket or the recording was used: it is on the board already
-    never,          // the board will never take it: drop it
-};
-// Decided by the answer's reason; by its status and the words of its
-// message only when it gives none the client knows (an older board).
-Refusal classify_refusal(long status, std::string_view reason, std::string_view message);
+// How a refusal of a posted game is met: by the answer's reason; by its
+// status only when it gives none the client knows (board_protocol).
+using board_protocol::Refusal;
+Refusal classify_refusal(long status, std::string_view reason);
 
 // The message of an error answer, safe to show: printable characters only,
 // at most one short line; the status alone when the answer says nothing.
@@ -63,15 +59,14 @@ std::string error_message(long status, const std::string& body);
 // The reason of an error answer ("too_early"), or "" when it gives none.
 std::string error_reason(const std::string& body);
 
-// A name the board accepts: 1 to 39 of the name entry's characters, not
-// all blanks.
-bool valid_board_name(std::string_view name);
-// An entry's id as it may stand in an address.
-bool valid_entry_id(std::string_view id);
+// A name the board accepts, and an entry's id as it may stand in an
+// address.
+inline bool valid_board_name(std::string_view name) { return board_protocol::valid_name(name); }
+using board_protocol::valid_entry_id;
 
-// 2345 as "2,345".
-std::string group_digits(int64_t n);
-// The line that tells the player where a posted game stands.
-std::string standing_line(const PostedGame& posted, const std::string& board);
+// 2345 as "2,345"; the line that tells the player where a posted game
+// stands.
+using board_protocol::group_digits;
+using board_protocol::standing_line;
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

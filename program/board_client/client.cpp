@@ -7,7 +7,7 @@
 
 #include "program/board_client/player_key.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
 using namespace std::chrono_literals;
@@ -20,7 +20,7 @@ constexpr std::chrono::minutes ticket_freshness = 30min;
 // What a closing window grants a posting under way.
 constexpr std::chrono::milliseconds closing_grace = 1500ms;
 // A ticket's answer or a posted game's answer: small JSON documents.
-constexpr size_t answer_limit = 16 * 1024;
+constexpr size_t answer_limit = board_protocol::max_answer_bytes;
 
 std::string board_words(BoardKind kind) { return kind == BoardKind::daily ? "today's board" : "the all-time board"; }
 }  // namespace
@@ -269,7 +269,7 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
         return true;
     }
     const std::string message = error_message(answer.status, answer.body);
-    switch (classify_refusal(answer.status, error_reason(answer.body), message)) {
+    switch (classify_refusal(answer.status, error_reason(answer.body))) {
     case Refusal::retry:
         settings_.tell("the game is not posted yet: " + message + "; it is kept and tried again");
         retry_posts_later();
@@ -295,4 +295,4 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
     return true;
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

@@ -19,7 +19,7 @@
 #include "program/board_client/http.h"
 #include "program/board_client/kept_games.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 struct ClientSettings {
     std::string url;          // as normalise_board_url gives it
@@ -98,4 +98,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
 
@@ -172,4 +172,4 @@ HttpAnswer http_exchange(const HttpRequest& request) {
     return answer;
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

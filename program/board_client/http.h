@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 struct HttpRequest {
     std::string method = "GET";  // GET or POST
@@ -44,4 +44,4 @@ struct HttpAnswer {
 bool http_start(std::string* why = nullptr);
 HttpAnswer http_exchange(const HttpRequest& request);
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

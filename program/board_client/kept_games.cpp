@@ -13,10 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_protocol/bounds.h"
 #include "toolbox/file_replace.h"
 #include "toolbox/regular_file.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
 
@@ -114,7 +115,7 @@ bool long_expired(const std::string& expires, int64_t now_seconds) {
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     const int64_t at = static_cast<int64_t>(timegm(&tm));
-    return now_seconds > at + 24 * 3600;
+    return now_seconds > at + static_cast<int64_t>(board_protocol::kept_past_expiry_seconds);
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

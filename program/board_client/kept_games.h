@@ -11,7 +11,7 @@
 
 #include "program/board_client/api.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 struct KeptGame {
     std::string file;       // where it is kept; empty until kept
@@ -36,4 +36,4 @@ void forget_game(const KeptGame& game);
 // answers again. (A day's margin: the two clocks need not agree.)
 bool long_expired(const std::string& expires, int64_t now_seconds);
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

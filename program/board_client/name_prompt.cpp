@@ -8,7 +8,7 @@
 #include "platform/text_screen.h"
 #include "program/board_client/api.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
 constexpr int16_t prompt_row = 23;
@@ -57,4 +57,4 @@ std::string ask_board_name() {
     return name;
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

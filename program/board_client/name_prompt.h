@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 // The name typed, blanks around it dropped; empty when the player gave
 // none (Enter on nothing, or Escape).
 std::string ask_board_name();
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

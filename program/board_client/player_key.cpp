@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "board_protocol/bounds.h"
 #include "toolbox/regular_file.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
 
-constexpr size_t key_digits = 64;
+constexpr size_t key_digits = board_protocol::made_player_key_digits;
 
 bool is_key(const std::string& text) {
     if (text.size() != key_digits) return false;
@@ -105,4 +106,4 @@ bool load_player_key(const std::string& folder, std::string& key, std::string& e
     return false;
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 // The key in folder/board-player-key, created when there is none yet (two
 // copies of the program starting at once agree on one). False, with the
 // reason, when the folder cannot hold it or the file there is no key.
 bool load_player_key(const std::string& folder, std::string& key, std::string& error);
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

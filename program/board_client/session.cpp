@@ -8,7 +8,7 @@
 #include "program/score_location.h"
 #include "program/startup.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 BoardSession::BoardSession(Host& inner, SessionSettings settings)
     : settings_(std::move(settings)),
@@ -56,4 +56,4 @@ std::string board_data_folder() {
     return std::filesystem::is_directory(folder, ec) ? folder : "";
 }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

@@ -13,7 +13,7 @@
 #include "program/board_client/client.h"
 #include "program/record.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 struct SessionSettings {
     ClientSettings client;
@@ -46,4 +46,4 @@ private:
 // ~/.local/share/tovlak/, created when missing; empty when there is none.
 std::string board_data_folder();
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

@@ -2,23 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_protocol/checks.h"
+#include "board_protocol/fields.h"
 #include "program/board_client/api.h"
 #include "program/board_client/http.h"
 
-namespace tovlak::board {
+namespace tovlak::board_client {
 
 namespace {
-// The board takes no recording larger than 1 MiB.
-constexpr size_t longest_recording = 1024 * 1024;
-// An entry's figures are a few hundred bytes.
-constexpr size_t longest_entry_answer = 16 * 1024;
-
-bool printable(const std::string& s, size_t longest) {
-    if (s.empty() || s.size() > longest) return false;
-    for (unsigned char c : s)
-        if (c < 32 || c > 126) return false;
-    return true;
-}
+namespace field = board_protocol::field;
+using board_protocol::printable_text;
 
 // An ISO 8601 day at the start of text (YYYY-MM-DD).
 bool starts_with_day(const std::string& text) {
@@ -38,7 +31,7 @@ bool download_recording(const std::string& url, const std::string& id, std::stri
     if (!http_start(&error)) return false;
     HttpRequest request;
     request.url = url + "/api/games/" + id + "/replay";
-    request.answer_limit = longest_recording;
+    request.answer_limit = board_protocol::max_recording_bytes;
     request.ca_file = ca_file;
     request.timeout_ms = 30000;
     const HttpAnswer answer = http_exchange(request);
@@ -61,7 +54,8 @@ bool parse_watched_entry(const std::string& body, WatchedEntry& entry) {
     if (doc.is_discarded() || !doc.is_object()) return false;
     auto text = [&](const char* key, size_t longest) -> std::string {
         auto it = doc.find(key);
-        if (it == doc.end() || !it->is_string() || !printable(it->get_ref<const std::string&>(), longest)) return "";
+        if (it == doc.end() || !it->is_string() || !printable_text(it->get_ref<const std::string&>(), longest))
+            return "";
         return it->get<std::string>();
     };
     auto number = [&](const char* key) -> std::optional<int64_t> {
@@ -70,16 +64,17 @@ bool parse_watched_entry(const std::string& body, WatchedEntry& entry) {
         return it->get<int64_t>();
     };
     WatchedEntry e;
-    e.name = text("name", longest_board_name);
-    const auto score = doc.find("score");
+    e.name = text(field::name, longest_board_name);
+    const auto score = doc.find(field::score);
     if (e.name.empty() || score == doc.end() || !score->is_number_integer() || score->get<int64_t>() < 0) return false;
     e.score = score->get<int64_t>();
-    e.level = number("level");
-    e.rank = number("rank");
-    e.entries = number("entries");
+    e.level = number(field::level);
+    e.rank = number(field::rank);
+    e.entries = number(field::entries);
     if (e.rank && e.entries && *e.entries < *e.rank) e.entries.reset();
-    if (const std::string date = text("date", 64); starts_with_day(date)) e.date = date.substr(0, 10);
-    if (const std::string day = text("day", 10); starts_with_day(day)) e.day = day;
+    if (const std::string date = text(field::date, board_protocol::max_date_length); starts_with_day(date))
+        e.date = date.substr(0, 10);
+    if (const std::string day = text(field::day, 10); starts_with_day(day)) e.day = day;
     entry = std::move(e);
     return true;
 }
@@ -89,21 +84,12 @@ bool fetch_watched_entry(const std::string& url, const std::string& id, WatchedE
     http_start();
     HttpRequest request;
     request.url = url + "/api/games/" + id;
-    request.answer_limit = longest_entry_answer;
+    request.answer_limit = board_protocol::max_entry_answer_bytes;
     request.timeout_ms = 5000;
     const HttpAnswer answer = http_exchange(request);
     return answer.reached && answer.status == 200 && parse_watched_entry(answer.body, entry);
 }
 
-std::string watched_entry_line(const WatchedEntry& entry) {
-    std::string line = entry.name + "'s game: " + group_digits(entry.score);
-    if (entry.rank) {
-        line += ", rank " + group_digits(*entry.rank);
-        if (entry.entries) line += " of " + group_digits(*entry.entries);
-        line += entry.day.empty() ? " of all time" : " on the daily board of " + entry.day;
-    }
-    if (!entry.date.empty() && entry.date != entry.day) line += ", " + entry.date;
-    return line;
-}
+std::string watched_entry_line(const WatchedEntry& entry) { return board_protocol::entry_line(entry); }
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

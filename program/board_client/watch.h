@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace tovlak::board {
+#include "board_protocol/lines.h"
+
+namespace tovlak::board_client {
 
 // The recording of entry `id` on the board at `url`; false with a reason
 // the player can read when there is none to have.
@@ -15,13 +17,7 @@ bool download_recording(const std::string& url, const std::string& id, std::stri
 
 // Whose game an entry is and where it stands, as the board tells it
 // (GET /api/games/ID).
-struct WatchedEntry {
-    std::string name;
-    int64_t score = 0;
-    std::optional<int64_t> level, rank, entries;
-    std::string date;  // the day it was posted, YYYY-MM-DD
-    std::string day;   // the daily board it is on, or ""
-};
+using WatchedEntry = board_protocol::EntryFigures;
 bool parse_watched_entry(const std::string& body, WatchedEntry& entry);
 // False when the board tells nothing of the entry (a board without the
 // address, or one that does not answer in a few seconds).
@@ -29,4 +25,4 @@ bool fetch_watched_entry(const std::string& url, const std::string& id, WatchedE
 // "Shown's game: 12,345, rank 3 of 120 on the daily board of 2027-01-03"
 std::string watched_entry_line(const WatchedEntry& entry);
 
-}  // namespace tovlak::board
+}  // namespace tovlak::board_client

@@ -20,7 +20,7 @@ namespace {
 
 using namespace board_test;
 using test_files::ScratchDir;
-namespace client = tovlak::board;
+namespace client = tovlak::board_client;
 
 // The shipped configuration with this test's addresses and certificate:
 // each line replaced must be there as shipped.

@@ -4,9 +4,11 @@
 // one posted under a name another player's key claimed, and one that
 // arrives sooner after its ticket than it takes to play. What the board
 // may still take stays kept; what it has or will never take is dropped.
-// The page goes by the answer's reason whatever its message says, and by
-// the status and the message's words only when there is no reason (an
-// older board): answers given in front of a board in other words.
+// The page goes by the answer's reason whatever its message says, and
+// never by the message's words: without a reason (a proxy's answer in
+// front of the board) by the status, keeping the game where the board's
+// reasons of that status differ: answers given in front of a board in
+// other words.
 'use strict';
 
 const t = require('./browser');
@@ -42,10 +44,9 @@ const reworded = [
   { what: 'a ticket that expired 25 hours ago', keptAfter: 0, expiredHoursAgo: 25,
     answer: { status: 422, body: { error: 'not yet: come back later', reason: 'too_early' } },
     told: /^a kept game is dropped: its ticket expired on / },
-  { what: "an older board's name claimed", keptAfter: 1,
+  { what: 'a name claimed without a reason', keptAfter: 1,
     answer: { status: 409, body: { error: 'the name is claimed by another player' } },
-    told: 'the game is not posted: the name is claimed by another player; it is kept: give another name after your ' +
-          'next game' },
+    told: 'the game is not posted yet: the name is claimed by another player; it is kept and tried again' },
 ];
 
 b.withBoards(async ({ browser, work, start, tovlak }) => {
