@@ -4,7 +4,10 @@
 // while they are read: one that is gone has no parent.
 
 #include <dirent.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,20 @@ inline std::vector<pid_t> children_of(pid_t parent) {
     for (const pid_t pid : processes())
         if (parent_of(pid) == parent) children.push_back(pid);
     return children;
+}
+
+// The bytes waiting unread on another process's socket (a copy of its
+// descriptor taken by pidfd_getfd): -1 when it cannot be looked at.
+inline int unread_bytes(pid_t pid, int fd) {
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0) return -1;
+    const int copy = static_cast<int>(syscall(SYS_pidfd_getfd, process, fd, 0));
+    close(process);
+    if (copy < 0) return -1;
+    int unread = -1;
+    if (ioctl(copy, FIONREAD, &unread) != 0) unread = -1;
+    close(copy);
+    return unread;
 }
 
 }  // namespace board_test

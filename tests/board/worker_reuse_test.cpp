@@ -122,6 +122,12 @@ TEST(WorkerReuse, AGameAfterOneThatBrokeALimitGetsItsOwnVerdict) {
         {"ticks", ticks, {}, WorkOutcome::verdict},
         {"CPU time", cpu,
          [](pid_t worker) {
+             // Once the game is on its way to the stopped worker (its
+             // socket, descriptor 3, holds it): a worker ended before it
+             // was handed the game would be replaced and the game verified.
+             for (int look = 0; look < 1000 && board_test::unread_bytes(worker, 3) <= 0; ++look)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             if (board_test::unread_bytes(worker, 3) <= 0) ADD_FAILURE() << "the game never reached the worker";
              kill(worker, SIGXCPU);
              kill(worker, SIGCONT);
          },
