@@ -52,7 +52,8 @@ Response player_page(const std::string& encoded_name, Services& s) {
     const auto name = percent_decoded(encoded_name);
     if (!name || !name_problem(*name).empty()) return not_found_page(s, "No player has that name.");
     const std::string claim = name_claim(*name);
-    const auto games = s.storage.games_of(claim, player_page_games);
+    const PlayerRecord record = s.storage.player_record(claim, player_page_games, player_page_days);
+    const auto& games = record.games;
     if (games.empty()) return not_found_page(s, "No game of " + name_html(*name) + " is on the board.");
     const std::string shown = name_html(games.front().name);
 
@@ -61,17 +62,13 @@ Response player_page(const std::string& encoded_name, Services& s) {
         "</h2>\n<table>\n<caption>Best on each board</caption>\n<thead><tr>"
         "<th scope=\"col\" class=\"name\">Board</th><th scope=\"col\">Score</th><th scope=\"col\">Rank</th>"
         "<th scope=\"col\" class=\"wide\">Level</th><th scope=\"col\">Game</th></tr></thead>\n<tbody>\n";
-    bool all_time = true;  // the first of the bests
-    for (const BoardEntry& e : s.storage.bests_of(claim, player_page_days)) {
-        const std::string day = all_time ? "" : e.day;
-        const auto [rank, size] = s.storage.standing(day, {e.score, e.id});
+    for (const auto& [day, e, size] : record.bests) {
         body += "<tr><th scope=\"row\" class=\"name\">" +
                 (day.empty() ? std::string("All time") : "<a href=\"/board/daily/" + day + "\">Daily " + day + "</a>") +
-                "</th><td>" + std::to_string(e.score) + "</td><td>" + board_link(day, e.id, rank) + " of " +
+                "</th><td>" + std::to_string(e.score) + "</td><td>" + board_link(day, e.id, e.rank) + " of " +
                 grouped(size) + "</td><td class=\"wide\">" + std::to_string(e.level) + "</td><td><a href=\"" +
                 entry_address(e.id) + "\" aria-label=\"game " + std::to_string(e.id) +
                 ", its page\">game</a></td></tr>\n";
-        all_time = false;
     }
     body +=
         "</tbody>\n</table>\n<table>\n<caption>Last games</caption>\n<thead><tr><th scope=\"col\">Date</th>"

@@ -97,6 +97,21 @@ struct BoardPlace {
     int64_t skip = 0;
 };
 
+// A claim's best entry on one board, its rank there in entry.rank, and how
+// many entries that board holds.
+struct RankedBest {
+    std::string board;  // "" for the all-time board, else the day
+    BoardEntry entry;
+    int64_t board_size = 0;
+};
+
+// What a player's page shows of a claim, read at once: its bests as
+// bests_of gives them, each ranked, and its last games as games_of does.
+struct PlayerRecord {
+    std::vector<RankedBest> bests;
+    std::vector<BoardEntry> games;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -136,6 +151,9 @@ public:
     virtual std::vector<BoardEntry> bests_of(const std::string& claim, int days) = 0;
     // A claim's last entries, latest first, with whether each recording is kept.
     virtual std::vector<BoardEntry> games_of(const std::string& claim, int limit) = 0;
+    // bests_of(claim, days) ranked and games_of(claim, games), from one
+    // snapshot of the database in one round trip.
+    virtual PlayerRecord player_record(const std::string& claim, int games, int days) = 0;
     // The claims that start with prefix, in order, each by its best entry on
     // the all-time board.
     virtual std::vector<BoardEntry> names_from(const std::string& prefix, int limit) = 0;

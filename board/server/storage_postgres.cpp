@@ -129,6 +129,26 @@ public:
     void script(const char* sql) { Result r = check(PQexec(c_, sql)); }
 
     Result run(const char* sql, std::initializer_list<Param> params = {}, bool binary_result = false) {
+        plan_generic(false);
+        return execute(sql, params, binary_result);
+    }
+    // A statement whose best plan is the same for any figures (a claim's
+    // few rows, by its indexes): planned once a connection, where planning
+    // it at each call costs more than running it. Outside a transaction
+    // only: a transaction rolled back would take back the mode it set.
+    Result run_generic(const char* sql, std::initializer_list<Param> params) {
+        plan_generic(true);
+        return execute(sql, params, false);
+    }
+
+private:
+    void plan_generic(bool generic) {
+        if (generic == generic_) return;
+        script(generic ? "SET plan_cache_mode = force_generic_plan" : "SET plan_cache_mode = force_custom_plan");
+        generic_ = generic;
+    }
+
+    Result execute(const char* sql, std::initializer_list<Param> params, bool binary_result) {
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         for (const Param& p : params) {
@@ -148,7 +168,6 @@ public:
                                     formats.data(), binary_result ? 1 : 0));
     }
 
-private:
     Result check(PGresult* r) {
         const auto status = PQresultStatus(r);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
@@ -160,6 +179,7 @@ private:
 
     PGconn* c_;
     std::map<const char*, std::string> prepared_;
+    bool generic_ = false;  // the connection's plan_cache_mode
 };
 
 class PostgresStorage : public Storage {
@@ -365,6 +385,54 @@ public:
             return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS
                                     " FROM entries e WHERE e.claim = $1 ORDER BY e.id DESC LIMIT $2",
                                     {claim, int64_t{limit}}));
+        });
+    }
+
+    PlayerRecord player_record(const std::string& claim, int games, int days) override {
+        // The bests as bests_of reads them, each ranked as standing_of
+        // ranks it (in its own board's fine bucket: the all-time board's
+        // index or the day's), then the last games; part says which is
+        // which, board which board a best is on.
+        static constexpr const char* sql =
+            "WITH RECURSIVE d (day, n) AS ("
+            " SELECT MAX(day), 1 FROM entries WHERE claim = $1 AND day IS NOT NULL"
+            " UNION ALL SELECT (SELECT MAX(day) FROM entries WHERE claim = $1 AND day IS NOT NULL AND day < d.day),"
+            " n + 1 FROM d WHERE d.day IS NOT NULL AND n < $2),"
+            " bests (id, score, board, part) AS ("
+            " (SELECT id, score, '', 0 FROM entries WHERE claim = $1 ORDER BY score DESC, id LIMIT 1)"
+            " UNION ALL SELECT b.id, b.score, d.day, 1 FROM d CROSS JOIN LATERAL (SELECT id, score FROM entries"
+            " WHERE claim = $1 AND day = d.day ORDER BY score DESC, id LIMIT 1) b)"
+            " SELECT " TOVLAK_ENTRY_COLUMNS
+            ", b.part, b.board,"
+            " (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = b.board AND width = $4"
+            "    AND bucket > b.score / $4)"
+            " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = b.board AND width = $5"
+            "    AND bucket > b.score / $5 AND bucket < (b.score / $4 + 1) * ($4 / $5))"
+            " + CASE WHEN b.part = 0 THEN (SELECT COUNT(*) FROM entries x WHERE x.score >= b.score / $5 * $5"
+            "    AND x.score < b.score / $5 * $5 + $5 AND (x.score > b.score OR (x.score = b.score AND x.id < b.id)))"
+            "   ELSE (SELECT COUNT(*) FROM entries x WHERE x.day = b.board AND x.score >= b.score / $5 * $5"
+            "    AND x.score < b.score / $5 * $5 + $5 AND (x.score > b.score OR (x.score = b.score AND x.id < b.id)))"
+            "   END + 1,"
+            " (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = b.board AND width = $4)"
+            " FROM bests b JOIN entries e ON e.id = b.id"
+            " UNION ALL SELECT " TOVLAK_ENTRY_COLUMNS
+            ", 2, NULL, 0, 0"
+            " FROM (SELECT * FROM entries WHERE claim = $1 ORDER BY id DESC LIMIT $3) e"
+            " ORDER BY 9, 10 DESC, 1 DESC";
+        return with([&](Connection& c) {
+            const Result r =
+                c.run_generic(sql, {claim, int64_t{days}, int64_t{games}, rank_coarse_width, rank_fine_width});
+            PlayerRecord record;
+            for (int i = 0; i < r.rows(); ++i) {
+                BoardEntry e = entry_of(r, i);
+                if (r.integer(i, 8) == 2) {
+                    record.games.push_back(std::move(e));
+                    continue;
+                }
+                e.rank = r.integer(i, 10);
+                record.bests.push_back({r.text(i, 9), std::move(e), r.integer(i, 11)});
+            }
+            return record;
         });
     }
 

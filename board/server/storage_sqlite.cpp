@@ -186,6 +186,24 @@ private:
     bool done_ = false;
 };
 
+// A transaction that only reads: one snapshot for its statements, which
+// takes no lock that writers wait for.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection& c) : c_(c) { c_.prepare("BEGIN").step(); }
+    ~ReadTransaction() {
+        try {
+            c_.prepare("COMMIT").step();
+        } catch (const StorageError&) {
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Connection& c_;
+};
+
 // Brings the database to version target in one transaction: a database
 // made before versions were kept has the first step's tables and version 0.
 void upgrade_schema(Connection& c, const std::string& path, int target) {
@@ -390,28 +408,51 @@ public:
 
     std::vector<BoardEntry> bests_of(const std::string& claim, int days) override {
         auto c = pool_.take();
+        return bests_on(*c, claim, days);
+    }
+    static std::vector<BoardEntry> bests_on(Connection& c, const std::string& claim, int days) {
         // The best, then down the claim's index from its latest day each
         // entry that is its day's best, to the limit; in that order, with
         // neither a sort nor a table made on the way (their memory is drawn
         // by all connections under one lock).
-        auto s = c->prepare("SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
-                            " FROM entries e WHERE e.claim = ?1"
-                            " ORDER BY e.score DESC, e.id LIMIT 1)"
-                            " UNION ALL SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
-                            " FROM entries e"
-                            " WHERE e.claim = ?1 AND e.day IS NOT NULL AND e.id = (SELECT id FROM entries"
-                            " WHERE claim = ?1 AND day = e.day ORDER BY score DESC, id LIMIT 1)"
-                            " ORDER BY e.claim DESC, e.day DESC LIMIT ?2)");
+        auto s = c.prepare("SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
+                           " FROM entries e WHERE e.claim = ?1"
+                           " ORDER BY e.score DESC, e.id LIMIT 1)"
+                           " UNION ALL SELECT * FROM (SELECT " TOVLAK_ENTRY_COLUMNS
+                           " FROM entries e"
+                           " WHERE e.claim = ?1 AND e.day IS NOT NULL AND e.id = (SELECT id FROM entries"
+                           " WHERE claim = ?1 AND day = e.day ORDER BY score DESC, id LIMIT 1)"
+                           " ORDER BY e.claim DESC, e.day DESC LIMIT ?2)");
         s.bind(1, claim).bind(2, days);
         return read_entries(s);
     }
 
     std::vector<BoardEntry> games_of(const std::string& claim, int limit) override {
         auto c = pool_.take();
+        return games_on(*c, claim, limit);
+    }
+    static std::vector<BoardEntry> games_on(Connection& c, const std::string& claim, int limit) {
         auto s =
-            c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 ORDER BY e.id DESC LIMIT ?2");
+            c.prepare("SELECT " TOVLAK_ENTRY_COLUMNS " FROM entries e WHERE e.claim = ?1 ORDER BY e.id DESC LIMIT ?2");
         s.bind(1, claim).bind(2, limit);
         return read_entries(s);
+    }
+
+    // In process, so the statements of bests_of, standing and games_of on
+    // one connection, in one read transaction for one snapshot.
+    PlayerRecord player_record(const std::string& claim, int games, int days) override {
+        auto c = pool_.take();
+        ReadTransaction snapshot(*c);
+        PlayerRecord record;
+        for (BoardEntry& e : bests_on(*c, claim, days)) {
+            // The first is the all-time board's.
+            std::string board = record.bests.empty() ? "" : e.day;
+            const auto [rank, size] = standing_of(*c, board, e.score, e.id);
+            e.rank = rank;
+            record.bests.push_back({std::move(board), std::move(e), size});
+        }
+        record.games = games_on(*c, claim, games);
+        return record;
     }
 
     std::vector<BoardEntry> names_from(const std::string& prefix, int limit) override {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "board/server/names.h"
 #include "board/server/storage.h"
@@ -55,6 +57,16 @@ protected:
         return ids;
     }
 
+    // A thousand entries of 37 players: scores in few buckets and many,
+    // ties at buckets' edges, one bucket far above the rest, two days.
+    void add_a_thousand() {
+        std::mt19937 random(11);
+        for (int n = 0; n < 1000; ++n) {
+            const int32_t score = n % 9 == 0 ? 2000 : n % 13 == 0 ? 999'990 : static_cast<int32_t>(random() % 25'000);
+            add("player " + std::to_string(n % 37), score, n % 3 == 0 ? "2027-01-02" : n % 3 == 1 ? "2027-01-03" : "");
+        }
+    }
+
     test_files::ScratchDir scratch_{"board-browse"};
     std::unique_ptr<board_test::PostgresCluster> cluster_;
     std::unique_ptr<Storage> storage_;
@@ -62,13 +74,7 @@ protected:
 };
 
 TEST_P(BoardBrowse, PagesAtAnyOffsetOrPlaceAreThoseOfACountOfEveryEntry) {
-    std::mt19937 random(11);
-    // Scores in few buckets and many, ties at buckets' edges, one bucket
-    // far above the rest, two days.
-    for (int n = 0; n < 1000; ++n) {
-        const int32_t score = n % 9 == 0 ? 2000 : n % 13 == 0 ? 999'990 : static_cast<int32_t>(random() % 25'000);
-        add("player " + std::to_string(n % 37), score, n % 3 == 0 ? "2027-01-02" : n % 3 == 1 ? "2027-01-03" : "");
-    }
+    add_a_thousand();
     for (const std::string day : {"", "2027-01-03"}) {
         const auto whole = storage_->board(day, 0, 1000, false);
         const int64_t size = static_cast<int64_t>(whole.size());
@@ -167,6 +173,47 @@ TEST_P(BoardBrowse, APlayersGamesBestsAndTheNamesAPrefixFinds) {
     EXPECT_EQ(e->score, 700);
     EXPECT_TRUE(e->has_recording);
     EXPECT_FALSE(storage_->entry(last + 100));
+}
+
+// A player's record, read at once, is what bests_of and games_of read, each
+// best ranked as a count of its whole board ranks it.
+TEST_P(BoardBrowse, APlayersRecordIsItsBestsRankedAndItsLastGames) {
+    add_a_thousand();
+    // Rank and size of every entry of each board, counted.
+    std::map<std::string, std::map<int64_t, int64_t>> ranks;
+    for (const std::string day : {"", "2027-01-02", "2027-01-03"})
+        for (const auto& e : storage_->board(day, 0, 1000, false))
+            ranks[day][e.id] = static_cast<int64_t>(ranks[day].size()) + 1;
+    auto same = [](const BoardEntry& a, const BoardEntry& b) {
+        return std::tie(a.id, a.name, a.score, a.level, a.columns, a.posted_ms, a.day, a.has_recording) ==
+               std::tie(b.id, b.name, b.score, b.level, b.columns, b.posted_ms, b.day, b.has_recording);
+    };
+    struct Limits {
+        int games, days;
+    };
+    for (const Limits limits : {Limits{20, 10}, Limits{3, 1}}) {
+        for (int n = 0; n <= 37; ++n) {  // player 37 has no entry
+            const std::string claim = name_claim("player " + std::to_string(n));
+            const std::string where =
+                claim + " with " + std::to_string(limits.games) + " games, " + std::to_string(limits.days) + " days";
+            const PlayerRecord record = storage_->player_record(claim, limits.games, limits.days);
+            const auto games = storage_->games_of(claim, limits.games);
+            ASSERT_EQ(record.games.size(), games.size()) << where;
+            for (size_t i = 0; i < games.size(); ++i)
+                EXPECT_TRUE(same(record.games[i], games[i])) << where << " game " << i;
+            const auto bests = storage_->bests_of(claim, limits.days);
+            ASSERT_EQ(record.bests.size(), bests.size()) << where;
+            for (size_t i = 0; i < bests.size(); ++i) {
+                const RankedBest& best = record.bests[i];
+                const std::string board = i == 0 ? "" : bests[i].day;
+                EXPECT_EQ(best.board, board) << where << " best " << i;
+                EXPECT_TRUE(same(best.entry, bests[i])) << where << " best " << i;
+                EXPECT_EQ(best.entry.rank, ranks[board][best.entry.id]) << where << " best " << i;
+                EXPECT_EQ(best.board_size, static_cast<int64_t>(ranks[board].size())) << where << " best " << i;
+            }
+            EXPECT_EQ(record.games.empty(), n == 37) << where;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardBrowse, ::testing::Values("sqlite", "postgres"),
