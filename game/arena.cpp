@@ -102,6 +102,18 @@ bool count_matrix_blocks(int16_t row, int16_t col, const int16_t (&matrix)[4][4]
     return true;
 }
 
+bool count_column_blocks(int16_t c, int16_t top, int16_t bottom, int blocks, int16_t last) {
+    const int w = geometry.cell_width, h = geometry.cell_height;
+    CellBox first, far, at;
+    if (!block_counting_shortcuts || !counting_only() || w < 5 || h < 5 || !cell_box(top, c, first) ||
+        !cell_box(bottom, c, far) ||
+        !count_figure(first.x0, first.y0, far.right, far.bottom, {(w - 4) * (h - 4), h - 4, w - 4}, blocks))
+        return false;
+    cell_box(last, c, at);
+    move_to(static_cast<int16_t>(at.x0 + 3), at.bottom);
+    return true;
+}
+
 void draw_super_block(int16_t r, int16_t c) {
     CellBox b;
     if (!cell_box(r, c, b)) return;

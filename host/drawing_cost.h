@@ -91,18 +91,22 @@ private:
             cost[i] = drawing_call_ns + pixels[i] * drawing_pixel_ns;
             sum += pixels[i];
         }
-        int64_t room = room_ns_;
+        int64_t room = room_ns_, spent_at = spent_at_ns_, now = now_us_;
         for (int t = 0; t < times; ++t)
 #pragma GCC unroll 4
             for (int i = 0; i < count; ++i) {
                 room -= cost[i];
                 if (room <= 0) [[unlikely]] {
-                    room_ns_ = room;
-                    spend();
-                    room = room_ns_;
+                    // spend(), in registers: the drawing is never behind now.
+                    const int64_t due = spent_at - room;
+                    now = due / 1000;
+                    spent_at = now * 1000 + drawing_sleep_threshold_ns;
+                    room = spent_at - due;
                 }
             }
         room_ns_ = room;
+        spent_at_ns_ = spent_at;
+        now_us_ = now;
         pixels_ += static_cast<int64_t>(times) * sum;
     }
     [[gnu::noinline]] void charge_large(int pixels) { charge(pixels, drawing_cost_ns(pixels)); }
