@@ -91,20 +91,28 @@ void step_piece(int16_t colour) {
     }
     // The flags gathered apart from the game's state, which the arena's
     // cells could otherwise alias, and kept there once all blocks are seen.
-    int16_t rest = rest_moving, above = 0, below = 0;
+    // Within the field a block's neighbours are cells of the arena or of
+    // its margins, so they are read without a branch on what came before.
+    bool landed = false, above = false, below = false;
     const int16_t row = game.piece_row, col = game.piece_col;
     const MatrixBlocks& blocks = blocks_of(active_piece.matrix);
     for (int16_t b = 0; b < blocks.count; ++b) {
         const int16_t i = static_cast<int16_t>(row + blocks.r[b]);
         const int16_t j = static_cast<int16_t>(col + blocks.k[b]);
         if (!counted) draw_moving_block(colour, i, j);
-        if (!rest && (j == 1 || cell(i, j - 1) != 0)) rest = rest_landed;
-        if (!above && (i == 1 || cell(i - 1, j - 1) != 0)) above = -1;
-        if (!below && (i >= field_rows || cell(i + 1, j - 1) != 0)) below = -1;
+        if (i >= 1 && i <= field_rows && j >= 1 && j <= arena_columns) [[likely]] {
+            landed |= (j == 1) | (cell(i, j - 1) != 0);
+            above |= (i == 1) | (cell(i - 1, j - 1) != 0);
+            below |= (i == field_rows) | (cell(i + 1, j - 1) != 0);
+        } else {
+            landed = landed || j == 1 || cell(i, j - 1) != 0;
+            above = above || i == 1 || cell(i - 1, j - 1) != 0;
+            below = below || i >= field_rows || cell(i + 1, j - 1) != 0;
+        }
     }
-    game.rest_state = rest;
-    game.blocked_above = above;
-    game.blocked_below = below;
+    game.rest_state = landed ? rest_landed : rest_moving;
+    game.blocked_above = above ? -1 : 0;
+    game.blocked_below = below ? -1 : 0;
 
     if (!game.slamming) wait_pace();
     if (game.rest_state != rest_moving) land_piece();
