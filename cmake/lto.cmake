@@ -6,12 +6,13 @@
 # The core libraries carry both the optimiser's code and their machine code
 # (fat objects), so the tests and the window link them as ever, and only the
 # programs that ask for it (tovlak_link_time_optimised) are optimised whole.
-# GCC only, in the optimised builds, and not under the sanitizers, whose
-# builds aim at reports rather than speed.
+# GCC only, in every build but Debug and MinSizeRel (the Debian package's,
+# of type None, too), and not under the sanitizers, whose builds aim at
+# reports rather than speed.
 option(TOVLAK_LTO "Optimise the board server and the benchmarks at link time" ON)
 set(TOVLAK_LTO_ACTIVE OFF)
 if(TOVLAK_LTO AND NOT TOVLAK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
-   AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+   AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|MinSizeRel)$")
   include(CheckIPOSupported)
   check_ipo_supported(RESULT lto_supported LANGUAGES CXX)
   if(lto_supported)
