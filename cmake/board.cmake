@@ -37,9 +37,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # With lld, --as-needed keeps only the libraries that the code left after
   # --gc-sections calls: the headless host's screenshots bring libpng in,
   # which the server itself never calls (ld.bfd would keep it).
+  # Optimised at link time (cmake/lto.cmake), it is linked by ld.bfd with
+  # GCC's plugin: lld takes no GCC objects.
   include(CheckLinkerFlag)
   check_linker_flag(CXX "-fuse-ld=lld" TOVLAK_HAVE_LLD)
-  if(TOVLAK_HAVE_LLD)
+  if(TOVLAK_LTO_ACTIVE)
+    tovlak_link_time_optimised(tovlak-board)
+    target_link_options(tovlak-board PRIVATE -Wl,--as-needed)
+  elseif(TOVLAK_HAVE_LLD)
     target_link_options(tovlak-board PRIVATE -fuse-ld=lld -Wl,--as-needed)
   endif()
 endif()

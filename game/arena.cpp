@@ -25,8 +25,9 @@ struct CellBox {
     int16_t x0, y0, right, bottom;
 };
 
-// The cell's box, or false when the cell is not drawn at all.
-bool cell_box(int16_t r, int16_t c, CellBox& box) {
+// The cell's box, or false when the cell is not drawn at all. Inlined:
+// counting, every piece's step works out three.
+[[gnu::always_inline]] inline bool cell_box(int16_t r, int16_t c, CellBox& box) {
     if (r <= 0 || r > field_rows || c <= 0) return false;
     box.x0 = static_cast<int16_t>((c - 1) * geometry.cell_width);
     box.right = static_cast<int16_t>(box.x0 + geometry.cell_width - 2);
@@ -91,7 +92,7 @@ bool count_matrix_blocks(int16_t row, int16_t col, const int16_t (&matrix)[4][4]
     if (e.blocks == 0) return true;
     // A cell is drawn when its row and its column are: so is every cell
     // between two that are.
-    CellBox first, far, last;
+    CellBox first, far, last{};
     if (!cell_box(static_cast<int16_t>(row + e.top), static_cast<int16_t>(col + e.left), first) ||
         !cell_box(static_cast<int16_t>(row + e.bottom), static_cast<int16_t>(col + e.right), far))
         return false;
@@ -99,6 +100,18 @@ bool count_matrix_blocks(int16_t row, int16_t col, const int16_t (&matrix)[4][4]
         return false;
     cell_box(static_cast<int16_t>(row + e.last_r), static_cast<int16_t>(col + e.last_k), last);
     move_to(static_cast<int16_t>(last.x0 + 3), last.bottom);
+    return true;
+}
+
+bool count_column_blocks(int16_t c, int16_t top, int16_t bottom, int blocks, int16_t last) {
+    const int w = geometry.cell_width, h = geometry.cell_height;
+    CellBox first, far, at{};
+    if (!block_counting_shortcuts || !counting_only() || w < 5 || h < 5 || !cell_box(top, c, first) ||
+        !cell_box(bottom, c, far) ||
+        !count_figure(first.x0, first.y0, far.right, far.bottom, {(w - 4) * (h - 4), h - 4, w - 4}, blocks))
+        return false;
+    cell_box(last, c, at);
+    move_to(static_cast<int16_t>(at.x0 + 3), at.bottom);
     return true;
 }
 

@@ -47,6 +47,11 @@ constexpr bool block_counting_shortcuts = true;
 // when drawing or when a block would not be drawn whole: the caller draws
 // them one by one.
 bool count_matrix_blocks(int16_t row, int16_t col, const int16_t (&matrix)[4][4]);
+// Only counting: `blocks` plain blocks drawn in turn among rows top to
+// bottom of column c (each of them drawn), charged at once, the cursor left
+// where drawing the block of row last leaves it. False, with nothing
+// charged, when they cannot be.
+bool count_column_blocks(int16_t c, int16_t top, int16_t bottom, int blocks, int16_t last);
 // Draws the cell as the arena holds it: a super block for a negative value,
 // otherwise a block in the value's colour (0 paints the empty cell).
 void draw_cell(int16_t r, int16_t c);

@@ -22,9 +22,24 @@ bool column_full(int c) {
     return true;
 }
 
+// Only counting, pass p of the drain below when no super block moves: each
+// cell from row p down moves one row, and what its erasing and drawing
+// charge is charged at once, the colour left as the last block leaves it.
+// False, with nothing done, when it cannot be counted so.
+bool count_pass(int16_t c, int16_t p) {
+    for (int r = p; r < field_rows; ++r)
+        if (cell(r, c) < 0) return false;
+    if (!count_column_blocks(c, p, field_rows, 2 * (field_rows - p), static_cast<int16_t>(p + 1))) return false;
+    for (int s = field_rows; s >= p + 1; --s) cell(s, c) = cell(s - 1, c);
+    cell(p, c) = 0;
+    set_colour(cell(p + 1, c));
+    return true;
+}
+
 // Lets column c slide down and out through the bottom, pass by pass.
 void drain_column(int16_t c) {
     for (int16_t p = 1; p <= field_rows; ++p) {
+        if (p < field_rows && count_pass(c, p)) continue;
         for (int16_t s = field_rows; s >= p + 1; --s) {
             cell(s, c) = cell(s - 1, c);
             set_colour(colour_background);

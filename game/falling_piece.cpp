@@ -1,5 +1,7 @@
 #include "game/falling_piece.h"
 
+#include <cstring>
+
 #include "game/arena.h"
 #include "game/columns.h"
 #include "game/constants.h"
@@ -28,6 +30,31 @@ void draw_moving_block(int16_t colour, int16_t i, int16_t j) {
         set_colour(colour_white);
         draw_block(i, j);
     }
+}
+
+// The blocks of a matrix in the order the loops over it meet them, worked
+// out again only when the matrix changes (the piece turns, or another one
+// comes): every step of a piece visits them.
+struct MatrixBlocks {
+    int16_t matrix[4][4];
+    int16_t count;
+    int16_t r[16], k[16];
+};
+
+const MatrixBlocks& blocks_of(const int16_t (&matrix)[4][4]) {
+    static MatrixBlocks b{};
+    if (std::memcmp(b.matrix, matrix, sizeof b.matrix) != 0) {
+        std::memcpy(b.matrix, matrix, sizeof b.matrix);
+        b.count = 0;
+        for (int16_t r = 0; r < 4; ++r)
+            for (int16_t k = 0; k < 4; ++k)
+                if (matrix[r][k] != 0) {
+                    b.r[b.count] = r;
+                    b.k[b.count] = k;
+                    ++b.count;
+                }
+    }
+    return b;
 }
 
 void land_piece() {
@@ -62,17 +89,30 @@ void step_piece(int16_t colour) {
         set_colour(colour);
         counted = count_matrix_blocks(game.piece_row, game.piece_col, active_piece.matrix);
     }
-    for (int16_t r = 0; r < 4; ++r) {
-        for (int16_t k = 0; k < 4; ++k) {
-            if (active_piece.matrix[r][k] == 0) continue;
-            int16_t i = static_cast<int16_t>(game.piece_row + r);
-            int16_t j = static_cast<int16_t>(game.piece_col + k);
-            if (!counted) draw_moving_block(colour, i, j);
-            if (!game.rest_state && (j == 1 || cell(i, j - 1) != 0)) game.rest_state = rest_landed;
-            if (!game.blocked_above && (i == 1 || cell(i - 1, j - 1) != 0)) game.blocked_above = -1;
-            if (!game.blocked_below && (i >= field_rows || cell(i + 1, j - 1) != 0)) game.blocked_below = -1;
+    // The flags gathered apart from the game's state, which the arena's
+    // cells could otherwise alias, and kept there once all blocks are seen.
+    // Within the field a block's neighbours are cells of the arena or of
+    // its margins, so they are read without a branch on what came before.
+    bool landed = false, above = false, below = false;
+    const int16_t row = game.piece_row, col = game.piece_col;
+    const MatrixBlocks& blocks = blocks_of(active_piece.matrix);
+    for (int16_t b = 0; b < blocks.count; ++b) {
+        const int16_t i = static_cast<int16_t>(row + blocks.r[b]);
+        const int16_t j = static_cast<int16_t>(col + blocks.k[b]);
+        if (!counted) draw_moving_block(colour, i, j);
+        if (i >= 1 && i <= field_rows && j >= 1 && j <= arena_columns) [[likely]] {
+            landed |= (j == 1) | (cell(i, j - 1) != 0);
+            above |= (i == 1) | (cell(i - 1, j - 1) != 0);
+            below |= (i == field_rows) | (cell(i + 1, j - 1) != 0);
+        } else {
+            landed = landed || j == 1 || cell(i, j - 1) != 0;
+            above = above || i == 1 || cell(i - 1, j - 1) != 0;
+            below = below || i >= field_rows || cell(i + 1, j - 1) != 0;
         }
     }
+    game.rest_state = landed ? rest_landed : rest_moving;
+    game.blocked_above = above ? -1 : 0;
+    game.blocked_below = below ? -1 : 0;
 
     if (!game.slamming) wait_pace();
     if (game.rest_state != rest_moving) land_piece();

@@ -52,6 +52,11 @@ private:
 // DrawingClock's with no lateness, kept so that an operation costs a
 // subtraction and a test: the drawing is never behind the clock, so all
 // that matters is the room left before it runs far enough ahead.
+//
+// The room is kept in whole microseconds: the operations of fewer than a
+// thousand pixels, nearly all of them, cost whole microseconds, so the part
+// of a microsecond by which the drawing's end passes a whole one stays as it
+// is, and the clock moving on to that end is a sum.
 class VirtualDrawingTime {
 public:
     int64_t now_us() const { return now_us_; }
@@ -59,20 +64,29 @@ public:
     int64_t pixels_charged() const { return pixels_; }
     // Time moves on to t_us (never back) by itself: a clock reading, a sleep.
     void move_to(int64_t t_us) {
-        if (t_us > now_us_) set_now(t_us);
+        if (t_us <= now_us_) return;
+        const int64_t due_us = now_us_ + threshold_us - room_us_;
+        if (due_us < t_us) {
+            // Drawing that was done before now starts afresh from now.
+            room_us_ = threshold_us;
+            past_ns_ = 0;
+        } else {
+            room_us_ += t_us - now_us_;
+        }
+        now_us_ = t_us;
     }
     // An operation that touched this many pixels. Figures of fewer than a
     // thousand, nearly all of them, cost a product and a sum.
     void charge(int pixels) {
         if (static_cast<unsigned>(pixels) >= drawing_small_pixels) [[unlikely]]
             return charge_large(pixels);
-        charge(pixels, drawing_call_ns + pixels * drawing_pixel_ns);
+        pixels_ += pixels;
+        take(call_us + pixels * pixel_us);
     }
 
     // The same operations `times` over in turn (count of them, at most
     // four, each of fewer than a thousand pixels): the same account as
-    // charging each, kept in registers between the moments the drawing is
-    // spent.
+    // charging each.
     void charge_repeated(const int* pixels, int count, int times) {
         switch (count) {
         case 1: return charge_repeated_n<1>(pixels, times);
@@ -83,55 +97,68 @@ public:
     }
 
 private:
+    static_assert(drawing_call_ns % 1000 == 0 && drawing_pixel_ns % 1000 == 0 &&
+                  drawing_sleep_threshold_ns % 1000 == 0);
+    static constexpr int64_t call_us = drawing_call_ns / 1000, pixel_us = drawing_pixel_ns / 1000;
+    static constexpr int64_t threshold_us = drawing_sleep_threshold_ns / 1000;
+
+    // Whole microseconds of drawing: once the room is gone the clock moves
+    // on to the drawing's end, leaving the threshold's room again.
+    void take(int64_t cost_us) {
+        room_us_ -= cost_us;
+        if (room_us_ <= 0) [[unlikely]]
+            spend();
+    }
+    void spend() {
+        now_us_ += threshold_us - room_us_;
+        room_us_ = threshold_us;
+    }
     template <int count>
     void charge_repeated_n(const int* pixels, int times) {
         int64_t cost[count];
         int sum = 0;
         for (int i = 0; i < count; ++i) {
-            cost[i] = drawing_call_ns + pixels[i] * drawing_pixel_ns;
+            cost[i] = call_us + pixels[i] * pixel_us;
             sum += pixels[i];
         }
-        int64_t room = room_ns_;
+        int64_t room = room_us_, now = now_us_;
         for (int t = 0; t < times; ++t)
 #pragma GCC unroll 4
             for (int i = 0; i < count; ++i) {
                 room -= cost[i];
                 if (room <= 0) [[unlikely]] {
-                    room_ns_ = room;
-                    spend();
-                    room = room_ns_;
+                    now += threshold_us - room;
+                    room = threshold_us;
                 }
             }
-        room_ns_ = room;
+        room_us_ = room;
+        now_us_ = now;
         pixels_ += static_cast<int64_t>(times) * sum;
     }
-    [[gnu::noinline]] void charge_large(int pixels) { charge(pixels, drawing_cost_ns(pixels)); }
-    void charge(int pixels, int64_t cost_ns) {
+    // A large fill's cost is not whole microseconds: worked out in
+    // nanoseconds, and the part of a microsecond kept.
+    [[gnu::noinline]] void charge_large(int pixels) {
         pixels_ += pixels;
-        room_ns_ -= cost_ns;
-        if (room_ns_ <= 0) [[unlikely]] spend();
-    }
-    // The drawing has run far enough ahead: the clock moves on to its end.
-    [[gnu::noinline]] void spend() { set_now(due_ns() / 1000); }
-    // When the drawing so far is done.
-    int64_t due_ns() const { return spent_at_ns_ - room_ns_; }
-    void set_now(int64_t t_us) {
-        int64_t due = due_ns();
-        now_us_ = t_us;
-        const int64_t now_ns = t_us * 1000;
-        // Drawing that was done before now starts afresh from now.
-        if (due < now_ns) due = now_ns;
-        spent_at_ns_ = now_ns + drawing_sleep_threshold_ns;
-        room_ns_ = spent_at_ns_ - due;
+        const int64_t room_ns = room_us_ * 1000 - past_ns_ - drawing_cost_ns(pixels);
+        if (room_ns <= 0) {
+            const int64_t due_ns = (now_us_ + threshold_us) * 1000 - room_ns;
+            now_us_ = due_ns / 1000;
+            past_ns_ = due_ns % 1000;
+            room_us_ = threshold_us;
+        } else {
+            room_us_ = (room_ns + 999) / 1000;
+            past_ns_ = room_us_ * 1000 - room_ns;
+        }
     }
 
-    // room_ns_ is what the drawing may still take before it is done at
-    // spent_at_ns_ (now plus the threshold), when the clock moves on to its
-    // end. (Not beside pixels_: the compiler would make the two sums of an
-    // operation one, at a greater cost.)
-    int64_t room_ns_ = drawing_sleep_threshold_ns;
+    // The drawing so far is done at now + threshold - room_us_ whole
+    // microseconds and past_ns_ (0 to 999) nanoseconds; the clock moves on
+    // to that end once room_us_ is gone. (room_us_ not beside pixels_: the
+    // compiler would make the two sums of an operation one, at a greater
+    // cost.)
+    int64_t room_us_ = threshold_us;
     int64_t now_us_ = 0;
-    int64_t spent_at_ns_ = drawing_sleep_threshold_ns;
+    int64_t past_ns_ = 0;
     int64_t pixels_ = 0;
 };
 

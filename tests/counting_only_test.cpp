@@ -12,7 +12,9 @@
 #include "headless_fixture.h"
 #include "host/drawing_cost.h"
 #include "game/arena.h"
+#include "game/columns.h"
 #include "game/constants.h"
+#include "game/game_state.h"
 #include "host/framebuffer.h"
 #include "platform/text_screen.h"
 
@@ -93,6 +95,20 @@ const std::vector<Figure> figures = {
              for (int16_t c = 1; c <= last_completable_column; ++c)
                  cell(r, c) = static_cast<int16_t>((r * 7 + c * 3) % 11 == 0 ? -5 : (r + c) % 16);
          redraw_arena();
+         clear_arena();
+     }},
+    // Completed columns drained away, each pass of a plain one counted at
+    // once, the passes that move a super block block by block.
+    {"columns drained, one with a super block",
+     [] {
+         clear_arena();
+         for (int16_t r = 1; r <= field_rows; ++r) {
+             cell(r, 2) = static_cast<int16_t>(1 + r % 15);
+             cell(r, 5) = static_cast<int16_t>(r == 9 ? -3 : 1 + r % 7);
+         }
+         game.level = 1;
+         game.columns_to_fill = 5;
+         settle_columns();
          clear_arena();
      }},
     {"glyphs up to column 80",

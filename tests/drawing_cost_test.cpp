@@ -304,3 +304,59 @@ TEST(VirtualDrawingTime, OperationsChargedAtOnceKeepTheAccountOfEachInTurn) {
         ASSERT_EQ(at_once.now_us(), one_by_one.now_us()) << "round " << round;
     }
 }
+
+// The verifier's clock keeps the headless host's account (a DrawingClock
+// with no lateness, moved on to the drawing's end once it runs 2 ms ahead)
+// through any mixture of small figures, large fills whose cost is not
+// whole microseconds, clock readings and waits.
+TEST(VirtualDrawingTime, KeepsTheHeadlessHostsAccount) {
+    std::mt19937 random(41);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int round = 0; round < 200; ++round) {
+        tovlak::VirtualDrawingTime fast;
+        tovlak::DrawingClock model;
+        int64_t model_now_us = 0;
+        auto model_charge = [&](int pixels) {
+            if (model.charge(model_now_us * 1000, pixels) >= tovlak::drawing_sleep_threshold_ns)
+                model_now_us = std::max(model_now_us, model.due_ns() / 1000);
+        };
+        for (int step = 0; step < 500; ++step) {
+            switch (below(6)) {
+            case 0: {
+                const int p = below(2) ? below(1000) : 1000 + below(300'000);
+                fast.charge(p);
+                model_charge(p);
+                break;
+            }
+            case 1:
+            case 2: {
+                const int p = below(1000);
+                fast.charge(p);
+                model_charge(p);
+                break;
+            }
+            case 3: {
+                int pixels[4];
+                const int count = 1 + below(4), times = below(6);
+                for (int i = 0; i < count; ++i) pixels[i] = below(1000);
+                fast.charge_repeated(pixels, count, times);
+                for (int t = 0; t < times; ++t)
+                    for (int i = 0; i < count; ++i) model_charge(pixels[i]);
+                break;
+            }
+            case 4:
+                fast.move_to(fast.now_us() + 1);
+                model_now_us += 1;
+                break;
+            default: {
+                // A wait, sometimes past all the drawing, sometimes not.
+                const int64_t t = fast.now_us() + below(2) * below(5000) - 100;
+                fast.move_to(t);
+                model_now_us = std::max(model_now_us, t);
+                break;
+            }
+            }
+            ASSERT_EQ(fast.now_us(), model_now_us) << "round " << round << " step " << step;
+        }
+    }
+}
