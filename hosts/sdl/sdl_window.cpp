@@ -14,32 +14,6 @@
 namespace tovlak {
 
 namespace {
-// An X server without DRI (Xvfb, a remote display) gives OpenGL only through
-// Mesa's software rasteriser, which costs far more CPU and memory than
-// drawing the window surface directly. libX11 is already loaded by SDL.
-bool x11_without_direct_rendering() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return false;
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!lib) return false;
-    using OpenDisplay = void* (*)(const char*);
-    using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
-    using CloseDisplay = int (*)(void*);
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(lib, "XOpenDisplay"));
-    auto query = reinterpret_cast<QueryExtension>(dlsym(lib, "XQueryExtension"));
-    auto close = reinterpret_cast<CloseDisplay>(dlsym(lib, "XCloseDisplay"));
-    bool without = false;
-    if (open && query && close) {
-        if (void* display = open(nullptr)) {
-            int op = 0, event = 0, error = 0;
-            without = !query(display, "DRI3", &op, &event, &error) && !query(display, "DRI2", &op, &event, &error);
-            close(display);
-        }
-    }
-    dlclose(lib);
-    return without;
-}
-
 // Looked up in the libX11 that SDL has loaded; null when it has none.
 template <typename F>
 F x11_function(const char* name) {
@@ -48,6 +22,17 @@ F x11_function(const char* name) {
     auto f = reinterpret_cast<F>(dlsym(lib, name));
     dlclose(lib);  // SDL keeps it loaded
     return f;
+}
+
+// An X server without DRI (Xvfb, a remote display) gives OpenGL only through
+// Mesa's software rasteriser, which costs far more CPU and memory than
+// drawing the window directly. Asked on SDL's own connection.
+bool x11_without_direct_rendering(void* display) {
+    using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
+    auto query = x11_function<QueryExtension>("XQueryExtension");
+    int op = 0, event = 0, error = 0;
+    return query && display && !query(display, "DRI3", &op, &event, &error) &&
+           !query(display, "DRI2", &op, &event, &error);
 }
 
 // 60 % darker: plainly dimmed, the picture still recognisable.
@@ -198,7 +183,8 @@ void SdlWindow::X11Window::move_resize(int x, int y, int w, int h) const {
 bool SdlWindow::surface_wanted() const {
     if (const char* choice = std::getenv("TOVLAK_PRESENT")) return std::strcmp(choice, "renderer") != 0;
     if (std::getenv("SDL_RENDER_DRIVER")) return false;
-    return x11_without_direct_rendering();
+    X11Window x;
+    return x11_window(x) && x11_without_direct_rendering(x.display);
 }
 
 bool SdlWindow::open_presentation(std::string& error) {
