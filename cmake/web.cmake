@@ -49,7 +49,7 @@ target_link_libraries(tovlak_program PUBLIC tovlak_rules tovlak_host_web)
 # player's board name, typed on the game's screen as the window asks it;
 # the page's own script (tovlak-board.js) speaks to the board.
 tovlak_layer(tovlak_board_client DIRS program/board_client SEES program screens action game platform host toolbox hosts/web
-  EXCLUDE "program/board_client/(api|client|http|http_curl|http_helper|kept_games|player_key|session|watch)\\.cpp$")
+  EXCLUDE "program/board_client/(api|client|http|http_start|http_helper|kept_games|player_key|session|watch)\\.cpp$")
 target_link_libraries(tovlak_board_client PUBLIC tovlak_program)
 
 set(web_site_dir ${CMAKE_CURRENT_BINARY_DIR}/site)

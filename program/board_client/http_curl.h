@@ -1,6 +1,7 @@
 #pragma once
-// libcurl in this process: loaded at run time, then one bounded exchange at
-// a time per thread (http.h says what an exchange is).
+// libcurl in this process (http.cpp): loaded at run time, then one bounded
+// exchange at a time per thread (http.h says what an exchange is). Which
+// process makes the exchanges is decided in http_start.cpp.
 
 #include <functional>
 #include <string>
