@@ -83,7 +83,7 @@ private:
     bool x11_window(X11Window& x) const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;  // null: the window surface is drawn directly
+    SDL_Renderer* renderer_ = nullptr;  // null: the X window or the window surface is drawn directly
     SDL_Texture* texture_ = nullptr;
     // Open: the picture goes straight into the X window (neither renderer
     // nor window surface).
