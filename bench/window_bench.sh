@@ -3,7 +3,8 @@
 # quadrapassel, when installed): time from start to the window mapped, CPU
 # of the process and of the X server over a stretch of play, peak memory
 # and the number of shared libraries mapped. TOVLAK is measured without a
-# board and, when the build has tovlak-board, playing for one on 127.0.0.1.
+# board and, when the build has tovlak-board, playing for one on 127.0.0.1
+# (then also its network helper, the process that holds libcurl).
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [SKIP_SECONDS]
 #   TOVLAK_PRESENT_COMPARE=1 also measures the OpenGL renderer path;
 #   DEMO_SECONDS (default 8) is how long TOVLAK's demo game is measured.
@@ -70,6 +71,16 @@ measure() {  # name, start hook (or -), command...
     libs=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$game/maps" | sort -u | wc -l)
     awk -v n="$name" -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v p="$peak" -v l="$libs" \
         'BEGIN { s = t1 - t0; printf "%-14s map %6.1f ms   CPU %5.1f %% (X server %4.1f %%)   peak %6.1f MB   %3d libraries\n", n, m, 100 * g / hz / s, 100 * x / hz / s, p / 1024, l }'
+    # A board's network libraries live in the window's network helper, a
+    # process of its own: its peak, its proportional share (Pss, pages shared
+    # with the window and others divided among them) and its own pages.
+    local child
+    for child in $(cat /proc/"$game"/task/*/children 2>/dev/null); do
+        [ "$(cat "/proc/$child/comm" 2>/dev/null)" = tovlak-network ] || continue
+        awk '/VmHWM/ {p = $2} END {printf "%-14s network helper: peak %6.1f MB", "", p / 1024}' "/proc/$child/status"
+        awk '/^Pss:/ {pss = $2} /^Private_(Clean|Dirty):/ {own += $2} END {printf "   Pss %5.1f MB   own pages %5.1f MB", pss / 1024, own / 1024}' "/proc/$child/smaps_rollup"
+        echo "   $(awk '$6 ~ /\.so/ {print $6}' "/proc/$child/maps" | sort -u | wc -l) libraries"
+    done
     if [ -n "${list_libraries:-}" ]; then
         awk '/^[0-9a-f]+-[0-9a-f]+ / { file = ($6 ~ /\.so/) ? $6 : "" } /^Rss:/ && file != "" { kb[file] += $2 }
              END { for (f in kb) printf "    %6d kB  %s\n", kb[f], f }' "/proc/$game/smaps" | sort -rn

@@ -52,7 +52,7 @@ target_link_libraries(tovlak_program PUBLIC tovlak_rules tovlak_host_web)
 # board's protocol taken from the module (program/web_board.cpp).
 tovlak_layer(tovlak_board_client DIRS program/board_client
   SEES board_protocol program screens action game platform host toolbox hosts/web
-  EXCLUDE "program/board_client/(api|client|http|kept_games|player_key|session|watch)\\.cpp$")
+  EXCLUDE "program/board_client/(api|client|http|http_start|http_helper|kept_games|player_key|session|watch)\\.cpp$")
 target_link_libraries(tovlak_board_client PUBLIC tovlak_program tovlak_board_protocol)
 
 set(web_site_dir ${CMAKE_CURRENT_BINARY_DIR}/site)

@@ -92,14 +92,18 @@ int run_in_window(const Options& options) {
         return 2;
     }
     // Without its network library a board cannot be played for; the game
-    // plays on without it (a board's entry cannot be watched). A replay
-    // plays for no board and loads nothing.
+    // plays on without it (a board's entry cannot be watched: said below).
+    // A replay plays for no board and loads nothing. The library goes into
+    // a process of its own, forked here while the program has one thread.
     std::string no_board;
-    if (!board_url.empty() && options.watch.empty() && options.replay_file.empty() &&
-        !board_client::http_start(&no_board)) {
-        no_board += "; playing without the board";
-        std::fprintf(stderr, "tovlak: %s\n", no_board.c_str());
-        board_url.clear();
+    if (!board_url.empty() && options.replay_file.empty() && !board_client::http_start_apart(&no_board)) {
+        if (options.watch.empty()) {
+            no_board += "; playing without the board";
+            std::fprintf(stderr, "tovlak: %s\n", no_board.c_str());
+            board_url.clear();
+        } else {
+            no_board.clear();
+        }
     }
 
     // A replay that cannot be read, or fetched, opens no window.

@@ -290,3 +290,28 @@ TEST_F(WindowEdges, ShellOutWithNowhereToRunSaysSoOnce) {
     ASSERT_EQ(lines.size(), 1u) << test_files::read_file(err);
     EXPECT_EQ(lines[0], "tovlak: F10: " + why);
 }
+
+// With no session bus to reach, the window starts none: libdbus, asked for
+// the bus while SDL starts, would run dbus-launch, which leaves a bus daemon
+// running after the game.
+TEST_F(WindowEdges, StartsNoSessionBusWhereThereIsNone) {
+    const fs::path bin = dir_ / "bin", marker = dir_ / "dbus-launch-ran";
+    fs::create_directory(bin);
+    fs::create_directory(dir_ / "run");
+    test_files::write_file(bin / "dbus-launch", "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
+    fs::permissions(bin / "dbus-launch", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    // Through env, whose settings replace the test's own.
+    game_ = spawn({"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS",
+                   "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"),
+                   "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), TOVLAK_BINARY, "--scores", (dir_ / "w.scr").string()},
+                  game_env());
+    ASSERT_GT(game_, 0);
+    window_ = find_window(game_);
+    ASSERT_FALSE(window_.empty()) << "no window titled TOVLAK appeared";
+    x("xdotool windowfocus --sync " + window_ + " key Escape");
+    int status = -1;
+    ms_until_exit(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(marker)) << "dbus-launch was run";
+}

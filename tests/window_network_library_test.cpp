@@ -1,8 +1,12 @@
 // The window loads the board's network library (libcurl, and the TLS,
-// Kerberos, LDAP... libraries it brings) only when a board is played for;
-// without the library a board is said to be out of reach and the game plays.
+// Kerberos, LDAP... libraries it brings) only when a board is played for,
+// and then in its network helper, a process of its own that ends with the
+// window; without the library a board is said to be out of reach and the
+// game plays.
 
 #include <algorithm>
+#include <sstream>
+#include <thread>
 
 #include "window_fixture.h"
 
@@ -31,16 +35,40 @@ protected:
         ASSERT_FALSE(window_.empty()) << "no window; its stderr: " << stderr_text();
     }
     std::string stderr_text() const { return test_files::read_file(err_path_); }
-    // The network libraries the running program has mapped.
-    std::vector<std::string> mapped_network_libraries() const {
+    // The network libraries a running process (the game's, by default) has
+    // mapped.
+    std::vector<std::string> mapped_network_libraries(pid_t pid = -1) const {
         std::vector<std::string> found;
         for (const std::string& line :
-             test_files::lines_of(test_files::read_file("/proc/" + std::to_string(game_) + "/maps")))
+             test_files::lines_of(test_files::read_file("/proc/" + std::to_string(pid > 0 ? pid : game_) + "/maps")))
             for (const char* name : network_libraries)
                 if (line.find(std::string("/") + name) != std::string::npos &&
                     std::find(found.begin(), found.end(), name) == found.end())
                     found.push_back(name);
         return found;
+    }
+    // The game's child processes that are its network helper.
+    std::vector<pid_t> network_helpers() const {
+        std::vector<pid_t> helpers;
+        const std::string task = "/proc/" + std::to_string(game_) + "/task/" + std::to_string(game_);
+        std::istringstream children(test_files::read_file(task + "/children"));
+        for (pid_t child; children >> child;)
+            if (test_files::read_file("/proc/" + std::to_string(child) + "/comm") == "tovlak-network\n")
+                helpers.push_back(child);
+        return helpers;
+    }
+    // Gone, or a zombie nobody has reaped yet.
+    static bool ended(pid_t pid) {
+        const std::string stat = test_files::read_file("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+    }
+    static bool ends_soon(pid_t pid) {
+        for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+            if (ended(pid)) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return ended(pid);
     }
     int quit() {
         x("xdotool windowfocus --sync " + window_ + " key Escape");
@@ -59,13 +87,32 @@ TEST_F(WindowNetworkLibrary, LoadedOnlyWhenABoardIsPlayedFor) {
     start({});
     EXPECT_TRUE(mapped_network_libraries().empty())
         << "mapped without a board: " << testing::PrintToString(mapped_network_libraries());
+    EXPECT_TRUE(network_helpers().empty());
     EXPECT_EQ(quit(), 0) << stderr_text();
+}
 
-    start({"--board", unanswered_board()});
-    const std::vector<std::string> with_board = mapped_network_libraries();
-    EXPECT_NE(std::find(with_board.begin(), with_board.end(), std::string("libcurl")), with_board.end())
-        << "no libcurl mapped while playing for a board; its stderr: " << stderr_text();
-    EXPECT_EQ(quit(), 0) << stderr_text();
+// The helper holds the libraries, never the window, and ends with it,
+// however the window ends.
+TEST_F(WindowNetworkLibrary, WithABoardTheyAreTheNetworkHelpersWhichEndsWithTheWindow) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the window killed" : "the window left with Esc");
+        start({"--board", unanswered_board()});
+        EXPECT_TRUE(mapped_network_libraries().empty())
+            << "mapped in the window: " << testing::PrintToString(mapped_network_libraries());
+        const std::vector<pid_t> helpers = network_helpers();
+        ASSERT_EQ(helpers.size(), 1u) << stderr_text();
+        const std::vector<std::string> in_helper = mapped_network_libraries(helpers[0]);
+        EXPECT_NE(std::find(in_helper.begin(), in_helper.end(), std::string("libcurl")), in_helper.end())
+            << "no libcurl mapped in the network helper; the window's stderr: " << stderr_text();
+        if (killed) {
+            kill(game_, SIGKILL);
+            reap(game_, 5000ms);
+            game_ = -1;
+        } else {
+            EXPECT_EQ(quit(), 0) << stderr_text();
+        }
+        EXPECT_TRUE(ends_soon(helpers[0]));
+    }
 }
 
 TEST_F(WindowNetworkLibrary, WithoutTheLibraryTheBoardIsSaidToBeOutOfReachAndTheGamePlays) {

@@ -16,6 +16,7 @@
 #include "host/screenshot_path.h"
 #include "host/shell_runner.h"
 #include "host/signals.h"
+#include "hosts/sdl/session_bus.h"
 #include "hosts/sdl/x11_error_handler.h"
 
 namespace tovlak {
@@ -132,7 +133,12 @@ bool SdlHost::start(std::string& error) {
     // Running on without the focus, the controllers are heard there too.
     if (!settings_.focus_pause) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     forgive_messages_to_vanished_windows();
-    if (!init_video(error)) {
+    bool video = false;
+    {
+        NoSessionBusLaunched no_bus_launched;
+        video = init_video(error);
+    }
+    if (!video) {
         error = no_display_named() ? "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless"
                                    : "no window: " + error;
         return false;

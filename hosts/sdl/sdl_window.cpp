@@ -14,32 +14,6 @@
 namespace tovlak {
 
 namespace {
-// An X server without DRI (Xvfb, a remote display) gives OpenGL only through
-// Mesa's software rasteriser, which costs far more CPU and memory than
-// drawing the window surface directly. libX11 is already loaded by SDL.
-bool x11_without_direct_rendering() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return false;
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!lib) return false;
-    using OpenDisplay = void* (*)(const char*);
-    using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
-    using CloseDisplay = int (*)(void*);
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(lib, "XOpenDisplay"));
-    auto query = reinterpret_cast<QueryExtension>(dlsym(lib, "XQueryExtension"));
-    auto close = reinterpret_cast<CloseDisplay>(dlsym(lib, "XCloseDisplay"));
-    bool without = false;
-    if (open && query && close) {
-        if (void* display = open(nullptr)) {
-            int op = 0, event = 0, error = 0;
-            without = !query(display, "DRI3", &op, &event, &error) && !query(display, "DRI2", &op, &event, &error);
-            close(display);
-        }
-    }
-    dlclose(lib);
-    return without;
-}
-
 // Looked up in the libX11 that SDL has loaded; null when it has none.
 template <typename F>
 F x11_function(const char* name) {
@@ -48,6 +22,17 @@ F x11_function(const char* name) {
     auto f = reinterpret_cast<F>(dlsym(lib, name));
     dlclose(lib);  // SDL keeps it loaded
     return f;
+}
+
+// An X server without DRI (Xvfb, a remote display) gives OpenGL only through
+// Mesa's software rasteriser, which costs far more CPU and memory than
+// drawing the window directly. Asked on SDL's own connection.
+bool x11_without_direct_rendering(void* display) {
+    using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
+    auto query = x11_function<QueryExtension>("XQueryExtension");
+    int op = 0, event = 0, error = 0;
+    return query && display && !query(display, "DRI3", &op, &event, &error) &&
+           !query(display, "DRI2", &op, &event, &error);
 }
 
 // 60 % darker: plainly dimmed, the picture still recognisable.
@@ -198,11 +183,14 @@ void SdlWindow::X11Window::move_resize(int x, int y, int w, int h) const {
 bool SdlWindow::surface_wanted() const {
     if (const char* choice = std::getenv("TOVLAK_PRESENT")) return std::strcmp(choice, "renderer") != 0;
     if (std::getenv("SDL_RENDER_DRIVER")) return false;
-    return x11_without_direct_rendering();
+    X11Window x;
+    return x11_window(x) && x11_without_direct_rendering(x.display);
 }
 
 bool SdlWindow::open_presentation(std::string& error) {
     if (surface_wanted()) {
+        X11Window x;
+        if (x11_window(x) && x11_picture_.open(x.display, x.window)) return true;
         // Otherwise SDL backs the window surface with an OpenGL texture.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (surface_format_usable(SDL_GetWindowSurface(window_))) return true;
@@ -216,6 +204,7 @@ bool SdlWindow::open_presentation(std::string& error) {
 }
 
 void SdlWindow::close_presentation() {
+    x11_picture_.close();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     texture_ = nullptr;
@@ -255,6 +244,8 @@ bool SdlWindow::reconfigure() {
     match_real_size();
     if (renderer_) {
         if (SDL_GetRendererOutputSize(renderer_, &out_w_, &out_h_) != 0) return false;
+    } else if (x11_picture_.is_open()) {
+        SDL_GetWindowSize(window_, &out_w_, &out_h_);
     } else {
         SDL_Surface* s = SDL_GetWindowSurface(window_);
         if (!s) return false;
@@ -319,8 +310,18 @@ void SdlWindow::capture() {
         std::copy(fb.pixels.begin() + at + x0, fb.pixels.begin() + at + x1, shown_pixels_.begin() + at + x0);
     }
 
-    Area done = renderer_ ? render_to_texture(rgb, Area{x0, y0, x1 - x0, y1 - y0})
-                          : render_to_surface(rgb, Area{x0, y0, x1 - x0, y1 - y0});
+    const Area source{x0, y0, x1 - x0, y1 - y0};
+    Area done;
+    if (renderer_) {
+        done = render_to_texture(rgb, source);
+    } else if (x11_picture_.is_open()) {
+        // Rendered when flipped, from the copy of the picture just taken.
+        done = scaler_.output_area(source);
+        x11_source_ = source;
+        x11_whole_ = full_redraw_;
+    } else {
+        done = render_to_surface(rgb, source);
+    }
     if (done.w <= 0 || done.h <= 0) return;
     flip_rect_ = full_redraw_ ? SDL_Rect{0, 0, out_w_, out_h_}
                               : SDL_Rect{area_.x + done.x, area_.y + done.y, done.w, done.h};
@@ -338,19 +339,25 @@ Area SdlWindow::render_to_surface(const uint32_t (&rgb)[256], Area source) {
 }
 
 Area SdlWindow::render_to_texture(const uint32_t (&rgb)[256], Area source) {
+    return render_in_bands(framebuffer.pixels.data(), rgb, source, [&](const SDL_Rect& r, const uint32_t* pixels) {
+        SDL_UpdateTexture(texture_, &r, pixels, area_.w * 4);
+    });
+}
+
+Area SdlWindow::render_in_bands(const uint8_t* src, const uint32_t (&rgb)[256], Area source,
+                                const std::function<void(const SDL_Rect&, const uint32_t*)>& put) {
     // A band of source rows at a time through a buffer of its output rows,
     // instead of a copy of the whole area beside the texture's own.
-    constexpr int band_rows = 32;
+    constexpr int band_rows = 8;
     Area all;
     for (int y = source.y; y < source.y + source.h; y += band_rows) {
         Area band{source.x, y, source.w, std::min(band_rows, source.y + source.h - y)};
         Area reached = scaler_.output_area(band);
         if (reached.w <= 0 || reached.h <= 0) continue;
         band_pixels_.resize(std::max(band_pixels_.size(), static_cast<size_t>(reached.h) * area_.w));
-        Area done = scaler_.render(framebuffer.pixels.data(), rgb, band, band_pixels_.data(), area_.w, reached.y);
+        Area done = scaler_.render(src, rgb, band, band_pixels_.data(), area_.w, reached.y);
         SDL_Rect r{done.x, done.y, done.w, done.h};
-        SDL_UpdateTexture(texture_, &r, band_pixels_.data() + static_cast<size_t>(done.y - reached.y) * area_.w + done.x,
-                          area_.w * 4);
+        put(r, band_pixels_.data() + static_cast<size_t>(done.y - reached.y) * area_.w + done.x);
         if (all.w == 0) {
             all = done;
         } else {
@@ -364,6 +371,20 @@ Area SdlWindow::render_to_texture(const uint32_t (&rgb)[256], Area source) {
     return all;
 }
 
+void SdlWindow::flip_to_x11() {
+    if (x11_whole_) {
+        // The black bars around the letterboxed picture.
+        x11_picture_.fill_black(0, 0, out_w_, area_.y);
+        x11_picture_.fill_black(0, area_.y + area_.h, out_w_, out_h_ - area_.y - area_.h);
+        x11_picture_.fill_black(0, area_.y, area_.x, area_.h);
+        x11_picture_.fill_black(area_.x + area_.w, area_.y, out_w_ - area_.x - area_.w, area_.h);
+    }
+    render_in_bands(shown_pixels_.data(), shown_rgb_, x11_source_, [&](const SDL_Rect& r, const uint32_t* pixels) {
+        x11_picture_.put(pixels, area_.w, area_.x + r.x, area_.y + r.y, r.w, r.h);
+    });
+    x11_picture_.flush();
+}
+
 void SdlWindow::flip() {
     if (!pending_) return;
     pending_ = false;
@@ -373,6 +394,8 @@ void SdlWindow::flip() {
         SDL_Rect dst{area_.x, area_.y, area_.w, area_.h};
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         SDL_RenderPresent(renderer_);
+    } else if (x11_picture_.is_open()) {
+        flip_to_x11();
     } else {
         SDL_UpdateWindowSurfaceRects(window_, &flip_rect_, 1);
     }

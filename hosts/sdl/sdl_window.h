@@ -6,10 +6,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/frame_scaler.h"
+#include "hosts/sdl/x11_picture.h"
 
 namespace tovlak {
 
@@ -41,7 +43,7 @@ public:
     void set_dimmed(bool dimmed);
     bool dimmed() const { return dimmed_; }
     uint32_t id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
-    const char* path_name() const { return renderer_ ? "renderer" : "surface"; }
+    const char* path_name() const { return renderer_ ? "renderer" : x11_picture_.is_open() ? "x11" : "surface"; }
 
     // Renders the framebuffer into the back buffer if it changed since the
     // last picture and no picture is waiting to be flipped.
@@ -59,6 +61,13 @@ private:
     // or the renderer's texture; the output area written.
     Area render_to_surface(const uint32_t (&rgb)[256], Area source);
     Area render_to_texture(const uint32_t (&rgb)[256], Area source);
+    // Renders the output of source pixels of src a band of rows at a time
+    // through band_pixels_, handing each band's rectangle (in the area's
+    // coordinates) and its first pixel (pitch area_.w) to put.
+    Area render_in_bands(const uint8_t* src, const uint32_t (&rgb)[256], Area source,
+                         const std::function<void(const SDL_Rect&, const uint32_t*)>& put);
+    // The picture last captured, put into the X window.
+    void flip_to_x11();
     void close_presentation();
     void set_icon();
     void match_real_size();
@@ -74,8 +83,13 @@ private:
     bool x11_window(X11Window& x) const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;  // null: the window surface is drawn directly
+    SDL_Renderer* renderer_ = nullptr;  // null: the X window or the window surface is drawn directly
     SDL_Texture* texture_ = nullptr;
+    // Open: the picture goes straight into the X window (neither renderer
+    // nor window surface).
+    X11Picture x11_picture_;
+    Area x11_source_;         // the source pixels of the picture waiting
+    bool x11_whole_ = false;  // ... and the black around it too
     bool shown_ = false;
     bool pending_ = false;
     bool full_redraw_ = true;

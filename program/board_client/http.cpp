@@ -1,4 +1,4 @@
-#include "program/board_client/http.h"
+#include "program/board_client/http_curl.h"
 
 #include <dlfcn.h>
 
@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
-#include <mutex>
+#include <functional>
 
 namespace tovlak::board_client {
 
@@ -26,7 +26,6 @@ struct Curl {
 };
 
 Curl curl_library;
-std::string curl_missing = "the network library was never loaded";
 
 template <typename F>
 bool find(void* library, const char* name, F& into) {
@@ -34,16 +33,18 @@ bool find(void* library, const char* name, F& into) {
     return into != nullptr;
 }
 
+}  // namespace
+
 // Kept loaded for the rest of the program, as libcurl wants its global
 // state to live until the end.
-bool load_curl() {
+bool curl_load(std::string& why) {
     const char* chosen = std::getenv("TOVLAK_CURL_LIBRARY");
     const std::string name = chosen && *chosen ? chosen : "libcurl.so.4";
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        const char* why = dlerror();
-        curl_missing = "the board needs the network library " + name + ", which cannot be loaded" +
-                       (why ? std::string(": ") + why : std::string());
+        const char* loader_says = dlerror();
+        why = "the board needs the network library " + name + ", which cannot be loaded" +
+              (loader_says ? std::string(": ") + loader_says : std::string());
         return false;
     }
     Curl c;
@@ -52,19 +53,17 @@ bool load_curl() {
         !find(library, "curl_easy_getinfo", c.easy_getinfo) || !find(library, "curl_easy_strerror", c.easy_strerror) ||
         !find(library, "curl_easy_cleanup", c.easy_cleanup) || !find(library, "curl_slist_append", c.slist_append) ||
         !find(library, "curl_slist_free_all", c.slist_free_all)) {
-        curl_missing = "the network library " + name + " lacks libcurl's functions";
+        why = "the network library " + name + " lacks libcurl's functions";
         dlclose(library);
         return false;
     }
     if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        curl_missing = "the network library " + name + " does not start";
+        why = "the network library " + name + " does not start";
         return false;
     }
     curl_library = c;
     return true;
 }
-
-}  // namespace
 
 // The calls below read as libcurl's own; each goes through the loaded table.
 #undef curl_easy_setopt
@@ -84,7 +83,7 @@ struct Transfer {
     std::string body;
     size_t limit = 0;
     bool too_large = false;
-    const std::atomic<bool>* cancel = nullptr;
+    const std::function<bool()>* broken_off = nullptr;
 };
 
 size_t take_bytes(char* data, size_t size, size_t count, void* user) {
@@ -100,25 +99,13 @@ size_t take_bytes(char* data, size_t size, size_t count, void* user) {
 
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    return t->cancel && t->cancel->load() ? 1 : 0;
+    return (*t->broken_off)() ? 1 : 0;
 }
 
 }  // namespace
 
-bool http_start(std::string* why) {
-    static std::once_flag once;
-    static bool loaded = false;
-    std::call_once(once, [] { loaded = load_curl(); });
-    if (!loaded && why) *why = curl_missing;
-    return loaded;
-}
-
-HttpAnswer http_exchange(const HttpRequest& request) {
+HttpAnswer curl_exchange(const HttpRequest& request, const std::function<bool()>& broken_off) {
     HttpAnswer answer;
-    if (!curl_library.easy_init) {
-        answer.error = curl_missing;
-        return answer;
-    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         answer.error = "cannot start a transfer";
@@ -126,7 +113,7 @@ HttpAnswer http_exchange(const HttpRequest& request) {
     }
     Transfer transfer;
     transfer.limit = request.answer_limit;
-    transfer.cancel = request.cancel;
+    transfer.broken_off = &broken_off;
     char curl_error[CURL_ERROR_SIZE] = "";
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Accept: application/json");

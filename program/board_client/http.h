@@ -7,8 +7,9 @@
 //
 // libcurl (and the TLS, Kerberos, LDAP... libraries it brings) is loaded at
 // run time by http_start, so that a game played without a board never maps
-// it. TOVLAK_CURL_LIBRARY names another file to load instead of
-// libcurl.so.4 (the tests name a missing one).
+// it; http_start_apart loads it in a process of its own instead.
+// TOVLAK_CURL_LIBRARY names another file to load instead of libcurl.so.4
+// (the tests name a missing one).
 
 #include <atomic>
 #include <cstddef>
@@ -42,6 +43,12 @@ struct HttpAnswer {
 // http_exchange. False, with why, when the library cannot be loaded; every
 // exchange then fails with that reason.
 bool http_start(std::string* why = nullptr);
+// As http_start, but libcurl is loaded in a process forked now, the network
+// helper (http_helper.h), which then makes this process's exchanges one at
+// a time: this process maps none of the network libraries. To be called
+// before any thread is started; a process with more than one thread loads
+// libcurl in itself, as http_start does. Whichever start comes first holds.
+bool http_start_apart(std::string* why = nullptr);
 HttpAnswer http_exchange(const HttpRequest& request);
 
 }  // namespace tovlak::board_client
