@@ -780,16 +780,19 @@ private:
         return keys + "}";
     }
 
-    // The entry that the game plays as for the most part, or 0. Games of one
-    // deal are stored one at a time (a lock of the transaction), so that two
-    // copies posted at once to two servers cannot both be taken.
+    // The entry that the game plays as for the most part, or 0: the entries
+    // that share any of its hashes, from the inverted index, each with the
+    // hashes it shares; the longest checkpoint first. Games of one deal are
+    // stored one at a time (a lock of the transaction), so that two copies
+    // posted at once to two servers cannot both be taken.
     static int64_t same_play_entry(Connection& c, const NewGame& g) {
         const int n = g.play.checkpoints();
         if (n == 0) return 0;
         c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
-        const Result r =
-            c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id",
-                  {key_array(g.play)});
+        const Result r = c.run(
+            "SELECT k, p.entry_id, p.pieces FROM play_prints p CROSS JOIN LATERAL unnest(p.keys) AS k"
+            " WHERE p.keys && $1::bigint[] AND k = ANY ($1::bigint[]) ORDER BY p.entry_id",
+            {key_array(g.play)});
         for (int i = n; i-- > 0;)
             for (int row = 0; row < r.rows(); ++row)
                 if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))
@@ -799,8 +802,8 @@ private:
 
     static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
         if (play.checkpoints() == 0) return;
-        c.run("INSERT INTO plays (key, entry_id, pieces) SELECT unnest($1::bigint[]), $2, $3 ON CONFLICT DO NOTHING",
-              {key_array(play), id, int64_t{play.pieces}});
+        c.run("INSERT INTO play_prints (entry_id, pieces, keys) VALUES ($1, $2, $3::bigint[])",
+              {id, int64_t{play.pieces}, key_array(play)});
     }
 
     static void forget_old_counts(Connection& c, int64_t now) {

@@ -225,15 +225,7 @@ TEST_P(BoardStorage, UsedTicketsAreForgottenOnceTheyHaveExpired) {
     EXPECT_TRUE(storage_->ticket_used("new"));
 }
 
-// Where a game's pieces came to rest: n places, the first `shared` of them
-// those of every game made here, the rest its own.
-PlayPrint made_print(int deal, size_t n, size_t shared, int16_t own) {
-    std::vector<RestingPlace> rests(n);
-    for (size_t i = 0; i < n; ++i)
-        rests[i] = {static_cast<int16_t>(i % 7), static_cast<int16_t>(i < shared ? i % 13 : own),
-                    static_cast<int16_t>(i % 5), 0x0F};
-    return play_print(deal, rests);
-}
+using board_test::made_print;
 
 // A game that plays as an entry for the most part is that entry's, named;
 // on another deal, or once the entry is removed, it is a game of its own;
