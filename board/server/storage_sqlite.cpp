@@ -101,7 +101,8 @@ private:
 // byte first, so that an entry's hashes are cut from its print's blob in SQL.
 std::string key_bytes(int64_t key) {
     std::string bytes(8, '\0');
-    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(key) >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(key) >> (56 - 8 * i));
     return bytes;
 }
 
@@ -145,7 +146,8 @@ public:
         sqlite3_busy_timeout(db_, busy_timeout_ms);
         const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function(db_, "play_key", 1, deterministic, nullptr, play_key, nullptr, nullptr);
-        sqlite3_create_function(db_, "play_key_list", 1, deterministic, nullptr, nullptr, play_key_step, play_key_final);
+        sqlite3_create_function(db_, "play_key_list", 1, deterministic, nullptr, nullptr, play_key_step,
+                                play_key_final);
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         exec("PRAGMA foreign_keys = ON");
@@ -866,8 +868,9 @@ private:
             .bind(2, int64_t{play.pieces})
             .bind_blob(3, keys)
             .step();
-        c.prepare("INSERT OR IGNORE INTO play_keys (key, entry_id)"
-                  " SELECT substr(?1, 8 * i + 1, 8), ?2 FROM play_slots WHERE 8 * i < length(?1)")
+        c.prepare(
+             "INSERT OR IGNORE INTO play_keys (key, entry_id)"
+             " SELECT substr(?1, 8 * i + 1, 8), ?2 FROM play_slots WHERE 8 * i < length(?1)")
             .bind_blob(1, keys)
             .bind(2, id)
             .step();

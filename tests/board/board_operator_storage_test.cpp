@@ -221,8 +221,8 @@ TEST_P(OperatorStorage, AnEntrysHashesOfTheEarlierVersionStillFindItsCopies) {
     set_version(latest_schema_version() - 1);
 
     auto upgraded = open();
-    const std::string keys = postgres ? "SELECT COALESCE(SUM(cardinality(keys)), 0) FROM play_prints"
-                                      : "SELECT COUNT(*) FROM play_keys";
+    const std::string keys =
+        postgres ? "SELECT COALESCE(SUM(cardinality(keys)), 0) FROM play_prints" : "SELECT COUNT(*) FROM play_keys";
     EXPECT_EQ(sql(keys).at(0), std::to_string(2 * n));
     const Added refused = upgraded->add_game(copy);
     EXPECT_EQ(refused.outcome, AddOutcome::recording_posted);
