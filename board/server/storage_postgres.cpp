@@ -539,6 +539,13 @@ public:
         });
     }
 
+    int64_t same_game_as(const std::string& recording_hash, const PlayPrint& play) override {
+        return with([&](Connection& c) -> int64_t {
+            const Result r = c.run("SELECT id FROM entries WHERE recording_hash = $1", {recording_hash});
+            return r.rows() > 0 ? r.integer(0, 0) : play_entry_like(c, play);
+        });
+    }
+
     std::vector<BoardEntry> recent(int limit) override {
         return with([&](Connection& c) {
             const Result r =
@@ -780,22 +787,27 @@ private:
         return keys + "}";
     }
 
-    // The entry that the game plays as for the most part, or 0: the entries
-    // that share any of its hashes, from the inverted index, each with the
-    // hashes it shares; the longest checkpoint first. Games of one deal are
-    // stored one at a time (a lock of the transaction), so that two copies
-    // posted at once to two servers cannot both be taken.
+    // The entry that the game plays as for the most part, or 0. Games of one
+    // deal are stored one at a time (a lock of the transaction), so that two
+    // copies posted at once to two servers cannot both be taken.
     static int64_t same_play_entry(Connection& c, const NewGame& g) {
-        const int n = g.play.checkpoints();
-        if (n == 0) return 0;
+        if (g.play.checkpoints() == 0) return 0;
         c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
+        return play_entry_like(c, g.play);
+    }
+
+    // The entries that share any of the print's hashes, from the inverted
+    // index, each with the hashes it shares; the longest checkpoint first.
+    static int64_t play_entry_like(Connection& c, const PlayPrint& play) {
+        const int n = play.checkpoints();
+        if (n == 0) return 0;
         const Result r = c.run(
             "SELECT k, p.entry_id, p.pieces FROM play_prints p CROSS JOIN LATERAL unnest(p.keys) AS k"
             " WHERE p.keys && $1::bigint[] AND k = ANY ($1::bigint[]) ORDER BY p.entry_id",
-            {key_array(g.play)});
+            {key_array(play)});
         for (int i = n; i-- > 0;)
             for (int row = 0; row < r.rows(); ++row)
-                if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))
+                if (r.integer(row, 0) == play.prefix[i] && same_play_at(i, r.integer(row, 2), play.pieces))
                     return r.integer(row, 1);
         return 0;
     }

@@ -619,6 +619,15 @@ public:
         return c->prepare("SELECT 1 FROM blocked_players WHERE player = ?1").bind(1, player).step();
     }
 
+    int64_t same_game_as(const std::string& recording_hash, const PlayPrint& play) override {
+        auto c = pool_.take();
+        {
+            auto posted = c->prepare("SELECT id FROM entries WHERE recording_hash = ?1");
+            if (posted.bind(1, recording_hash).step()) return posted.integer(0);
+        }
+        return same_play_entry(*c, play);
+    }
+
     std::vector<BoardEntry> recent(int limit) override {
         auto c = pool_.take();
         auto s =

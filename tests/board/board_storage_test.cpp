@@ -238,6 +238,10 @@ TEST_P(BoardStorage, AGameThatPlaysAsAnEntryIsThatEntrysUntilTheEntryGoes) {
     own.play = made_print(5, 300, 100, 77);
     const Added a = storage_->add_game(first);
     ASSERT_EQ(a.outcome, AddOutcome::added);
+    // The quick look before a game is stored finds the same.
+    EXPECT_EQ(storage_->same_game_as(copy.recording_hash, copy.play), a.id);
+    EXPECT_EQ(storage_->same_game_as(first.recording_hash, own.play), a.id) << "by its trace";
+    EXPECT_EQ(storage_->same_game_as(elsewhere.recording_hash, elsewhere.play), 0);
     const Added refused = storage_->add_game(copy);
     EXPECT_EQ(refused.outcome, AddOutcome::recording_posted);
     EXPECT_EQ(refused.same_as, a.id);
@@ -251,6 +255,7 @@ TEST_P(BoardStorage, AGameThatPlaysAsAnEntryIsThatEntrysUntilTheEntryGoes) {
     EXPECT_EQ(storage_->entry_day(a.id), "2024-05-01");
     EXPECT_EQ(storage_->entry_day(a.id + 1000), std::nullopt);
     ASSERT_TRUE(storage_->remove(a.id));
+    EXPECT_EQ(storage_->same_game_as(copy.recording_hash, copy.play), 0);
     EXPECT_EQ(storage_->add_game(copy).outcome, AddOutcome::added);
 }
 
