@@ -796,14 +796,16 @@ private:
         return play_entry_like(c, g.play);
     }
 
-    // The entries that share any of the print's hashes, from the inverted
-    // index, each with the hashes it shares; the longest checkpoint first.
+    // The entries that share any of the print's hashes, each hash looked up
+    // in the inverted index on its own (the planner, which cannot tell how
+    // few entries share a hash, would read the whole array's matches with
+    // parallel workers); the longest checkpoint first.
     static int64_t play_entry_like(Connection& c, const PlayPrint& play) {
         const int n = play.checkpoints();
         if (n == 0) return 0;
         const Result r = c.run(
-            "SELECT k, p.entry_id, p.pieces FROM play_prints p CROSS JOIN LATERAL unnest(p.keys) AS k"
-            " WHERE p.keys && $1::bigint[] AND k = ANY ($1::bigint[]) ORDER BY p.entry_id",
+            "SELECT q.k, p.entry_id, p.pieces FROM unnest($1::bigint[]) AS q (k)"
+            " JOIN play_prints p ON p.keys @> ARRAY[q.k] ORDER BY p.entry_id",
             {key_array(play)});
         for (int i = n; i-- > 0;)
             for (int row = 0; row < r.rows(); ++row)
