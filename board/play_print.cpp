@@ -22,18 +22,24 @@ uint64_t finished(uint64_t h) {
     h *= 0x94d049bb133111ebull;
     return h ^ (h >> 31);
 }
-}  // namespace
 
-int64_t play_checkpoint(int index) {
+// The earlier series, each about 1.25 times the one before; the
+// checkpoints are those of its even places.
+constexpr int series_length = 2 * play_checkpoints - 1;
+
+int64_t in_series(int place) {
     static const auto series = [] {
-        std::array<int64_t, play_checkpoints> c{};
+        std::array<int64_t, series_length> c{};
         c[0] = 4;
-        for (int i = 1; i < play_checkpoints; ++i)
+        for (int i = 1; i < series_length; ++i)
             c[i] = std::max<int64_t>(c[i - 1] + 1, std::llround(static_cast<double>(c[i - 1]) * 1.25));
         return c;
     }();
-    return series[static_cast<size_t>(index)];
+    return series[static_cast<size_t>(place)];
 }
+}  // namespace
+
+int64_t play_checkpoint(int index) { return in_series(2 * index); }
 
 int PlayPrint::checkpoints() const {
     int n = 0;
@@ -53,8 +59,9 @@ PlayPrint play_print(int deal, const std::vector<RestingPlace>& rests) {
              {static_cast<uint16_t>(r.colour), static_cast<uint16_t>(r.row), static_cast<uint16_t>(r.col), r.shape})
             h = mixed(h, v);
         if (static_cast<int64_t>(i + 1) == play_checkpoint(next)) {
-            // Never 0, which stands for no checkpoint.
-            p.prefix[next] = static_cast<int64_t>(finished(h ^ static_cast<uint64_t>(next)) | 1);
+            // Mixed with its place in the earlier series; never 0, which
+            // stands for no checkpoint.
+            p.prefix[next] = static_cast<int64_t>(finished(h ^ static_cast<uint64_t>(2 * next)) | 1);
             ++next;
         }
     }

@@ -5,8 +5,8 @@
 // The tables are the server's own (made by its storage); the rows are
 // inserted by the database itself in one statement: scores spread over
 // 0 to 199,999, one entry in ten on one of thirty daily boards, each with
-// the 20 rows of a game of some 400 pieces in the index of plays that
-// copies are looked up in, the names of 50,000 players (twenty entries
+// the print of a game of some 400 pieces (11 hashes) that copies are
+// looked up in, the names of 50,000 players (twenty entries
 // each) claimed.
 
 #include <libpq-fe.h>
@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
                 n + ") AS i",
             "INSERT INTO days (day) SELECT to_char(date '2024-01-01' + d, 'YYYY-MM-DD') FROM generate_series(0, 29) AS d"
             " ON CONFLICT DO NOTHING",
-            "INSERT INTO plays (key, entry_id, pieces) SELECT (random() * 9.2e18)::bigint - (k::bigint << 40), e.id, "
-            "400"
-            " FROM entries e, generate_series(0, 19) AS k ON CONFLICT DO NOTHING",
+            "INSERT INTO play_prints (entry_id, pieces, keys) SELECT e.id, 400, ARRAY(SELECT (random() * 1.8e19 - 9.0e18)::bigint"
+            " FROM generate_series(0, 10) AS k WHERE e.id > 0) FROM entries e",
             "INSERT INTO names SELECT DISTINCT claim, player FROM entries ON CONFLICT DO NOTHING",
             // What autovacuum does in time: the visibility map for index-only scans.
             "VACUUM ANALYZE"};
@@ -76,8 +75,9 @@ int main(int argc, char** argv) {
             " 10000, 60000, 1704067200000 + i, 'fill-' || i, 'fill-recording-' || i FROM n;"
             " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 29)"
             " INSERT OR IGNORE INTO days (day) SELECT date('2024-01-01', '+' || k || ' days') FROM d;"
-            " WITH RECURSIVE d(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM d WHERE k < 19)"
-            " INSERT OR IGNORE INTO plays (key, entry_id, pieces) SELECT random(), e.id, 400 FROM entries e, d;"
+            " INSERT INTO play_prints (entry_id, pieces, keys) SELECT id, 400, randomblob(88) FROM entries;"
+            " INSERT OR IGNORE INTO play_keys (key, entry_id)"
+            "  SELECT substr(p.keys, 8 * s.i + 1, 8), p.entry_id FROM play_prints p, play_slots s WHERE 8 * s.i < length(p.keys);"
             " INSERT OR IGNORE INTO names SELECT DISTINCT claim, player FROM entries; COMMIT; ANALYZE;";
         char* error = nullptr;
         if (sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {

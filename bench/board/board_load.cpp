@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     }
 
     std::mutex mutex;
-    std::vector<double> latencies_ms;
+    std::vector<double> latencies_ms, answered_ms;  // of the posts taken; of every post answered but busy
     std::atomic<long> accepted{0}, refused{0}, busy{0}, failed{0};
     std::map<std::string, long> refusals;  // by reason
     const auto start = Clock::now();
@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < o.clients; ++c)
         threads.emplace_back([&, c] {
             Connection conn(o.port);
-            std::vector<double> mine;
+            std::vector<double> mine, answered;
             auto next = start + std::chrono::duration_cast<Clock::duration>(interval * (static_cast<double>(c) / o.clients));
             for (uint64_t n = 0; Clock::now() < stop; ++n) {
                 if (o.rate > 0) {
@@ -364,6 +364,7 @@ int main(int argc, char** argv) {
                 const auto sent = Clock::now();
                 const Reply r = conn.request("POST", "/api/games", body);
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+                if (r.status != 503 && r.status != 0) answered.push_back(ms);
                 if (r.status == 201) {
                     accepted++;
                     mine.push_back(ms);
@@ -380,6 +381,7 @@ int main(int argc, char** argv) {
             }
             std::lock_guard lock(mutex);
             latencies_ms.insert(latencies_ms.end(), mine.begin(), mine.end());
+            answered_ms.insert(answered_ms.end(), answered.begin(), answered.end());
         });
     if (o.pid > 0)
         while (Clock::now() < stop) {
@@ -390,9 +392,16 @@ int main(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::sort(latencies_ms.begin(), latencies_ms.end());
-    auto pct = [&](double p) {
-        return latencies_ms.empty() ? 0.0 : latencies_ms[std::min(latencies_ms.size() - 1, static_cast<size_t>(p * latencies_ms.size()))];
+    std::sort(answered_ms.begin(), answered_ms.end());
+    auto percentile = [](const std::vector<double>& sorted, double p) {
+        return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))];
     };
+    auto pct = [&](double p) { return percentile(latencies_ms, p); };
+    // Every post answered, refused ones included: each was replayed in full
+    // (a copy is known only from its replay) and went through the writer.
+    std::printf("answered %zu: %.1f a second; latency p50 %.1f ms p99 %.1f ms max %.1f ms; ", answered_ms.size(),
+                static_cast<double>(answered_ms.size()) / elapsed, percentile(answered_ms, 0.5),
+                percentile(answered_ms, 0.99), answered_ms.empty() ? 0.0 : answered_ms.back());
     std::printf("accepted %ld in %.1f s: %.1f a second; latency p50 %.1f ms p99 %.1f ms max %.1f ms; busy %ld refused %ld failed %ld",
                 accepted.load(), elapsed, accepted / elapsed, pct(0.5), pct(0.99), latencies_ms.empty() ? 0.0 : latencies_ms.back(),
                 busy.load(), refused.load(), failed.load());

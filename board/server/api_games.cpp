@@ -109,6 +109,12 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
                             "the game arrived " + seconds_text(waited) + " after its ticket, but takes " +
                                 seconds_text(v.played_ms) + " to play at its own pace");
 
+    // A copy is refused before its recording is compressed and waits for
+    // the writer; add_game checks again, as a copy may be stored meanwhile.
+    const std::string recording_hash = hex(work.trace_digest);
+    if (const int64_t same = s.storage.same_game_as(recording_hash, work.play))
+        return error_response(Reason::already_posted, already_posted_text(same, s));
+
     NewGame g;
     g.ticket_id = ticket_id;
     g.day = sub.ticket.board == "daily" ? sub.ticket.day : "";
@@ -125,7 +131,7 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     // nothing the game does (keys after its end, Enter in play, another
     // adapter), or that plays on a second giving the same pieces, is the
     // same game.
-    g.recording_hash = hex(work.trace_digest);
+    g.recording_hash = recording_hash;
     g.recording = compress_recording(sub.recording);
     g.play = work.play;
     const Added added = s.storage.add_game(g);

@@ -5,6 +5,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -41,6 +42,9 @@ private:
 };
 
 using Stream = beast::basic_stream<tcp, asio::any_io_executor, CountingPolicy>;
+
+// The most of a body read at once.
+constexpr size_t max_body_read_bytes = 64 * 1024;
 
 // A connection refused at once, or dropped for room, is answered (or let go)
 // within this.
@@ -147,12 +151,18 @@ private:
     }
 
     void read_body() {
+        // Room for the body in large reads: a buffer the size the headers
+        // left it reads 512 bytes at a time, a turn of the event loop each
+        // (a recorded game of 40 kB took 2.6 ms to read, 12 ms under load).
+        // The body's memory was taken for its slot already.
+        buffer_.reserve(std::min<size_t>(parser_->content_length().value_or(0), max_body_read_bytes));
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->on_body(ec); });
     }
 
     void on_body(beast::error_code ec) {
         if (ec) return read_failed(ec);
+        if (buffer_.capacity() > max_header_bytes) buffer_.shrink_to_fit();
         stream_.expires_never();
         if (counted_) server_.slots().working(slot_);
         auto req = parser_->release();
@@ -248,7 +258,8 @@ private:
     std::string address_, key_;  // the peer's address, and the key its connections count by
     std::string client_;         // the client's address: the peer's, or the one its proxy names
     std::string method_, path_;  // of the request being answered, for the log
-    beast::flat_buffer buffer_{max_header_bytes};
+    // The headers' limit is the parser's.
+    beast::flat_buffer buffer_{max_header_bytes + max_body_read_bytes};
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = false, head_ = false, counted_ = false, from_proxy_ = false;
     uint64_t slot_ = 0;

@@ -84,6 +84,31 @@ CREATE INDEX entries_by_claim ON entries (claim, id);
 CREATE INDEX entries_by_claim_rank ON entries (claim, score DESC, id);
 CREATE INDEX entries_by_claim_day ON entries (claim, day, score DESC, id) WHERE day IS NOT NULL;
 )sql"},
+    // The hashes an entry had in plays, each as 8 bytes high byte first
+    // (play_key and play_key_list are the server's own functions); an
+    // entry's keys leave the index with its print.
+    {"each entry's resting places in one row, the index of copies keyed by their hash alone", R"sql(
+CREATE TABLE play_prints (
+    entry_id INTEGER PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
+    pieces INTEGER NOT NULL,
+    keys BLOB NOT NULL
+);
+CREATE TABLE play_keys (
+    key BLOB NOT NULL,
+    entry_id INTEGER NOT NULL,
+    PRIMARY KEY (key, entry_id)
+) WITHOUT ROWID;
+CREATE TABLE play_slots (i INTEGER PRIMARY KEY);
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 63) INSERT INTO play_slots SELECT i FROM n;
+CREATE TRIGGER play_keys_go AFTER DELETE ON play_prints BEGIN
+    DELETE FROM play_keys WHERE entry_id = OLD.entry_id AND key IN
+        (SELECT substr(OLD.keys, 8 * i + 1, 8) FROM play_slots WHERE 8 * i < length(OLD.keys));
+END;
+INSERT INTO play_prints (entry_id, pieces, keys)
+    SELECT entry_id, MAX(pieces), play_key_list(key) FROM plays GROUP BY entry_id;
+INSERT INTO play_keys (key, entry_id) SELECT play_key(key), entry_id FROM plays;
+DROP TABLE plays;
+)sql"},
 };
 
 constexpr SchemaStep postgres_steps[] = {
@@ -162,6 +187,19 @@ CREATE INDEX entries_by_claim ON entries (claim, id);
 CREATE INDEX entries_by_claim_rank ON entries (claim, score DESC, id);
 CREATE INDEX entries_by_claim_day ON entries (claim, day, score DESC, id) WHERE day IS NOT NULL;
 CREATE INDEX names_by_prefix ON names (claim COLLATE "C");
+)sql"},
+    // Looked up by any of its hashes in the inverted index, kept up to date
+    // at each insert: a pending list would be read through at every post.
+    {"each entry's resting places in one row, the index of copies keyed by their hash alone", R"sql(
+CREATE TABLE play_prints (
+    entry_id BIGINT PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
+    pieces INTEGER NOT NULL,
+    keys BIGINT[] NOT NULL
+);
+INSERT INTO play_prints (entry_id, pieces, keys)
+    SELECT entry_id, MAX(pieces), array_agg(key) FROM plays GROUP BY entry_id;
+CREATE INDEX play_prints_by_key ON play_prints USING gin (keys) WITH (fastupdate = off);
+DROP TABLE plays;
 )sql"},
 };
 

@@ -183,6 +183,10 @@ public:
     virtual bool block_player(const std::string& claim, int64_t now_ms) = 0;
     // A quick refusal before a game is replayed; add_game checks it again.
     virtual bool player_blocked(const std::string& player) = 0;
+    // The entry a replayed game is the same game as (by its trace's hash or
+    // where its pieces came to rest), or 0: a quick refusal before its
+    // recording is compressed and stored; add_game checks it again.
+    virtual int64_t same_game_as(const std::string& recording_hash, const PlayPrint& play) = 0;
     // The last entries posted, latest first.
     virtual std::vector<BoardEntry> recent(int limit) = 0;
 

@@ -607,6 +607,13 @@ public:
         });
     }
 
+    int64_t same_game_as(const std::string& recording_hash, const PlayPrint& play) override {
+        return with([&](Connection& c) -> int64_t {
+            const Result r = c.run("SELECT id FROM entries WHERE recording_hash = $1", {recording_hash});
+            return r.rows() > 0 ? r.integer(0, 0) : play_entry_like(c, play);
+        });
+    }
+
     std::vector<BoardEntry> recent(int limit) override {
         return with([&](Connection& c) {
             const Result r =
@@ -852,23 +859,33 @@ private:
     // deal are stored one at a time (a lock of the transaction), so that two
     // copies posted at once to two servers cannot both be taken.
     static int64_t same_play_entry(Connection& c, const NewGame& g) {
-        const int n = g.play.checkpoints();
-        if (n == 0) return 0;
+        if (g.play.checkpoints() == 0) return 0;
         c.run("SELECT pg_advisory_xact_lock(7031978, $1)", {g.play.deal});
-        const Result r =
-            c.run("SELECT key, entry_id, pieces FROM plays WHERE key = ANY ($1::bigint[]) ORDER BY entry_id",
-                  {key_array(g.play)});
+        return play_entry_like(c, g.play);
+    }
+
+    // The entries that share any of the print's hashes, each hash looked up
+    // in the inverted index on its own (the planner, which cannot tell how
+    // few entries share a hash, would read the whole array's matches with
+    // parallel workers); the longest checkpoint first.
+    static int64_t play_entry_like(Connection& c, const PlayPrint& play) {
+        const int n = play.checkpoints();
+        if (n == 0) return 0;
+        const Result r = c.run(
+            "SELECT q.k, p.entry_id, p.pieces FROM unnest($1::bigint[]) AS q (k)"
+            " JOIN play_prints p ON p.keys @> ARRAY[q.k] ORDER BY p.entry_id",
+            {key_array(play)});
         for (int i = n; i-- > 0;)
             for (int row = 0; row < r.rows(); ++row)
-                if (r.integer(row, 0) == g.play.prefix[i] && same_play_at(i, r.integer(row, 2), g.play.pieces))
+                if (r.integer(row, 0) == play.prefix[i] && same_play_at(i, r.integer(row, 2), play.pieces))
                     return r.integer(row, 1);
         return 0;
     }
 
     static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
         if (play.checkpoints() == 0) return;
-        c.run("INSERT INTO plays (key, entry_id, pieces) SELECT unnest($1::bigint[]), $2, $3 ON CONFLICT DO NOTHING",
-              {key_array(play), id, int64_t{play.pieces}});
+        c.run("INSERT INTO play_prints (entry_id, pieces, keys) VALUES ($1, $2, $3::bigint[])",
+              {id, int64_t{play.pieces}, key_array(play)});
     }
 
     static void forget_old_counts(Connection& c, int64_t now) {

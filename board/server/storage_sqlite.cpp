@@ -97,6 +97,40 @@ private:
     sqlite3_stmt* s_;
 };
 
+// A hash of a play print as the index of copies keeps it: 8 bytes, high
+// byte first, so that an entry's hashes are cut from its print's blob in SQL.
+std::string key_bytes(int64_t key) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(key) >> (56 - 8 * i));
+    return bytes;
+}
+
+std::string print_keys(const PlayPrint& play) {
+    std::string keys;
+    for (int i = 0; i < play.checkpoints(); ++i) keys += key_bytes(play.prefix[i]);
+    return keys;
+}
+
+// play_key(K), and the aggregate play_key_list(K): the schema step that
+// moved the hashes of an integer column into blobs.
+void play_key(sqlite3_context* context, int, sqlite3_value** v) {
+    const std::string bytes = key_bytes(sqlite3_value_int64(v[0]));
+    sqlite3_result_blob(context, bytes.data(), 8, SQLITE_TRANSIENT);
+}
+void play_key_step(sqlite3_context* context, int, sqlite3_value** v) {
+    auto** list = static_cast<std::string**>(sqlite3_aggregate_context(context, sizeof(std::string*)));
+    if (!list) return sqlite3_result_error_nomem(context);
+    if (!*list) *list = new std::string;
+    **list += key_bytes(sqlite3_value_int64(v[0]));
+}
+void play_key_final(sqlite3_context* context) {
+    auto** list = static_cast<std::string**>(sqlite3_aggregate_context(context, 0));
+    if (!list || !*list) return sqlite3_result_zeroblob(context, 0);
+    sqlite3_result_blob(context, (*list)->data(), static_cast<int>((*list)->size()), SQLITE_TRANSIENT);
+    delete *list;
+}
+
 class Connection {
 public:
     explicit Connection(const std::string& path) {
@@ -110,6 +144,10 @@ public:
             throw StorageError("cannot open the SQLite database " + path + ": " + why);
         }
         sqlite3_busy_timeout(db_, busy_timeout_ms);
+        const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function(db_, "play_key", 1, deterministic, nullptr, play_key, nullptr, nullptr);
+        sqlite3_create_function(db_, "play_key_list", 1, deterministic, nullptr, nullptr, play_key_step,
+                                play_key_final);
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         exec("PRAGMA foreign_keys = ON");
@@ -622,6 +660,15 @@ public:
         return c->prepare("SELECT 1 FROM blocked_players WHERE player = ?1").bind(1, player).step();
     }
 
+    int64_t same_game_as(const std::string& recording_hash, const PlayPrint& play) override {
+        auto c = pool_.take();
+        {
+            auto posted = c->prepare("SELECT id FROM entries WHERE recording_hash = ?1");
+            if (posted.bind(1, recording_hash).step()) return posted.integer(0);
+        }
+        return same_play_entry(*c, play);
+    }
+
     std::vector<BoardEntry> recent(int limit) override {
         auto c = pool_.take();
         auto s =
@@ -852,21 +899,31 @@ private:
     // one look in the index for each checkpoint, the longest first.
     static int64_t same_play_entry(Connection& c, const PlayPrint& play) {
         for (int i = play.checkpoints(); i-- > 0;) {
-            auto s = c.prepare("SELECT entry_id, pieces FROM plays WHERE key = ?1 ORDER BY entry_id");
-            s.bind(1, play.prefix[i]);
+            auto s = c.prepare(
+                "SELECT k.entry_id, p.pieces FROM play_keys k JOIN play_prints p ON p.entry_id = k.entry_id"
+                " WHERE k.key = ?1 ORDER BY k.entry_id");
+            s.bind_blob(1, key_bytes(play.prefix[i]));
             while (s.step())
                 if (same_play_at(i, s.integer(1), play.pieces)) return s.integer(0);
         }
         return 0;
     }
 
+    // The print in one row, and each of its hashes in the index.
     static void store_play(Connection& c, int64_t id, const PlayPrint& play) {
-        for (int i = 0; i < play.checkpoints(); ++i)
-            c.prepare("INSERT OR IGNORE INTO plays (key, entry_id, pieces) VALUES (?1, ?2, ?3)")
-                .bind(1, play.prefix[i])
-                .bind(2, id)
-                .bind(3, int64_t{play.pieces})
-                .step();
+        if (play.checkpoints() == 0) return;
+        const std::string keys = print_keys(play);
+        c.prepare("INSERT INTO play_prints (entry_id, pieces, keys) VALUES (?1, ?2, ?3)")
+            .bind(1, id)
+            .bind(2, int64_t{play.pieces})
+            .bind_blob(3, keys)
+            .step();
+        c.prepare(
+             "INSERT OR IGNORE INTO play_keys (key, entry_id)"
+             " SELECT substr(?1, 8 * i + 1, 8), ?2 FROM play_slots WHERE 8 * i < length(?1)")
+            .bind_blob(1, keys)
+            .bind(2, id)
+            .step();
     }
 
     static void forget_old_counts(Connection& c, int64_t now) {

@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, BoardOwnGames, ::testing::Values("sqlite", "p
 
 // The rule on made resting places: every pair of games whose first half and
 // more of the shorter one's pieces rest alike is the same game; none that
-// share less than three eighths of it is.
+// share less than three tenths of it is.
 TEST(BoardPlayPrints, TheSharedStartDecidesAsTheRuleSays) {
     auto rests = [](size_t n, int salt) {
         std::vector<board::RestingPlace> r(n);
@@ -281,7 +281,7 @@ TEST(BoardPlayPrints, TheSharedStartDecidesAsTheRuleSays) {
                 if (2 * shared > shorter && shared >= 4) {
                     EXPECT_TRUE(same);
                 }
-                if (8 * shared < 3 * shorter || shared < 4) {
+                if (10 * shared < 3 * shorter || shared < 4) {
                     EXPECT_FALSE(same);
                 }
                 // Another deal's pieces in the same places are another game.
@@ -289,6 +289,18 @@ TEST(BoardPlayPrints, TheSharedStartDecidesAsTheRuleSays) {
             }
     // However long the game, its print is bounded.
     EXPECT_LE(board::play_print(1, rests(100000, 0)).checkpoints(), board::play_checkpoints);
+}
+
+// An entry's hashes are those that servers kept when every place of the
+// earlier series (each about 1.25 times the one before) was a checkpoint,
+// at every other place: an entry stored then is found by them now.
+TEST(BoardPlayPrints, TheHashesAreThoseOfTheEarlierSeriesAtEveryOtherPlace) {
+    const board::PlayPrint print = board_test::made_print(5, 400, 400, 0);
+    ASSERT_EQ(print.checkpoints(), 11);
+    EXPECT_EQ(board::play_checkpoint(1), 6);
+    EXPECT_EQ(print.prefix[1], -8929404549446312979);  // the earlier series' third place
+    EXPECT_EQ(board::play_checkpoint(10), 364);
+    EXPECT_EQ(print.prefix[10], 4385929676670712029);  // its 21st
 }
 
 // ---------------------------------------------------------------- sealing

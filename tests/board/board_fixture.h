@@ -395,6 +395,16 @@ inline ReplayFile made_game(int64_t calendar, uint32_t seed, int keys = 12) {
 
 inline std::string text_of(const ReplayFile& r) { return tovlak::format_replay(r); }
 
+// Where a game's pieces came to rest: n places, the first `shared` of them
+// those of every game made here, the rest its own.
+inline board::PlayPrint made_print(int deal, size_t n, size_t shared, int16_t own) {
+    std::vector<board::RestingPlace> rests(n);
+    for (size_t i = 0; i < n; ++i)
+        rests[i] = {static_cast<int16_t>(i % 7), static_cast<int16_t>(i < shared ? i % 13 : own),
+                    static_cast<int16_t>(i % 5), 0x0F};
+    return board::play_print(deal, rests);
+}
+
 // Games already made for a board, as it tells games apart: by their
 // traces, and by where their pieces came to rest.
 struct PlayedGames {

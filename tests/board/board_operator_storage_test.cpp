@@ -195,6 +195,43 @@ TEST_P(OperatorStorage, ClaimsOfTheEarlierRuleAreFoldedAgainAtTheUpgrade) {
     EXPECT_TRUE(upgraded->name_taken_by_other(name_claim("BenII"), ann));
 }
 
+// An entry stored before an entry's hashes took one row: a row of plays for
+// each place of the earlier series, the odd places' (never looked up now)
+// stood in for here. The upgrade keeps them: its copies are still refused,
+// and when the entry is removed its hashes go with it.
+TEST_P(OperatorStorage, AnEntrysHashesOfTheEarlierVersionStillFindItsCopies) {
+    NewGame first = game(1, 300, "", "p1"), copy = game(2, 900, "", "p2");
+    first.play = board_test::made_print(5, 400, 400, 0);
+    copy.play = board_test::made_print(5, 300, 280, 99);
+    int64_t id = 0;
+    {
+        const Added a = open()->add_game(first);
+        ASSERT_EQ(a.outcome, AddOutcome::added);
+        id = a.id;
+    }
+    const bool postgres = GetParam() == "postgres";
+    for (const char* table : {"play_keys", "play_slots", "play_prints"})
+        if (!postgres || std::string(table) == "play_prints") sql(std::string("DROP TABLE ") + table);
+    sql("CREATE TABLE plays (key BIGINT NOT NULL, entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,"
+        " pieces INTEGER NOT NULL, PRIMARY KEY (key, entry_id))");
+    const int n = first.play.checkpoints();
+    for (int i = 0; i < n; ++i)
+        for (const int64_t key : {first.play.prefix[i], first.play.prefix[i] ^ 0x5A5A5A5A5A5A5A5})
+            sql("INSERT INTO plays VALUES (" + std::to_string(key) + ", " + std::to_string(id) + ", 400)");
+    set_version(latest_schema_version() - 1);
+
+    auto upgraded = open();
+    const std::string keys =
+        postgres ? "SELECT COALESCE(SUM(cardinality(keys)), 0) FROM play_prints" : "SELECT COUNT(*) FROM play_keys";
+    EXPECT_EQ(sql(keys).at(0), std::to_string(2 * n));
+    const Added refused = upgraded->add_game(copy);
+    EXPECT_EQ(refused.outcome, AddOutcome::recording_posted);
+    EXPECT_EQ(refused.same_as, id);
+    ASSERT_TRUE(upgraded->remove(id));
+    EXPECT_EQ(sql(keys).at(0), "0");
+    EXPECT_EQ(upgraded->add_game(copy).outcome, AddOutcome::added);
+}
+
 TEST_P(OperatorStorage, ADatabaseNewerThanTheServerIsRefused) {
     open()->add_game(game(1, 100, "", "p"));
     set_version(latest_schema_version() + 1);

@@ -225,15 +225,7 @@ TEST_P(BoardStorage, UsedTicketsAreForgottenOnceTheyHaveExpired) {
     EXPECT_TRUE(storage_->ticket_used("new"));
 }
 
-// Where a game's pieces came to rest: n places, the first `shared` of them
-// those of every game made here, the rest its own.
-PlayPrint made_print(int deal, size_t n, size_t shared, int16_t own) {
-    std::vector<RestingPlace> rests(n);
-    for (size_t i = 0; i < n; ++i)
-        rests[i] = {static_cast<int16_t>(i % 7), static_cast<int16_t>(i < shared ? i % 13 : own),
-                    static_cast<int16_t>(i % 5), 0x0F};
-    return play_print(deal, rests);
-}
+using board_test::made_print;
 
 // A game that plays as an entry for the most part is that entry's, named;
 // on another deal, or once the entry is removed, it is a game of its own;
@@ -246,6 +238,10 @@ TEST_P(BoardStorage, AGameThatPlaysAsAnEntryIsThatEntrysUntilTheEntryGoes) {
     own.play = made_print(5, 300, 100, 77);
     const Added a = storage_->add_game(first);
     ASSERT_EQ(a.outcome, AddOutcome::added);
+    // The quick look before a game is stored finds the same.
+    EXPECT_EQ(storage_->same_game_as(copy.recording_hash, copy.play), a.id);
+    EXPECT_EQ(storage_->same_game_as(first.recording_hash, own.play), a.id) << "by its trace";
+    EXPECT_EQ(storage_->same_game_as(elsewhere.recording_hash, elsewhere.play), 0);
     const Added refused = storage_->add_game(copy);
     EXPECT_EQ(refused.outcome, AddOutcome::recording_posted);
     EXPECT_EQ(refused.same_as, a.id);
@@ -259,6 +255,7 @@ TEST_P(BoardStorage, AGameThatPlaysAsAnEntryIsThatEntrysUntilTheEntryGoes) {
     EXPECT_EQ(storage_->entry_day(a.id), "2024-05-01");
     EXPECT_EQ(storage_->entry_day(a.id + 1000), std::nullopt);
     ASSERT_TRUE(storage_->remove(a.id));
+    EXPECT_EQ(storage_->same_game_as(copy.recording_hash, copy.play), 0);
     EXPECT_EQ(storage_->add_game(copy).outcome, AddOutcome::added);
 }
 
