@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "board/server/worker_pool.h"
+#include "board/server/verifying_workers.h"
 
 namespace board {
 

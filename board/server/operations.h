@@ -15,7 +15,7 @@
 #include "board/server/log.h"
 #include "board/server/server_stats.h"
 #include "board/server/storage.h"
-#include "board/server/worker_pool.h"
+#include "board/server/verifying_workers.h"
 
 namespace board {
 

@@ -11,7 +11,7 @@
 #include "board/server/limits.h"
 #include "board/server/storage.h"
 #include "board/server/tickets.h"
-#include "board/server/worker_pool.h"
+#include "board/server/verifying_workers.h"
 
 namespace board {
 

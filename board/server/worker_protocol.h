@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "board/server/worker_pool.h"
+#include "board/server/verifying_workers.h"
 
 namespace board {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "board/server/crypto.h"
-#include "board/server/worker_pool.h"
+#include "board/server/verifying_workers.h"
 #include "board/server/worker_protocol.h"
 #include "board/verify.h"
 #include "program/record.h"

@@ -1,4 +1,4 @@
-#include "board/server/worker_pool.h"
+#include "board/server/verifying_workers.h"
 
 #include <sys/prctl.h>
 #include <sys/socket.h>
