@@ -19,7 +19,8 @@ whole=${5:-$(dirname "$replay")/demo_902.replay}
 . "$here/bench/window_setup.sh"
 
 "$here/tests/web/npm-ci.sh" "$here/tests/web" "$here/build-web-tests" >/dev/null
-NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web/site" "$replay" "$seconds" "$(basename "$whole")"
+NODE_PATH=$here/build-web-tests/node_modules node "$here/bench/web_bench.js" "$web/site" "$replay" "$seconds" "$(basename "$whole")" |
+    tee "$work/page"
 
 start_xvfb
 read -r map_ms game < <(timeout 30 "$work/map_time" "$build/tovlak" --replay "$replay")
@@ -28,12 +29,21 @@ sleep "$seconds"
 g1=$(cpu_ticks "$game"); x1=$(cpu_ticks "$xvfb"); t1=$(date +%s.%N)
 awk -v m="$map_ms" -v g=$((g1 - g0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
     'BEGIN { s = t1 - t0; printf "window mapped %.1f ms after start; CPU over %.1f s of the replay: program %.1f %%, X server %.1f %%\n", m, s, 100 * g / hz / s, 100 * x / hz / s }'
+# The page's renderer beside the window's program, viewport by viewport.
+awk -v g=$((g1 - g0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" '
+    BEGIN { window = 100 * g / hz / (t1 - t0) }
+    /^page CPU / { what = $0; sub(/^page CPU /, "", what); sub(/ over .*/, "", what)
+                   r = $0; sub(/.*renderer /, "", r); sub(/ %.*/, "", r)
+                   printf "page renderer / window program %s: %.2f\n", what, window > 0 ? r / window : 0 }' "$work/page"
 kill -KILL "$game" 2>/dev/null || true
 
-# The whole short game, from the window's mapping to the program's end.
+# The whole short game, from the window's mapping to the game's end, when
+# its title says the game is over (the window then stays on the last
+# picture until the viewer leaves).
 read -r _ game < <(timeout 30 "$work/map_time" "$build/tovlak" --replay "$whole")
 t0=$(date +%s.%N)
-while [ -e "/proc/$game" ] && ! grep -q '^State:.*Z' "/proc/$game/status" 2>/dev/null; do sleep 0.02; done
+while [ -e "/proc/$game" ] && ! xdotool search --pid "$game" --name 'game over' >/dev/null 2>&1; do sleep 0.05; done
 t1=$(date +%s.%N)
+kill -KILL "$game" 2>/dev/null || true
 awk -v t0="$t0" -v t1="$t1" -v name="$(basename "$whole")" \
     'BEGIN { printf "window played %s in %.2f s from its mapping to its end\n", name, t1 - t0 }'

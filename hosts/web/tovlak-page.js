@@ -140,9 +140,10 @@
   const framePeriodMs = 17;
   let nextPresentAt = 0;
 
-  // Rows [y, y + rows) of the canvas, RGBA bytes.
-  function present(rgba, width, y, rows) {
-    screenContext.putImageData(new ImageData(rgba, width, rows), 0, y);
+  // The box of columns [x, x + w) of rows [y, y + rows) of the canvas; rgba
+  // holds the rows whole, RGBA bytes.
+  function present(rgba, width, x, y, w, rows) {
+    screenContext.putImageData(new ImageData(rgba, width, rows), 0, y, x, 0, w, rows);
     if (page.firstFrameAt === null) {
       page.firstFrameAt = performance.now();
       keepForOffline();
@@ -368,9 +369,12 @@
   // whole milliseconds and ring a few tenths late; with flag 2 the end is
   // exact: the timer is set a little early and the rest is waited out.
   // Other sleeps may end late, but not early, which would only mean another.
-  const timerLateness = 0.5;
-  // A timer set in the turn of the fifth timer in a row is held back to at
-  // least 4 ms; after every fourth the game goes on in a turn of its own.
+  const timerLateness = 0.3;
+  // The scheduler's delayed tasks are held back by nothing; timers set in
+  // the turn of the fifth timer in a row are held back to at least 4 ms, so
+  // where setTimeout is all there is, the game goes on in a turn of its own
+  // after every fourth.
+  const scheduler = window.scheduler && window.scheduler.postTask ? window.scheduler : null;
   const timersInARow = 4;
   let timerTurns = 0;
   let sleeper = null;
@@ -388,14 +392,14 @@
   }
   function sleepUntil(deadline, flags) {
     return new Promise((resolve) => {
-      let timer = 0;
+      let cancel = null;
       let over = false;
       const me = {
         flags,
         done() {
           if (over) return;
           over = true;
-          clearTimeout(timer);
+          cancel();
           if (sleeper === me) sleeper = null;
           resolve();
         },
@@ -416,7 +420,16 @@
       };
       sleeper = me;
       const left = deadline - performance.now();
-      timer = setTimeout(ring, Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left)));
+      const delay = Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left));
+      if (scheduler) {
+        // Not cancelled: a sleep woken early leaves its task to find it over,
+        // which costs less than a task's controller for every sleep.
+        scheduler.postTask(end, { delay });
+        cancel = () => {};
+      } else {
+        const timer = setTimeout(ring, delay);
+        cancel = () => clearTimeout(timer);
+      }
     });
   }
   // A turn of the page's event loop without a timer's delay.
@@ -703,8 +716,8 @@
     rouse();
   }
   watchPause.addEventListener('click', () => command({ key: watchKey.pause }));
-  for (const b of document.querySelectorAll('#watch-speeds button'))
-    b.addEventListener('click', () => command({ key: watchKey[b.dataset.speed] }));
+  const speedButtons = document.querySelectorAll('#watch-speeds button');
+  for (const b of speedButtons) b.addEventListener('click', () => command({ key: watchKey[b.dataset.speed] }));
   watchLevel.addEventListener('change', () => command({ level: Number(watchLevel.value) }));
 
   // The entry of the board that serves the page whose recording is at
@@ -760,8 +773,12 @@
     if (watchWhere.textContent !== where) watchWhere.textContent = where;
     const pauseText = w.paused ? 'resume' : 'pause';
     if (watchPause.textContent !== pauseText) watchPause.textContent = pauseText;
-    for (const b of document.querySelectorAll('#watch-speeds button'))
-      b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === w.speed));
+    // Only what changed is touched: the page draws no frame of itself for
+    // a look that changed nothing.
+    for (const b of speedButtons) {
+      const pressed = String(Number(b.dataset.speed) === w.speed);
+      if (b.getAttribute('aria-pressed') !== pressed) b.setAttribute('aria-pressed', pressed);
+    }
     if (watchLevel.options.length !== w.lastLevel) {
       watchLevel.textContent = '';
       for (let i = 1; i <= w.lastLevel; ++i) watchLevel.add(new Option(String(i), String(i)));
