@@ -366,10 +366,14 @@
   // The game's sleep: until performance.now() reaches deadline, or earlier
   // on a key (flag 1) or when something on the page changed that the game
   // looks at (its size, focus, a controller, a dropped replay). Timers count
-  // whole milliseconds and ring a few tenths late; with flag 2 the end is
-  // exact: the timer is set a little early and the rest is waited out.
+  // whole milliseconds and ring a tenth or two late; with flag 2 the end
+  // comes within half a millisecond after the moment, never before it: the
+  // timer is set for the whole millisecond nearest to the moment and, when
+  // it rings before, the rest is waited out (half a millisecond at most,
+  // where waiting out every fraction would cost the page a millisecond of
+  // its time at every one of the game's waits).
   // Other sleeps may end late, but not early, which would only mean another.
-  const timerLateness = 0.3;
+  const timerLateness = 0.15;
   // The scheduler's delayed tasks are held back by nothing; timers set in
   // the turn of the fifth timer in a row are held back to at least 4 ms, so
   // where setTimeout is all there is, the game goes on in a turn of its own
@@ -420,7 +424,7 @@
       };
       sleeper = me;
       const left = deadline - performance.now();
-      const delay = Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left));
+      const delay = Math.max(0, exact ? Math.round(left - timerLateness) : Math.ceil(left));
       if (scheduler) {
         // Not cancelled: a sleep woken early leaves its task to find it over,
         // which costs less than a task's controller for every sleep.
@@ -757,9 +761,15 @@
   };
 
   // Where the watched game stands, from the program a few times a second.
+  let watchShown = null;
   function watchState(level, lastLevel, gameMs, lengthMs, paused, speed, seekLevel, over) {
     const w = { level, lastLevel, gameMs, lengthMs, paused: paused !== 0, speed, seekLevel, over: over !== 0 };
     page.watch = w;
+    // A look that changes nothing the line shows touches nothing.
+    const shown = [w.over, w.seekLevel, w.level, w.lastLevel, Math.floor(w.gameMs / 1000), w.lengthMs, w.paused, w.speed,
+                   document.activeElement === watchLevel].join();
+    if (!watchBar.hidden && shown === watchShown) return;
+    watchShown = shown;
     if (watchBar.hidden) {
       watchBar.hidden = false;
       keysHint.hidden = true;
@@ -773,8 +783,6 @@
     if (watchWhere.textContent !== where) watchWhere.textContent = where;
     const pauseText = w.paused ? 'resume' : 'pause';
     if (watchPause.textContent !== pauseText) watchPause.textContent = pauseText;
-    // Only what changed is touched: the page draws no frame of itself for
-    // a look that changed nothing.
     for (const b of speedButtons) {
       const pressed = String(Number(b.dataset.speed) === w.speed);
       if (b.getAttribute('aria-pressed') !== pressed) b.setAttribute('aria-pressed', pressed);

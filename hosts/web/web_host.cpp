@@ -375,12 +375,21 @@ void WebHost::charge_drawing(int pixels) {
     if (settings_.virtual_time || settings_.instant_drawing || !graphics_) return;
     const int64_t now_ns = real_us() * 1000;
     if (drawing_.charge(now_ns, pixels, sleep_lateness_ns) < drawing_sleep_ns) return;
-    // A picture waiting to go up shows nothing new before its moment: the
-    // drawing runs on to there and is slept off in one go, which shows the
-    // same pictures at the same moments with one wake-up of the page
-    // instead of several.
-    if (graphics_ && framebuffer.version != shown_version_ && drawing_.due_ns() / 1000 < next_present_us()) return;
-    rest_until(drawing_.due_ns() / 1000, false);
+    const int64_t due_us = drawing_.due_ns() / 1000;
+    if (framebuffer.version != shown_version_) {
+        // A picture waiting to go up shows nothing new before its moment:
+        // the drawing runs on to there and is slept off in one go, which
+        // shows the same pictures at the same moments with one wake-up of
+        // the page instead of several. Less than the threshold left over
+        // past that moment carries over, as any remainder does.
+        const int64_t present_us = next_present_us();
+        if (due_us < present_us) return;
+        if (due_us - present_us < drawing_sleep_ns / 1000) {
+            rest_until(present_us, false);
+            return;
+        }
+    }
+    rest_until(due_us, false);
 }
 
 void WebHost::set_tone(double hz) {
