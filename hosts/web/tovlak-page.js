@@ -367,11 +367,10 @@
   // on a key (flag 1) or when something on the page changed that the game
   // looks at (its size, focus, a controller, a dropped replay). Timers count
   // whole milliseconds and ring a tenth or two late; with flag 2 the end
-  // comes within half a millisecond after the moment, never before it: the
-  // timer is set for the whole millisecond nearest to the moment and, when
-  // it rings before, the rest is waited out (half a millisecond at most,
-  // where waiting out every fraction would cost the page a millisecond of
-  // its time at every one of the game's waits).
+  // comes within half a millisecond after the moment, never before: the
+  // timer is set for the nearest whole millisecond and, when it rings
+  // before, the rest is waited out (where waiting out every fraction cost
+  // a millisecond of the page's time at each of the game's waits).
   // Other sleeps may end late, but not early, which would only mean another.
   const timerLateness = 0.15;
   // The scheduler's delayed tasks are held back by nothing; timers set in
@@ -427,7 +426,7 @@
       const delay = Math.max(0, exact ? Math.round(left - timerLateness) : Math.ceil(left));
       if (scheduler) {
         // Not cancelled: a sleep woken early leaves its task to find it over,
-        // which costs less than a task's controller for every sleep.
+        // cheaper than a controller for every sleep.
         scheduler.postTask(end, { delay });
         cancel = () => {};
       } else {
