@@ -115,7 +115,8 @@ constexpr int64_t pad_poll_us = 16000;
 constexpr int64_t sleep_lateness_ns = 5'000'000;
 // Drawing time is slept off once this much has gathered, twice the
 // window's: half as many of the page's timers, each still well within a
-// display frame.
+// display frame (and while a picture waits to go up, not before its moment:
+// see charge_drawing).
 constexpr int64_t drawing_sleep_ns = std::max(drawing_sleep_threshold_ns, int64_t{4'000'000});
 // In virtual time the page gets a turn this often (real time).
 constexpr int64_t breath_period_us = 8000;
