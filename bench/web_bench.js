@@ -86,7 +86,7 @@ const t = require('../tests/web/browser');
       const late = (await on.evaluate(() => benchLateness)).sort((a, b) => a - b);
       const at = (q) => (late.length ? late[Math.min(late.length - 1, Math.floor(q * late.length))] : 0).toFixed(3);
       console.log('page CPU ' + what + ' over ' + s.toFixed(1) + ' s of the replay: renderer ' +
-                  (100 * (c1.renderer - c0.renderer) / s).toFixed(1) + ' %, all of Chromium ' +
+                  (100 * (c1.renderer - c0.renderer) / s).toFixed(2) + ' %, all of Chromium ' +
                   (100 * (c1.all - c0.all) / s).toFixed(1) + ' %');
       console.log('page exact waits ' + what + ': ' + late.length + ', ended after their moment by median ' + at(0.5) +
                   ' ms, 99th percentile ' + at(0.99) + ' ms, at most ' + at(1) + ' ms');
@@ -94,9 +94,10 @@ const t = require('../tests/web/browser');
     await stretch(page, 'at ' + page.viewport().width + ' x ' + page.viewport().height);
 
     // A phone's viewport, the same picture without and with the touch
-    // controls showing (nobody touching them); the desktop page waits on a
-    // blank page meanwhile.
-    await page.goto('about:blank');
+    // controls showing (nobody touching them). The desktop page is closed
+    // meanwhile: one navigated away keeps its renderer busy for a while,
+    // which would count with the phone's.
+    await page.close();
     for (const touch of [false, true]) {
       const phone = await t.openPage(browser, 390, 844, { touch, scale: 3 });
       await phone.evaluateOnNewDocument(noWorker);
@@ -107,14 +108,16 @@ const t = require('../tests/web/browser');
     }
 
     if (whole) {
-      await page.bringToFront();
-      await page.goto(server.origin + '/index.html?pause=0&replay=replays/' + whole);
+      const desk = await t.openPage(browser, Number(process.env.VW || 1024), Number(process.env.VH || 792));
+      await desk.evaluateOnNewDocument(noWorker);
+      await desk.evaluateOnNewDocument(watch);
+      await desk.goto(server.origin + '/index.html?pause=0&replay=replays/' + whole);
       // Looked at from here now and then: polling inside the page (as
       // waitForFunction does) makes the game's timers late.
       let ms = null;
       for (const end = Date.now() + 600000; ms === null && Date.now() < end;) {
         await new Promise((resolve) => setTimeout(resolve, 250));
-        ms = await page.evaluate(() => (window.benchEndedAt ? benchEndedAt - TovlakPage.firstFrameAt : null));
+        ms = await desk.evaluate(() => (window.benchEndedAt ? benchEndedAt - TovlakPage.firstFrameAt : null));
       }
       if (ms === null) throw new Error(whole + ' did not end');
       console.log('page played ' + whole + ' in ' + (ms / 1000).toFixed(2) + ' s from its first picture to its end');

@@ -140,9 +140,10 @@
   const framePeriodMs = 17;
   let nextPresentAt = 0;
 
-  // Rows [y, y + rows) of the canvas, RGBA bytes.
-  function present(rgba, width, y, rows) {
-    screenContext.putImageData(new ImageData(rgba, width, rows), 0, y);
+  // The box of columns [x, x + w) of rows [y, y + rows) of the canvas; rgba
+  // holds the rows whole, RGBA bytes.
+  function present(rgba, width, x, y, w, rows) {
+    screenContext.putImageData(new ImageData(rgba, width, rows), 0, y, x, 0, w, rows);
     if (page.firstFrameAt === null) {
       page.firstFrameAt = performance.now();
       keepForOffline();
@@ -365,12 +366,18 @@
   // The game's sleep: until performance.now() reaches deadline, or earlier
   // on a key (flag 1) or when something on the page changed that the game
   // looks at (its size, focus, a controller, a dropped replay). Timers count
-  // whole milliseconds and ring a few tenths late; with flag 2 the end is
-  // exact: the timer is set a little early and the rest is waited out.
+  // whole milliseconds and ring a tenth or two late; with flag 2 the end
+  // comes within half a millisecond after the moment, never before: the
+  // timer is set for the nearest whole millisecond and, when it rings
+  // before, the rest is waited out (where waiting out every fraction cost
+  // a millisecond of the page's time at each of the game's waits).
   // Other sleeps may end late, but not early, which would only mean another.
-  const timerLateness = 0.5;
-  // A timer set in the turn of the fifth timer in a row is held back to at
-  // least 4 ms; after every fourth the game goes on in a turn of its own.
+  const timerLateness = 0.15;
+  // The scheduler's delayed tasks are held back by nothing; timers set in
+  // the turn of the fifth timer in a row are held back to at least 4 ms, so
+  // where setTimeout is all there is, the game goes on in a turn of its own
+  // after every fourth.
+  const scheduler = window.scheduler && window.scheduler.postTask ? window.scheduler : null;
   const timersInARow = 4;
   let timerTurns = 0;
   let sleeper = null;
@@ -388,14 +395,14 @@
   }
   function sleepUntil(deadline, flags) {
     return new Promise((resolve) => {
-      let timer = 0;
+      let cancel = null;
       let over = false;
       const me = {
         flags,
         done() {
           if (over) return;
           over = true;
-          clearTimeout(timer);
+          cancel();
           if (sleeper === me) sleeper = null;
           resolve();
         },
@@ -416,7 +423,16 @@
       };
       sleeper = me;
       const left = deadline - performance.now();
-      timer = setTimeout(ring, Math.max(0, exact ? Math.floor(left - timerLateness) : Math.ceil(left)));
+      const delay = Math.max(0, exact ? Math.round(left - timerLateness) : Math.ceil(left));
+      if (scheduler) {
+        // Not cancelled: a sleep woken early leaves its task to find it over,
+        // cheaper than a controller for every sleep.
+        scheduler.postTask(end, { delay });
+        cancel = () => {};
+      } else {
+        const timer = setTimeout(ring, delay);
+        cancel = () => clearTimeout(timer);
+      }
     });
   }
   // A turn of the page's event loop without a timer's delay.
@@ -703,8 +719,8 @@
     rouse();
   }
   watchPause.addEventListener('click', () => command({ key: watchKey.pause }));
-  for (const b of document.querySelectorAll('#watch-speeds button'))
-    b.addEventListener('click', () => command({ key: watchKey[b.dataset.speed] }));
+  const speedButtons = document.querySelectorAll('#watch-speeds button');
+  for (const b of speedButtons) b.addEventListener('click', () => command({ key: watchKey[b.dataset.speed] }));
   watchLevel.addEventListener('change', () => command({ level: Number(watchLevel.value) }));
 
   // The entry of the board that serves the page whose recording is at
@@ -744,9 +760,15 @@
   };
 
   // Where the watched game stands, from the program a few times a second.
+  let watchShown = null;
   function watchState(level, lastLevel, gameMs, lengthMs, paused, speed, seekLevel, over) {
     const w = { level, lastLevel, gameMs, lengthMs, paused: paused !== 0, speed, seekLevel, over: over !== 0 };
     page.watch = w;
+    // A look that changes nothing the line shows touches nothing.
+    const shown = [w.over, w.seekLevel, w.level, w.lastLevel, Math.floor(w.gameMs / 1000), w.lengthMs, w.paused, w.speed,
+                   document.activeElement === watchLevel].join();
+    if (!watchBar.hidden && shown === watchShown) return;
+    watchShown = shown;
     if (watchBar.hidden) {
       watchBar.hidden = false;
       keysHint.hidden = true;
@@ -760,8 +782,10 @@
     if (watchWhere.textContent !== where) watchWhere.textContent = where;
     const pauseText = w.paused ? 'resume' : 'pause';
     if (watchPause.textContent !== pauseText) watchPause.textContent = pauseText;
-    for (const b of document.querySelectorAll('#watch-speeds button'))
-      b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === w.speed));
+    for (const b of speedButtons) {
+      const pressed = String(Number(b.dataset.speed) === w.speed);
+      if (b.getAttribute('aria-pressed') !== pressed) b.setAttribute('aria-pressed', pressed);
+    }
     if (watchLevel.options.length !== w.lastLevel) {
       watchLevel.textContent = '';
       for (let i = 1; i <= w.lastLevel; ++i) watchLevel.add(new Option(String(i), String(i)));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/changed_box.h"
 #include "host/cp437.h"
 #include "host/drawing_cost.h"
 #include "host/frame_scaler.h"
@@ -19,11 +20,11 @@ EM_JS(void, page_show_mode, (int mode), { TovlakPage.showMode(mode); });
 // When the next picture may go up (performance.now): the last one has then
 // been shown for a display frame.
 EM_JS(double, page_next_present_ms, (), { return TovlakPage.nextPresentAt(); });
-// Puts up rows [y, y + rows) of the screen's canvas, width pixels wide
-// (rgba holds them, canvas bytes).
-EM_JS(void, page_present, (const void* rgba, int width, int y, int rows), {
-    TovlakPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * rows * 4), width, y, rows);
-});
+// Puts up the box of columns [x, x + w) of rows [y, y + rows) of the
+// screen's canvas; rgba holds those rows whole, width pixels each, canvas
+// bytes.
+EM_JS(void, page_present, (const void* rgba, int width, int x, int y, int w, int rows),
+      { TovlakPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * rows * 4), width, x, y, w, rows); });
 // The stage's size in device pixels when it changed since the last look.
 EM_JS(int, page_output_change, (int* width, int* height), {
     const o = TovlakPage.outputChange();
@@ -114,7 +115,8 @@ constexpr int64_t pad_poll_us = 16000;
 constexpr int64_t sleep_lateness_ns = 5'000'000;
 // Drawing time is slept off once this much has gathered, twice the
 // window's: half as many of the page's timers, each still well within a
-// display frame.
+// display frame (and while a picture waits to go up, not before its moment:
+// see charge_drawing).
 constexpr int64_t drawing_sleep_ns = std::max(drawing_sleep_threshold_ns, int64_t{4'000'000});
 // In virtual time the page gets a turn this often (real time).
 constexpr int64_t breath_period_us = 8000;
@@ -234,13 +236,11 @@ void WebHost::present_if_due() {
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = framebuffer.rgb_of_index(i);
     const size_t size = static_cast<size_t>(w) * h;
-    // Only the band of rows that changed goes up, unless the colours or the
+    // Only the box around what changed goes up, unless the colours or the
     // size did.
-    int first = 0, last = h;
+    Area changed{0, 0, w, h};
     if (shown_pixels_.size() == size && std::equal(lut, lut + 256, shown_lut_)) {
-        while (first < h && std::memcmp(&framebuffer.pixels[first * w], &shown_pixels_[first * w], w) == 0) ++first;
-        while (last > first && std::memcmp(&framebuffer.pixels[(last - 1) * w], &shown_pixels_[(last - 1) * w], w) == 0)
-            --last;
+        changed = changed_box(framebuffer.pixels.data(), shown_pixels_.data(), w, h);
     } else {
         // The canvas holds the picture enlarged by the whole factors that
         // fit the area (the scaler's first step); the page scales it the
@@ -252,10 +252,14 @@ void WebHost::present_if_due() {
             page_place_screen(area_.x, area_.y, area_.w, area_.h, w, h, kx, ky);
             placed_ = area_;
         }
+        shown_pixels_.resize(size);
     }
     shown_version_ = framebuffer.version;
-    if (first == last) return;
-    shown_pixels_.assign(framebuffer.pixels.begin(), framebuffer.pixels.begin() + static_cast<long>(size));
+    if (changed.h == 0) return;
+    for (int y = changed.y; y < changed.y + changed.h; ++y) {
+        const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(changed.x);
+        std::memcpy(&shown_pixels_[at], &framebuffer.pixels[at], static_cast<size_t>(changed.w));
+    }
     std::copy(lut, lut + 256, shown_lut_);
 
     // Canvas bytes are R, G, B, A: 0xAABBGGRR read as a little-endian word,
@@ -266,10 +270,9 @@ void WebHost::present_if_due() {
         canvas_lut[i] = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
     }
     const int canvas_w = scaler_.out_width();
-    const Area done = scaler_.render(framebuffer.pixels.data(), canvas_lut, Area{0, first, w, last - first},
-                                     screen_.data(), canvas_w);
+    const Area done = scaler_.render(framebuffer.pixels.data(), canvas_lut, changed, screen_.data(), canvas_w);
     if (done.h <= 0) return;
-    page_present(&screen_[static_cast<size_t>(done.y) * canvas_w], canvas_w, done.y, done.h);
+    page_present(&screen_[static_cast<size_t>(done.y) * canvas_w], canvas_w, done.x, done.y, done.w, done.h);
 }
 
 void WebHost::breathe() {
@@ -372,8 +375,22 @@ void WebHost::idle_until_us(int64_t t) { rest_until(t, true); }
 void WebHost::charge_drawing(int pixels) {
     if (settings_.virtual_time || settings_.instant_drawing || !graphics_) return;
     const int64_t now_ns = real_us() * 1000;
-    if (drawing_.charge(now_ns, pixels, sleep_lateness_ns) >= drawing_sleep_ns)
-        rest_until(drawing_.due_ns() / 1000, false);
+    if (drawing_.charge(now_ns, pixels, sleep_lateness_ns) < drawing_sleep_ns) return;
+    const int64_t due_us = drawing_.due_ns() / 1000;
+    if (framebuffer.version != shown_version_) {
+        // A picture waiting to go up shows nothing new before its moment:
+        // the drawing runs on to there and is slept off in one go, which
+        // shows the same pictures at the same moments with one wake-up of
+        // the page instead of several. Less than the threshold left over
+        // past that moment carries over, as any remainder does.
+        const int64_t present_us = next_present_us();
+        if (due_us < present_us) return;
+        if (due_us - present_us < drawing_sleep_ns / 1000) {
+            rest_until(present_us, false);
+            return;
+        }
+    }
+    rest_until(due_us, false);
 }
 
 void WebHost::set_tone(double hz) {
