@@ -175,7 +175,7 @@ int run_in_window(const Options& options) {
         session.client.kind = options.daily ? board_client::BoardKind::daily : board_client::BoardKind::all;
         session.client.adapter = options.adapter;
         session.client.data_folder = board_client::board_data_folder();
-        if (board_client::valid_board_name(remembered.board_name)) session.client.name = remembered.board_name;
+        if (board_client::valid_board_name(remembered.board_name)) session.client.details.name = remembered.board_name;
         else if (!remembered.board_name.empty())
             std::fprintf(stderr,
                          "tovlak: ignoring the settings' board_name '%s': a name on the board has 1 to %zu "

@@ -191,7 +191,7 @@ TEST(BoardApi, NamesAndIdsAreWhatTheBoardTakes) {
 }
 
 TEST(BoardApi, ThePostCarriesTheKeyInItsBodyOnly) {
-    const std::string body = game_post("t1", "Ann \"A\"", "k3y", "tovlak-replay 1\nadapter vga\n");
+    const std::string body = game_post("t1", {.name = "Ann \"A\""}, "k3y", "tovlak-replay 1\nadapter vga\n");
     EXPECT_NE(body.find(R"("player_key":"k3y")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("name":"Ann \"A\"")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("replay":"tovlak-replay 1\nadapter vga\n")"), std::string::npos) << body;
