@@ -15,6 +15,7 @@ namespace board_protocol {
 
 struct PlayerDetails {
     std::string name;  // the board name; empty until the player gives one
+    bool operator==(const PlayerDetails&) const = default;
 };
 
 struct DetailInfo {
