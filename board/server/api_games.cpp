@@ -14,6 +14,7 @@
 #include "board/server/limits.h"
 #include "board/server/names.h"
 #include "board/server/operations.h"
+#include "board/server/player_details.h"
 #include "board_protocol/details.h"
 #include "program/record.h"
 #include "program/replay_file.h"
@@ -123,6 +124,7 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     g.day = sub.ticket.board == "daily" ? sub.ticket.day : "";
     g.name = sub.details.name;
     g.claim = name_claim(sub.details.name);
+    g.details = stored_details(sub.details);
     g.player = player_hash(sub.player_key);
     g.score = v.score;
     g.level = v.level;

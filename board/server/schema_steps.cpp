@@ -63,7 +63,9 @@ INSERT INTO names (claim, player)
 DROP TABLE refolded;
 UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
 )sql"},
-    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of games that came too early", R"sql(
+    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of "
+     "games that came too early",
+     R"sql(
 CREATE TABLE plays (
     key INTEGER NOT NULL,
     entry_id INTEGER NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
@@ -108,6 +110,9 @@ INSERT INTO play_prints (entry_id, pieces, keys)
     SELECT entry_id, MAX(pieces), play_key_list(key) FROM plays GROUP BY entry_id;
 INSERT INTO play_keys (key, entry_id) SELECT play_key(key), entry_id FROM plays;
 DROP TABLE plays;
+)sql"},
+    {"each entry's player details but the name, as one JSON object", R"sql(
+ALTER TABLE entries ADD COLUMN details TEXT NOT NULL DEFAULT '{}';
 )sql"},
 };
 
@@ -166,7 +171,9 @@ INSERT INTO names (claim, player)
 DROP TABLE refolded;
 UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
 )sql"},
-    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of games that came too early", R"sql(
+    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of "
+     "games that came too early",
+     R"sql(
 CREATE TABLE plays (
     key BIGINT NOT NULL,
     entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
@@ -200,6 +207,9 @@ INSERT INTO play_prints (entry_id, pieces, keys)
     SELECT entry_id, MAX(pieces), array_agg(key) FROM plays GROUP BY entry_id;
 CREATE INDEX play_prints_by_key ON play_prints USING gin (keys) WITH (fastupdate = off);
 DROP TABLE plays;
+)sql"},
+    {"each entry's player details but the name, as one JSON object", R"sql(
+ALTER TABLE entries ADD COLUMN details TEXT NOT NULL DEFAULT '{}';
 )sql"},
 };
 
