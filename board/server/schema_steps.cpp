@@ -63,9 +63,7 @@ INSERT INTO names (claim, player)
 DROP TABLE refolded;
 UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
 )sql"},
-    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of "
-     "games that came too early",
-     R"sql(
+    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of games that came too early", R"sql(
 CREATE TABLE plays (
     key INTEGER NOT NULL,
     entry_id INTEGER NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
@@ -171,9 +169,7 @@ INSERT INTO names (claim, player)
 DROP TABLE refolded;
 UPDATE entries SET claim = replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(claim), ' ', ''), 'i', 'l'), '|', 'l'), '1', 'l'), '0', 'o'), 'c', 'o'), ';', ':'), '2', 'z'), 'm', 'n');
 )sql"},
-    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of "
-     "games that came too early",
-     R"sql(
+    {"the resting places of each entry's pieces, by which a copy of it is known, and the counts of tickets and of games that came too early", R"sql(
 CREATE TABLE plays (
     key BIGINT NOT NULL,
     entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,
