@@ -22,6 +22,8 @@ struct DetailInfo {
     const char* field;    // its key in the post's body
     const char* setting;  // its key in the window's settings
     std::string PlayerDetails::*member;
+    // What the board takes: printable and bounded, as the server stores and
+    // shows it to anyone.
     bool (*valid)(std::string_view);
     // A required detail must be in every post; one added later is not, so
     // that games kept by an older client still post.
