@@ -46,6 +46,19 @@ std::string env(const char* name) {
 // The first line of a saved file, which a load does not keep as the
 // player's own.
 constexpr std::string_view header = "# TOVLAK remembers these between runs.";
+// The player's detail a setting holds, or nullptr.
+std::string* board_detail(WindowConfig& config, std::string_view key) {
+    for (const auto& detail : board_protocol::detail_table)
+        if (key == detail.setting) return &(config.board_details.*detail.member);
+    return nullptr;
+}
+
+std::string setting_names() {
+    std::string names = "fullscreen, volume, board";
+    for (const auto& detail : board_protocol::detail_table) names.append(", ").append(detail.setting);
+    return names + ", board_ca_file, key_...";
+}
+
 }  // namespace
 
 void parse_window_config(std::string_view text, WindowConfig& config, std::vector<std::string>* problems) {
@@ -71,16 +84,16 @@ void parse_window_config(std::string_view text, WindowConfig& config, std::vecto
                 problem(line, "expected a volume of 0 to 100; volume stays " + std::to_string(config.volume));
         } else if (key == "board") {
             config.board = value;
-        } else if (key == "board_name") {
-            config.board_name = value;
         } else if (key == "board_ca_file") {
             config.board_ca_file = value;
+        } else if (std::string* detail = board_detail(config, key)) {
+            *detail = value;
         } else {
             // Kept as it stands, so that a later version can still read it.
             config.kept_lines.append(line).append("\n");
             if (line.substr(0, 4) == "key_") continue;
             if (eq == std::string_view::npos) problem(line, "not a 'name = value' line");
-            else problem(line, "no setting of that name (fullscreen, volume, board, board_name, board_ca_file, key_...)");
+            else problem(line, "no setting of that name (" + setting_names() + ")");
         }
     }
 }
@@ -91,7 +104,9 @@ std::string format_window_config(const WindowConfig& config) {
         << "fullscreen = " << (config.fullscreen ? "yes" : "no") << "\n"
         << "volume = " << config.volume << "\n";
     if (!config.board.empty()) out << "board = " << config.board << "\n";
-    if (!config.board_name.empty()) out << "board_name = " << config.board_name << "\n";
+    for (const auto& detail : board_protocol::detail_table)
+        if (const std::string& value = config.board_details.*detail.member; !value.empty())
+            out << detail.setting << " = " << value << "\n";
     if (!config.board_ca_file.empty()) out << "board_ca_file = " << config.board_ca_file << "\n";
     out << config.kept_lines;
     return out.str();

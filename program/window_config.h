@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board_protocol/details.h"
+
 namespace tovlak {
 
 struct WindowConfig {
@@ -18,7 +20,9 @@ struct WindowConfig {
     // back as they were when the settings are saved.
     std::string kept_lines;
     std::string board{};       // the board played for, when there is one
-    std::string board_name{};  // the player's name on it
+    // The player's details there, each under the setting its row of
+    // board_protocol::detail_table names ("board_name" for the name).
+    board_protocol::PlayerDetails board_details{};
     std::string board_ca_file{};  // the authorities of its certificate, when private
     // Why the file must be left as it is (it could not be read whole): the
     // settings of this run are then not saved. Empty when it may be saved.

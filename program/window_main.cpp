@@ -13,6 +13,7 @@
 #include "host/signals.h"
 #include "program/window_config.h"
 #include "hosts/sdl/sdl_host.h"
+#include "board_protocol/details.h"
 #include "program/board_client/api.h"
 #include "program/board_client/http.h"
 #include "program/board_client/session.h"
@@ -175,19 +176,23 @@ int run_in_window(const Options& options) {
         session.client.kind = options.daily ? board_client::BoardKind::daily : board_client::BoardKind::all;
         session.client.adapter = options.adapter;
         session.client.data_folder = board_client::board_data_folder();
-        if (board_client::valid_board_name(remembered.board_name)) session.client.name = remembered.board_name;
-        else if (!remembered.board_name.empty())
-            std::fprintf(stderr,
-                         "tovlak: ignoring the settings' board_name '%s': a name on the board has 1 to %zu "
-                         "of the name entry's characters\n",
-                         remembered.board_name.c_str(), board_client::longest_board_name);
+        // A detail the board would refuse is left out, so that no game is
+        // posted only to be refused.
+        session.client.details = remembered.board_details;
+        for (const auto& detail : board_protocol::detail_table) {
+            std::string& value = session.client.details.*detail.member;
+            if (value.empty() || detail.valid(value)) continue;
+            std::fprintf(stderr, "tovlak: ignoring the settings' %s '%s': the board does not take it\n", detail.setting,
+                         value.c_str());
+            value.clear();
+        }
         session.client.tell = [&h](const std::string& line) {
             std::fprintf(stderr, "tovlak: board: %s\n", line.c_str());
             h.show_note("board: " + line);
         };
         session.client.log = [](const std::string& line) { std::fprintf(stderr, "tovlak: board: %s\n", line.c_str()); };
         session.remember_name = [&](const std::string& name) {
-            remembered.board_name = name;
+            remembered.board_details.name = name;
             WindowConfig now = remembered;
             if (save_window_config(config_path, now)) return;
             std::fprintf(stderr, "tovlak: your board name is not kept in %s\n", config_path.c_str());

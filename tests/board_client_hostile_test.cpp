@@ -93,7 +93,7 @@ protected:
         s.url = board_.url();
         s.adapter = "vga";
         s.data_folder = data_folder();
-        s.name = name;
+        s.details.name = name;
         s.tell = [this](const std::string& line) { told_.add(line); };
         s.log = [this](const std::string& line) { told_.add(line); };
         return s;

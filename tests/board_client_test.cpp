@@ -191,7 +191,7 @@ TEST(BoardApi, NamesAndIdsAreWhatTheBoardTakes) {
 }
 
 TEST(BoardApi, ThePostCarriesTheKeyInItsBodyOnly) {
-    const std::string body = game_post("t1", "Ann \"A\"", "k3y", "tovlak-replay 1\nadapter vga\n");
+    const std::string body = game_post("t1", {.name = "Ann \"A\""}, "k3y", "tovlak-replay 1\nadapter vga\n");
     EXPECT_NE(body.find(R"("player_key":"k3y")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("name":"Ann \"A\"")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("replay":"tovlak-replay 1\nadapter vga\n")"), std::string::npos) << body;
@@ -236,7 +236,7 @@ TEST(BoardOptions, TheSettingsKeepTheBoardAndTheNameOnIt) {
         "board = http://127.0.0.1:8080\nboard_name = Ann = A\nboard_ca_file = /etc/b/ca.pem\nkey_slam = A\n", c);
     EXPECT_EQ(c.board, "http://127.0.0.1:8080");
     EXPECT_EQ(c.board_ca_file, "/etc/b/ca.pem");
-    EXPECT_EQ(c.board_name, "Ann = A");
+    EXPECT_EQ(c.board_details.name, "Ann = A");
     EXPECT_EQ(c.kept_lines, "key_slam = A\n");
     tovlak::WindowConfig again;
     tovlak::parse_window_config(tovlak::format_window_config(c), again);

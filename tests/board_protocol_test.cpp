@@ -17,6 +17,7 @@
 
 #include "board_protocol/bounds.h"
 #include "board_protocol/checks.h"
+#include "board_protocol/details.h"
 #include "board_protocol/lines.h"
 #include "board_protocol/reasons.h"
 #include "board_protocol/table.h"
@@ -78,6 +79,22 @@ Standing standing(int64_t score, int64_t rank_all, int64_t entries_all, int64_t 
     s.rank_daily = rank_daily;
     s.entries_daily = entries_daily;
     return s;
+}
+
+// Each row of the player's details, the name's and any added later: its
+// keys clash with no other key of the post or of the window's settings, and
+// its check bounds what a board on the internet stores and shows.
+TEST(BoardProtocol, EachPlayersDetailHasKeysOfItsOwnAndABoundedCheck) {
+    std::set<std::string> fields = {field::ticket, field::player_key, field::replay};
+    std::set<std::string> settings = {"fullscreen", "volume", "board", "board_ca_file"};
+    for (const DetailInfo& detail : detail_table) {
+        EXPECT_TRUE(fields.insert(detail.field).second) << detail.field;
+        EXPECT_TRUE(settings.insert(detail.setting).second) << detail.setting;
+        EXPECT_EQ(std::string(detail.setting).rfind("board_", 0), 0u) << detail.setting;
+        EXPECT_FALSE(detail.valid(std::string(max_entry_answer_bytes, 'a'))) << detail.field;
+        EXPECT_FALSE(detail.valid("a\nb")) << detail.field;
+        EXPECT_TRUE(!detail.required || !detail.valid("")) << detail.field;
+    }
 }
 
 TEST(BoardProtocol, TheLinesSayWhereAGameStands) {

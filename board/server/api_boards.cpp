@@ -7,6 +7,7 @@
 #include "board/server/dates.h"
 #include "board/server/json_reply.h"
 #include "board/server/limits.h"
+#include "board/server/player_details.h"
 #include "board/server/watching.h"
 
 namespace board {
@@ -67,6 +68,7 @@ Response read_entry(Services& s, int64_t id) {
                                   {field::columns, e->columns},       {field::rank, rank},
                                   {field::entries, entries},          {field::date, iso8601(e->posted_ms)}};
     if (!e->day.empty()) doc[field::day] = e->day;
+    add_stored_details(doc, e->details);
     return json_response(200, doc);
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "board/server/api.h"
 #include "board/server/crypto.h"
@@ -13,6 +14,8 @@
 #include "board/server/limits.h"
 #include "board/server/names.h"
 #include "board/server/operations.h"
+#include "board/server/player_details.h"
+#include "board_protocol/details.h"
 #include "program/record.h"
 #include "program/replay_file.h"
 
@@ -22,7 +25,8 @@ namespace {
 
 struct Submission {
     Ticket ticket;
-    std::string name, player_key;
+    board_protocol::PlayerDetails details;
+    std::string player_key;
     std::string recording;  // the recording as the server writes it
     ReplayFile replay;      // and as the worker replays it
 };
@@ -118,8 +122,9 @@ Response finish(const Submission& sub, const WorkResult& work, Services& s) {
     NewGame g;
     g.ticket_id = ticket_id;
     g.day = sub.ticket.board == "daily" ? sub.ticket.day : "";
-    g.name = sub.name;
-    g.claim = name_claim(sub.name);
+    g.name = sub.details.name;
+    g.claim = name_claim(sub.details.name);
+    g.details = stored_details(sub.details);
     g.player = player_hash(sub.player_key);
     g.score = v.score;
     g.level = v.level;
@@ -181,15 +186,22 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
             Reason::malformed,
             "the body must be a JSON object with \"ticket\", \"name\", \"player_key\" and \"replay\"");
     std::string ticket, replay;
-    const std::pair<const char*, std::string*> fields[] = {{field::ticket, &ticket},
-                                                           {field::name, &sub.name},
-                                                           {field::player_key, &sub.player_key},
-                                                           {field::replay, &replay}};
-    for (auto [field, into] : fields) {
-        const auto it = body->find(field);
+    struct Read {
+        const char* field;
+        std::string* into;
+        bool required;
+    };
+    std::vector<Read> fields = {{field::ticket, &ticket, true}};
+    for (const auto& detail : board_protocol::detail_table)
+        fields.push_back({detail.field, &(sub.details.*detail.member), detail.required});
+    fields.push_back({field::player_key, &sub.player_key, true});
+    fields.push_back({field::replay, &replay, true});
+    for (const Read& read : fields) {
+        const auto it = body->find(read.field);
+        if (it == body->end() && !read.required) continue;
         if (it == body->end() || !it->is_string())
-            return error_response(Reason::malformed, std::string("\"") + field + "\" must be a string");
-        *into = it->get<std::string>();
+            return error_response(Reason::malformed, std::string("\"") + read.field + "\" must be a string");
+        *read.into = it->get<std::string>();
     }
     if (replay.size() > max_posted_recording_bytes)
         return error_response(Reason::too_large,
@@ -205,7 +217,13 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
         return error_response(Reason::ticket_expired, "the ticket has expired");
     if (sub.ticket.issued_ms > now + ticket_clock_skew_ms)
         return error_response(Reason::bad_ticket, "the ticket is dated in the future");
-    if (auto why = name_problem(sub.name); !why.empty()) return error_response(Reason::malformed, why);
+    if (auto why = name_problem(sub.details.name); !why.empty()) return error_response(Reason::malformed, why);
+    for (const auto& detail : board_protocol::detail_table) {
+        const std::string& value = sub.details.*detail.member;
+        if ((detail.required || !value.empty()) && !detail.valid(value))
+            return error_response(Reason::malformed,
+                                  std::string("\"") + detail.field + "\" is not one the board takes");
+    }
     if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(Reason::malformed, why);
 
     ReplayFile& parsed = sub.replay;
@@ -223,7 +241,7 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
     sub.recording = tovlak::format_replay(parsed);
 
     if (s.storage.ticket_used(sub.ticket.id)) return error_response(Reason::ticket_used, "the ticket was already used");
-    if (s.storage.name_taken_by_other(name_claim(sub.name), player_hash(sub.player_key)))
+    if (s.storage.name_taken_by_other(name_claim(sub.details.name), player_hash(sub.player_key)))
         return error_response(Reason::name_claimed, "the name is claimed by another player");
     if (s.storage.player_blocked(player_hash(sub.player_key))) return player_blocked();
     // A recording whose keys alone take longer than the time since its

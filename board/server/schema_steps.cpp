@@ -109,6 +109,9 @@ INSERT INTO play_prints (entry_id, pieces, keys)
 INSERT INTO play_keys (key, entry_id) SELECT play_key(key), entry_id FROM plays;
 DROP TABLE plays;
 )sql"},
+    {"each entry's player details but the name, as one JSON object", R"sql(
+ALTER TABLE entries ADD COLUMN details TEXT NOT NULL DEFAULT '{}';
+)sql"},
 };
 
 constexpr SchemaStep postgres_steps[] = {
@@ -200,6 +203,9 @@ INSERT INTO play_prints (entry_id, pieces, keys)
     SELECT entry_id, MAX(pieces), array_agg(key) FROM plays GROUP BY entry_id;
 CREATE INDEX play_prints_by_key ON play_prints USING gin (keys) WITH (fastupdate = off);
 DROP TABLE plays;
+)sql"},
+    {"each entry's player details but the name, as one JSON object", R"sql(
+ALTER TABLE entries ADD COLUMN details TEXT NOT NULL DEFAULT '{}';
 )sql"},
 };
 

@@ -28,6 +28,7 @@ struct NewGame {
     std::string day;          // the daily board it enters, or "" for the all-time board only
     std::string name;
     std::string claim;        // name_claim(name)
+    std::string details = "{}";  // the player's other details, as stored_details gives them
     std::string player;       // player_hash of the key that posts it
     int32_t score = 0;
     int16_t level = 0;
@@ -83,6 +84,7 @@ struct BoardEntry {
     std::string day;
     bool has_recording = false;  // filled only when asked for
     int64_t played_ms = 0;       // filled by entry() only
+    std::string details;         // the player's other details, filled by entry() only
 };
 
 // A place on a board: the score and id of an entry, which order the board

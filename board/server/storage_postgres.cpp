@@ -336,11 +336,13 @@ public:
     std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
         return with([&](Connection& c) -> std::optional<BoardEntry> {
             const Result r =
-                c.run("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = $1", {id});
+                c.run("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms, e.details FROM entries e WHERE e.id = $1",
+                      {id});
             if (r.rows() == 0) return std::nullopt;
             if (claim) *claim = r.text(0, 8);
             BoardEntry e = entry_of(r, 0);
             e.played_ms = r.integer(0, 9);
+            e.details = r.text(0, 10);
             return e;
         });
     }
@@ -824,9 +826,11 @@ private:
             return AddOutcome::name_claimed;
         const Result r = c.run(
             "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms, ticket,"
-            " recording_hash) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING RETURNING id",
-            {g.day.empty() ? Param::none() : Param(g.day), g.name, g.claim, g.player, g.score, int32_t{g.level}, g.columns,
-             static_cast<int64_t>(g.ticks), g.played_ms, g.posted_ms, g.ticket_id, g.recording_hash});
+            " recording_hash, details) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)"
+            " ON CONFLICT DO NOTHING RETURNING id",
+            {g.day.empty() ? Param::none() : Param(g.day), g.name, g.claim, g.player, g.score, int32_t{g.level},
+             g.columns, static_cast<int64_t>(g.ticks), g.played_ms, g.posted_ms, g.ticket_id, g.recording_hash,
+             g.details});
         if (r.rows() == 0) {
             const Result same = c.run("SELECT id FROM entries WHERE recording_hash = $1", {g.recording_hash});
             // Another column that is unique: the ticket, used by then.

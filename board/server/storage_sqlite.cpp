@@ -421,12 +421,14 @@ public:
 
     std::optional<BoardEntry> entry(int64_t id, std::string* claim) override {
         auto c = pool_.take();
-        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS ", e.claim, e.played_ms FROM entries e WHERE e.id = ?1");
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS
+                            ", e.claim, e.played_ms, e.details FROM entries e WHERE e.id = ?1");
         s.bind(1, id);
         if (!s.step()) return std::nullopt;
         if (claim) *claim = s.text(8);
         BoardEntry e = entry_of(s);
         e.played_ms = s.integer(9);
+        e.details = s.text(10);
         return e;
     }
 
@@ -869,12 +871,12 @@ private:
         {
             auto s = c.prepare(
                 "INSERT INTO entries (day, name, claim, player, score, level, columns, ticks, played_ms, posted_ms,"
-                " ticket, recording_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+                " ticket, recording_hash, details) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
             if (g.day.empty()) s.bind_null(1);
             else s.bind(1, g.day);
             s.bind(2, g.name).bind(3, g.claim).bind(4, g.player).bind(5, g.score).bind(6, g.level);
             s.bind(7, g.columns).bind(8, static_cast<int64_t>(g.ticks)).bind(9, g.played_ms).bind(10, g.posted_ms);
-            s.bind(11, g.ticket_id).bind(12, g.recording_hash).step();
+            s.bind(11, g.ticket_id).bind(12, g.recording_hash).bind(13, g.details).step();
         }
         Added added;
         added.id = c.last_id();

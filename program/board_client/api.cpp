@@ -106,10 +106,14 @@ bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error) {
     return true;
 }
 
-std::string game_post(const std::string& ticket, const std::string& name, const std::string& player_key,
-                      const std::string& replay) {
-    return json{{field::ticket, ticket}, {field::name, name}, {field::player_key, player_key}, {field::replay, replay}}
-        .dump();
+std::string game_post(const std::string& ticket, const board_protocol::PlayerDetails& details,
+                      const std::string& player_key, const std::string& replay) {
+    json post{{field::ticket, ticket}, {field::player_key, player_key}, {field::replay, replay}};
+    for (const auto& detail : board_protocol::detail_table) {
+        const std::string& value = details.*detail.member;
+        if (detail.required || !value.empty()) post[detail.field] = value;
+    }
+    return post.dump();
 }
 
 bool parse_posted_game(const std::string& body, PostedGame& posted, std::string& error) {

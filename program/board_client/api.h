@@ -10,6 +10,7 @@
 
 #include "board_protocol/bounds.h"
 #include "board_protocol/checks.h"
+#include "board_protocol/details.h"
 #include "board_protocol/lines.h"
 #include "board_protocol/reasons.h"
 
@@ -39,8 +40,10 @@ struct Ticket {
 std::string ticket_request(BoardKind kind, const std::string& adapter, const std::string& player_key = "");
 bool parse_ticket(const std::string& body, Ticket& ticket, std::string& error);
 
-std::string game_post(const std::string& ticket, const std::string& name, const std::string& player_key,
-                      const std::string& replay);
+// The game's post: its ticket, the player's details (each as its row of
+// board_protocol::detail_table names it), the player key and the recording.
+std::string game_post(const std::string& ticket, const board_protocol::PlayerDetails& details,
+                      const std::string& player_key, const std::string& replay);
 
 // A game the board accepted, and where it stands.
 struct PostedGame : board_protocol::Standing {

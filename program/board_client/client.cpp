@@ -93,12 +93,12 @@ void BoardClient::post_kept() {
 
 void BoardClient::set_name(const std::string& name) {
     std::lock_guard lock(mutex_);
-    settings_.name = name;
+    settings_.details.name = name;
 }
 
 bool BoardClient::has_name() {
     std::lock_guard lock(mutex_);
-    return !settings_.name.empty();
+    return !settings_.details.name.empty();
 }
 
 void BoardClient::run() {
@@ -204,12 +204,12 @@ void BoardClient::post_all() {
     if (kept_folder_.empty()) return;
     std::vector<KeptGame> games = kept_games_for(kept_folder_, settings_.url);
     if (games.empty()) return;
-    std::string name;
+    board_protocol::PlayerDetails details;
     {
         std::lock_guard lock(mutex_);
-        name = settings_.name;
+        details = settings_.details;
     }
-    if (name.empty()) {
+    if (details.name.empty()) {
         if (!told_no_name_)
             settings_.tell(std::to_string(games.size()) + (games.size() == 1 ? " game is" : " games are") +
                            " kept until you give your name for the board");
@@ -229,13 +229,13 @@ void BoardClient::post_all() {
             std::lock_guard lock(mutex_);
             if (stop_) return;
         }
-        if (!post_one(game, name, player_key_)) return;
+        if (!post_one(game, details, player_key_)) return;
     }
     std::lock_guard lock(mutex_);
     post_backoff_ = std::chrono::seconds(0);
 }
 
-bool BoardClient::post_one(const KeptGame& game, const std::string& name, const std::string& key) {
+bool BoardClient::post_one(const KeptGame& game, const board_protocol::PlayerDetails& details, const std::string& key) {
     if (long_expired(game.ticket.expires, static_cast<int64_t>(std::time(nullptr)))) {
         forget_game(game);
         settings_.tell("a kept game is dropped: its ticket expired on " + game.ticket.expires);
@@ -243,7 +243,8 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
     }
     // A recording's answer is small, but the request carries up to 1 MiB:
     // the whole exchange gets the longer time.
-    const HttpAnswer answer = post_json("/api/games", game_post(game.ticket.token, name, key, game.replay), answer_limit);
+    const HttpAnswer answer =
+        post_json("/api/games", game_post(game.ticket.token, details, key, game.replay), answer_limit);
     if (!answer.reached) {
         if (answer.error != "broken off") {
             if (!told_unreached_) settings_.tell(settings_.url + " does not answer (" + answer.error +
@@ -278,7 +279,7 @@ bool BoardClient::post_one(const KeptGame& game, const std::string& name, const 
         // The name is dropped, so the next game over asks for another; the
         // games kept wait for it, as each would be refused alike.
         std::lock_guard lock(mutex_);
-        if (settings_.name == name) settings_.name.clear();
+        if (settings_.details.name == details.name) settings_.details.name.clear();
         told_no_name_ = true;
     }
         settings_.tell("the game is not posted: " + message + "; it is kept: give another name after your next game");

@@ -27,7 +27,9 @@ struct ClientSettings {
     BoardKind kind = BoardKind::all;
     std::string adapter;      // the adapter the games are played on
     std::string data_folder;  // with its trailing slash; empty: there is none
-    std::string name;         // the board name; empty until the player gives one
+    // The player's details sent with each game; its name is empty until
+    // the player gives one.
+    board_protocol::PlayerDetails details;
     // A line for the player (the window's title and stderr); called from
     // either thread.
     std::function<void(const std::string&)> tell;
@@ -65,7 +67,7 @@ private:
     void fetch_ticket();
     void post_all();
     // One kept game; false when the others must wait too.
-    bool post_one(const KeptGame& game, const std::string& name, const std::string& key);
+    bool post_one(const KeptGame& game, const board_protocol::PlayerDetails& details, const std::string& key);
     void not_reached(const std::string& why);
     void reached();
     void retry_posts_later();

@@ -89,8 +89,8 @@ TEST(BoardNginx, TheShippedConfigurationCarriesThePageTheApiAndTheWindowsGamesOv
     ReplayFile game = made_game(ticket.calendar, 1);
     while (text_of(game).size() < 900'000)
         for (int i = 0; i < 1000; ++i) game.keys.push_back({game.keys.back().call_index + 50, 13});
-    const client::HttpAnswer posted =
-        exchange("POST", "/api/games", client::game_post(ticket.token, "NGINX", player_key(1), text_of(game)));
+    const client::HttpAnswer posted = exchange(
+        "POST", "/api/games", client::game_post(ticket.token, {.name = "NGINX"}, player_key(1), text_of(game)));
     ASSERT_EQ(posted.status, 201) << posted.body << posted.error;
     client::PostedGame standing;
     ASSERT_TRUE(client::parse_posted_game(posted.body, standing, error)) << error;
@@ -99,8 +99,9 @@ TEST(BoardNginx, TheShippedConfigurationCarriesThePageTheApiAndTheWindowsGamesOv
     EXPECT_EQ(replay.status, 200);
 
     // Past the board's own limit, its own answer comes back, not nginx's.
-    const client::HttpAnswer too_large = exchange(
-        "POST", "/api/games", client::game_post(ticket.token, "NGINX", player_key(1), std::string(1'100'000, '#')));
+    const client::HttpAnswer too_large =
+        exchange("POST", "/api/games",
+                 client::game_post(ticket.token, {.name = "NGINX"}, player_key(1), std::string(1'100'000, '#')));
     EXPECT_EQ(too_large.status, 413);
     EXPECT_EQ(client::error_reason(too_large.body), "too_large") << too_large.body;
 

@@ -218,7 +218,10 @@ TEST_P(OperatorStorage, AnEntrysHashesOfTheEarlierVersionStillFindItsCopies) {
     for (int i = 0; i < n; ++i)
         for (const int64_t key : {first.play.prefix[i], first.play.prefix[i] ^ 0x5A5A5A5A5A5A5A5})
             sql("INSERT INTO plays VALUES (" + std::to_string(key) + ", " + std::to_string(id) + ", 400)");
-    set_version(latest_schema_version() - 1);
+    // The database as the step of the play prints found it, before the
+    // entries' details column of the step after it.
+    sql("ALTER TABLE entries DROP COLUMN details");
+    set_version(latest_schema_version() - 2);
 
     auto upgraded = open();
     const std::string keys =

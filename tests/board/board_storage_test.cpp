@@ -99,6 +99,18 @@ TEST_P(BoardStorage, GamesAreRankedByScoreThenByWhoCameFirst) {
     EXPECT_EQ(decompress_recording(*storage_->recording(a.id)), "the recording of game 1");
 }
 
+// The player's details but the name are kept as one text, given back
+// whole by entry(); an entry stored without any keeps an empty object.
+TEST_P(BoardStorage, AnEntryKeepsThePlayersOtherDetailsAsOneText) {
+    NewGame with = game(1, 300);
+    with.details = R"({"motto":"fast \"and\" low"})";
+    const Added a = storage_->add_game(with);
+    const Added b = storage_->add_game(game(2, 200));
+    ASSERT_EQ(b.outcome, AddOutcome::added);
+    EXPECT_EQ(storage_->entry(a.id)->details, with.details);
+    EXPECT_EQ(storage_->entry(b.id)->details, "{}");
+}
+
 // Ranks and the boards' sizes come from counts by score bucket: they agree
 // with a count of the entries, across buckets, with ties, after removals,
 // and once the counts are made again from the entries alone.
