@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "board_protocol/bounds.h"
 #include "board_protocol/checks.h"
 #include "board_protocol/fields.h"
 
@@ -25,12 +26,18 @@ struct DetailInfo {
     // What the board takes: printable and bounded, as the server stores and
     // shows it to anyone.
     bool (*valid)(std::string_view);
+    // What it takes, in words, for the player whose setting is refused.
+    std::string (*takes)();
     // A required detail must be in every post; one added later is not, so
     // that games kept by an older client still post.
     bool required;
 };
+inline std::string name_takes() {
+    return "1 to " + std::to_string(max_name_length) + " of the name entry's characters";
+}
+
 inline const DetailInfo detail_table[] = {
-    {field::name, "board_name", &PlayerDetails::name, valid_name, true},
+    {field::name, "board_name", &PlayerDetails::name, valid_name, name_takes, true},
 };
 
 }  // namespace board_protocol

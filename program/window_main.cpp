@@ -182,8 +182,8 @@ int run_in_window(const Options& options) {
         for (const auto& detail : board_protocol::detail_table) {
             std::string& value = session.client.details.*detail.member;
             if (value.empty() || detail.valid(value)) continue;
-            std::fprintf(stderr, "tovlak: ignoring the settings' %s '%s': the board does not take it\n", detail.setting,
-                         value.c_str());
+            std::fprintf(stderr, "tovlak: ignoring the settings' %s '%s': the board takes %s\n", detail.setting,
+                         value.c_str(), detail.takes().c_str());
             value.clear();
         }
         session.client.tell = [&h](const std::string& line) {

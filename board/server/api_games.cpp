@@ -222,7 +222,7 @@ std::optional<Response> check(const Request& request, Services& s, Submission& s
         const std::string& value = sub.details.*detail.member;
         if ((detail.required || !value.empty()) && !detail.valid(value))
             return error_response(Reason::malformed,
-                                  std::string("\"") + detail.field + "\" is not one the board takes");
+                                  std::string("\"") + detail.field + "\" must be " + detail.takes());
     }
     if (auto why = player_key_problem(sub.player_key); !why.empty()) return error_response(Reason::malformed, why);
 
