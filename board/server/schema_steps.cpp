@@ -193,6 +193,9 @@ CREATE INDEX names_by_prefix ON names (claim COLLATE "C");
 )sql"},
     // Looked up by any of its hashes in the inverted index, kept up to date
     // at each insert: a pending list would be read through at every post.
+    // The older table stays, emptied: a server of the earlier version that
+    // shares the database goes on storing its games there until it is
+    // upgraded too.
     {"each entry's resting places in one row, the index of copies keyed by their hash alone", R"sql(
 CREATE TABLE play_prints (
     entry_id BIGINT PRIMARY KEY REFERENCES entries (id) ON DELETE CASCADE,
@@ -202,7 +205,7 @@ CREATE TABLE play_prints (
 INSERT INTO play_prints (entry_id, pieces, keys)
     SELECT entry_id, MAX(pieces), array_agg(key) FROM plays GROUP BY entry_id;
 CREATE INDEX play_prints_by_key ON play_prints USING gin (keys) WITH (fastupdate = off);
-DROP TABLE plays;
+DELETE FROM plays;
 )sql"},
     {"each entry's player details but the name, as one JSON object", R"sql(
 ALTER TABLE entries ADD COLUMN details TEXT NOT NULL DEFAULT '{}';

@@ -212,7 +212,7 @@ TEST_P(OperatorStorage, AnEntrysHashesOfTheEarlierVersionStillFindItsCopies) {
     const bool postgres = GetParam() == "postgres";
     for (const char* table : {"play_keys", "play_slots", "play_prints"})
         if (!postgres || std::string(table) == "play_prints") sql(std::string("DROP TABLE ") + table);
-    sql("CREATE TABLE plays (key BIGINT NOT NULL, entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,"
+    sql("CREATE TABLE IF NOT EXISTS plays (key BIGINT NOT NULL, entry_id BIGINT NOT NULL REFERENCES entries (id) ON DELETE CASCADE,"
         " pieces INTEGER NOT NULL, PRIMARY KEY (key, entry_id))");
     const int n = first.play.checkpoints();
     for (int i = 0; i < n; ++i)
@@ -227,6 +227,11 @@ TEST_P(OperatorStorage, AnEntrysHashesOfTheEarlierVersionStillFindItsCopies) {
     const std::string keys =
         postgres ? "SELECT COALESCE(SUM(cardinality(keys)), 0) FROM play_prints" : "SELECT COUNT(*) FROM play_keys";
     EXPECT_EQ(sql(keys).at(0), std::to_string(2 * n));
+    // On a database that several servers share, the older table stays for
+    // a server of the earlier version, emptied of what the new one holds.
+    if (postgres) {
+        EXPECT_EQ(sql("SELECT COUNT(*) FROM plays").at(0), "0");
+    }
     const Added refused = upgraded->add_game(copy);
     EXPECT_EQ(refused.outcome, AddOutcome::recording_posted);
     EXPECT_EQ(refused.same_as, id);
