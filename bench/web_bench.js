@@ -91,13 +91,18 @@ const t = require('../tests/web/browser');
       console.log('page exact waits ' + what + ': ' + late.length + ', ended after their moment by median ' + at(0.5) +
                   ' ms, 99th percentile ' + at(0.99) + ' ms, at most ' + at(1) + ' ms');
     };
-    await stretch(page, 'at ' + page.viewport().width + ' x ' + page.viewport().height);
+    // Each stretch in a page of its own, as a player's tab opened on the
+    // game, so that nothing the first visit left in its renderer (its
+    // module and picture still to be collected) counts with the stretch.
+    await page.close();
+    const desktop = await t.openPage(browser, Number(process.env.VW || 1024), Number(process.env.VH || 792));
+    await desktop.evaluateOnNewDocument(noWorker);
+    await desktop.evaluateOnNewDocument(watch);
+    await stretch(desktop, 'at ' + desktop.viewport().width + ' x ' + desktop.viewport().height);
+    await desktop.close();
 
     // A phone's viewport, the same picture without and with the touch
-    // controls showing (nobody touching them). The desktop page is closed
-    // meanwhile: one navigated away keeps its renderer busy for a while,
-    // which would count with the phone's.
-    await page.close();
+    // controls showing (nobody touching them).
     for (const touch of [false, true]) {
       const phone = await t.openPage(browser, 390, 844, { touch, scale: 3 });
       await phone.evaluateOnNewDocument(noWorker);
