@@ -687,9 +687,11 @@ window.TovlakBoard = (function () {
     attach, start, takeTicket, gameEnded, gameOver, named, between, entryLine, bound,
     // For tests: the last game shared.
     shared: null,
-    // For tests: what the page knows of the board and what it told.
-    state: () => ({ known, kind, calendar: inHand ? inHand.calendar : null, kept: keptGames().length,
-                    name: player().name }),
+    // For tests: what the page knows of the board and what it told. The
+    // kept games and the name are read through the game's module, so only
+    // once the game runs (start()): a test may ask as soon as the page loads.
+    state: () => ({ known, kind, calendar: inHand ? inHand.calendar : null, kept: started ? keptGames().length : 0,
+                    name: started ? player().name : null }),
     lines,
   };
   return exported;
