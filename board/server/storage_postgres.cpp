@@ -618,22 +618,8 @@ public:
 
     std::vector<BoardEntry> recent(int limit) override {
         return with([&](Connection& c) {
-            const Result r =
-                c.run("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT $1",
-                      {int64_t{limit}});
-            std::vector<BoardEntry> entries;
-            for (int i = 0; i < r.rows(); ++i) {
-                BoardEntry e;
-                e.id = r.integer(i, 0);
-                e.name = r.text(i, 1);
-                e.score = static_cast<int32_t>(r.integer(i, 2));
-                e.level = static_cast<int16_t>(r.integer(i, 3));
-                e.columns = static_cast<int32_t>(r.integer(i, 4));
-                e.posted_ms = r.integer(i, 5);
-                e.day = r.is_null(i, 6) ? "" : r.text(i, 6);
-                entries.push_back(std::move(e));
-            }
-            return entries;
+            return entries_of(c.run("SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM entries e ORDER BY e.id DESC LIMIT $1",
+                                    {int64_t{limit}}));
         });
     }
 

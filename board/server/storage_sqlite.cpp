@@ -673,21 +673,10 @@ public:
 
     std::vector<BoardEntry> recent(int limit) override {
         auto c = pool_.take();
-        auto s =
-            c->prepare("SELECT id, name, score, level, columns, posted_ms, day FROM entries ORDER BY id DESC LIMIT ?1");
+        auto s = c->prepare("SELECT " TOVLAK_ENTRY_COLUMNS_ONLY " FROM entries e ORDER BY e.id DESC LIMIT ?1");
         s.bind(1, limit);
         std::vector<BoardEntry> entries;
-        while (s.step()) {
-            BoardEntry e;
-            e.id = s.integer(0);
-            e.name = s.text(1);
-            e.score = static_cast<int32_t>(s.integer(2));
-            e.level = static_cast<int16_t>(s.integer(3));
-            e.columns = static_cast<int32_t>(s.integer(4));
-            e.posted_ms = s.integer(5);
-            e.day = s.text(6);
-            entries.push_back(std::move(e));
-        }
+        while (s.step()) entries.push_back(entry_of(s));
         return entries;
     }
 
